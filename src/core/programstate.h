@@ -1,0 +1,49 @@
+#pragma once
+// The program-wide values that every part reads: the program folder, the port,
+// the model and its limits, the shared texts, and the inputs of the sessions.
+// One object is made at start and handed to whoever needs it; a test makes a
+// fresh one.
+
+#include <QSet>
+#include <QString>
+
+#include "model/model.h"
+#include "text/sharedtexts.h"
+
+class TIniFile;
+
+struct TProgramState {
+    // The folder of the program file with a trailing separator.
+    QString ProgramDir;
+    int PortNo = 1;
+    int BaudIndex = 0;
+
+    // Read at start before any window exists.
+    QString CompanyName;
+    int UpdatePage = 16;
+
+    TModelState Model;
+    TSharedTexts Texts;
+
+    // Session inputs.
+    QSet<int> DownloadItems;
+    QSet<int> UploadItems;
+    int SelectedCount = 0;
+
+    QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
+    // The staging folder for the raw data of transfers (made when missing).
+    QString StagingDir() const;
+
+    // Program start: company name, program download page and the model from
+    // [Other] Service; a model number outside 0..4 selects model 0, so a bad
+    // settings value never leaves the window without rows.
+    void LoadStartSettings();
+    // The main window's creation: [Comm] Port and BaudRate, [Other] Service.
+    void LoadCommSettings();
+
+    // Applies the current model (data half) and returns its title.
+    QString ApplyModel();
+};
+
+// The folder a path names, with a trailing separator.
+QString WithTrailingSeparator(const QString &dir);

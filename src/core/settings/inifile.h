@@ -1,0 +1,81 @@
+#pragma once
+// SYSTEM.CFG and the language file: INI files with the semantics of the Windows
+// profile functions. Section and key names compare without regard to case,
+// values lose their blanks and one pair of enclosing quotes when read, a new key
+// is appended to its section, a new section to the file, and every line a write
+// does not touch stays byte for byte as it was. Texts are Windows-1250.
+//
+// The file is read when the object is made; every write reaches the disk at
+// once through an atomic replace (a temporary file renamed over the old one),
+// unless a TIniFile::Batch is open, which saves once at its end. A file that
+// does not parse cleanly is read as far as it makes sense.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &path);
+
+    const QString &FileName() const { return Path; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // Decimal, or hexadecimal with a "$" or "0x" prefix; anything else gives the default.
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    bool SectionExists(const QString &section) const;
+    // Keys of a section in file order.
+    QStringList ReadSection(const QString &section) const;
+
+    // Each write returns false when the file could not be saved; the old file is
+    // then left as it was and LastError() says why.
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
+    bool WriteBool(const QString &section, const QString &key, bool value);
+    bool DeleteKey(const QString &section, const QString &key);
+
+    // The first five raw lines that contain "HeaderTxt" (with case), anywhere
+    // in the file, in file order; each less its first 11 characters.
+    QStringList ScanHeaderLines() const;
+
+    QString LastError() const { return Error; }
+
+    // Defers saving until the batch ends: many keys written in one save.
+    class Batch {
+    public:
+        explicit Batch(TIniFile &ini) : Ini(ini) { ++Ini.BatchDepth; }
+        ~Batch() {
+            if (--Ini.BatchDepth == 0 && Ini.Dirty) Ini.Save();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        TIniFile &Ini;
+    };
+
+    // Writes the lines to disk now; false (and LastError) when that failed.
+    bool Save();
+
+private:
+    struct Found {
+        int SectionLine = -1;  // line of "[section]"
+        int KeyLine = -1;      // line of "key=value"
+        int LastKeyLine = -1;  // last key line of the section (where a new key goes)
+    };
+    Found Find(const QString &section, const QString &key) const;
+    bool Changed();
+
+    QString Path;
+    void InsertLine(int at, const QByteArray &line);
+
+    QList<QByteArray> Lines;  // without their line ends
+    QList<QByteArray> Ends;   // each line's own end ("\r\n", "\n", or none for a last line)
+    QByteArray LineEnd = "\r\n";  // for lines we add
+    int BatchDepth = 0;
+    bool Dirty = false;
+    QString Error;
+};

@@ -1,0 +1,85 @@
+#include "sharedtexts.h"
+
+#include "helpers.h"
+
+const std::vector<TLanguageKey> &MessageLanguageKeys() {
+    using M = TMessageTexts;
+    static const std::vector<TLanguageKey> keys = {
+        {"sPassword", &M::sPassword},
+        {"Disconnect", &M::Disconnect},
+        {"sCheckEcrTips", &M::sCheckEcrTips},
+        {"ReportNotClear", &M::ReportNotClear},
+        {"Download", &M::Download},
+        {"Upload", &M::Upload},
+        {"sPLUDepIDNovalid", &M::sPLUDepIDNovalid},
+        {"sPLUStockNovalid", &M::sPLUStockNovalid},
+        {"sPLUPrcieNovalid", &M::sPLUPrcieNovalid},
+        {"sPLURecycleNovalid", &M::sPLURecycleNovalid},
+        {"sTaxNovalid", &M::sTaxNovalid},
+        {"sPLUNameRepeat", &M::sPLUNameRepeat},
+        {"sInputDataError", &M::sInputDataError},
+        {"sPLUBCodeRepeat", &M::sPLUBCodeRepeat},
+        {"sDeptNameRepeat", &M::sDeptNameRepeat},
+        {"sPLUDeptNameRepeat", &M::sPLUDeptNameRepeat},
+        {"sDeptPLUNameRepeat", &M::sDeptPLUNameRepeat},
+        {"sDepPrcieNovalid", &M::sDepPrcieNovalid},
+        {"sRangeError", &M::sRangeError},
+        {"sTaxError", &M::sTaxError},
+        {"sEmptyError", &M::sEmptyError},
+        {"sReportNotClear2", &M::sReportNotClear2},
+        {"sEcrError", &M::sEcrError},
+        {"sFileNotSaved", &M::sFileNotSaved},
+        {"sInvalidFile", &M::sInvalidFile},
+        {"sExistFile", &M::sExistFile},
+        {"sDownloadProgram", &M::sDownloadProgram},
+        {"sDownloadProgramError", &M::sDownloadProgramError},
+        {"sWait1s", &M::sWait1s},
+        {"sReceiveData", &M::sReceiveData},
+        {"sUploadDataRange", &M::sUploadDataRange},
+        {"sError", &M::sError},
+        {"sUploadReport", &M::sUploadReport},
+        {"sPswERROR", &M::sPswERROR},
+        {"sTest", &M::sTest},
+        {"sTestOK", &M::sTestOK},
+        {"sTestERROR", &M::sTestERROR},
+        {"sApply", &M::sApply},
+        {"sOpenPortError", &M::sOpenPortError},
+        {"sOpenportMessage", &M::sOpenportMessage},
+        {"sDepDefName", &M::sDepDefName},
+        {"sCheckEcrTypes", &M::sCheckEcrTypes},
+    };
+    return keys;
+}
+
+TSharedTexts::TSharedTexts() {
+    DownloadItemNames = {"PLU",     "department",     "recycling",    "parameter", "VAT",
+                         "Message", "FastSaleButton", "Service Info", "Head Logo", "Tail Logo"};
+    UploadItemNames = {"PLU", "department", "recycling", "parameter", "FastSaleButton"};
+    ModelNames = {"Kalmiron Plus", "KALMIRON E", "Tessik Plus", "Tessik E", "VODEN T"};
+
+    PLU.Titles = {"NO.",   "Barcode", "Name",  "Unit price", "Department", "Stocks",
+                  "Recycle", "Quantity", "Total", "Alkohol",    "Update"};
+    PLU.Limits = {5, 13, 24, 9, 1, 10, 3, 10, 10, 30, 1};
+    Dept.Titles = {"NO.", "Name", "Tax", "Unit price", "Update"};
+    Dept.Limits = {1, 24, 1, 9, 1};
+    Recy.Titles = {"No.", "Package price"};
+    Recy.Limits = {3, 9};
+    Fast.Titles = {"Dept. No.", "Barcode", "Sign"};
+    Fast.Limits = {1, 13, 1};
+    TariffTitles = {"Tariff", "Tax"};
+    TariffDes = {"Tariff", "Start Fee", "Agree Price"};
+    TariffLimits = {1, 1};
+    Cars.Titles = {"NO.", "CAR ID", "CAR NO."};
+    Cars.Limits = {10, 10};
+    BuildDecimalDefaults();
+}
+
+void TSharedTexts::BuildDecimalDefaults() {
+    const QChar sep = DecimalSeparator();
+    PriceDefault = QString("0") + sep + "00";
+    StockDefault = QString("0") + sep + "000";
+    PLU.Defaults = {QString(), QString(), QString(), PriceDefault, QString(), StockDefault,
+                    "0",       "0",       "0",       "0",          QString()};
+    Dept.Defaults = {QString(), QString(), QString(), PriceDefault, QString()};
+    Recy.Defaults = {QString(), PriceDefault};
+}

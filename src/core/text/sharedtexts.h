@@ -1,0 +1,105 @@
+#pragma once
+// The program's shared texts: messages, item names, model names and the
+// titles, defaults and length limits of the grids. Each is one value that every
+// user reads when it shows the text, so a language file that replaces it
+// changes it everywhere.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct TMessageTexts {
+    QString sConnect = "Connect";
+    QString sCheckEcrTips = "Check ecr status";
+    QString Disconnect = "Disconnect";
+    QString Download = "Download:";
+    QString Upload = "Upload:";
+    QString ReportNotClear = "ECR report don't clear!";
+    QString sReportNotClear2 = "Update PLU:ECR report don't clear!";
+    QString sEcrError = "ECR is on Sale!";
+    QString sCheckEcrTypes = "ECR Type is error.";
+    QString sPLUDepIDNovalid = "The Id of Deparment is no valid";
+    QString sPLUStockNovalid = "The Stcock of Plu is no valid";
+    QString sPLUPrcieNovalid = "The Price of Plu is no valid";
+    QString sPackagePriceNovalid = "The Price of Package is no valid";
+    QString sPLURecycleNovalid = "The value of Recycle  is no valid";
+    QString sTaxNovalid = "The value of Tax  is no valid";
+    QString sPLUNameRepeat = "PLU name repeat: No. %d and No. %d";
+    QString sPLUBCodeRepeat = "PLU BCode repeat: No. %d and No. %d";
+    QString sDeptNameRepeat = "Dept name repeat: No. %d and No. %d";
+    QString sPLUDeptNameRepeat = "PLU name and Dept name repeat: No. %d and No. %d";
+    QString sDeptPLUNameRepeat = "Dept name and PLU name repeat: No. %d and No. %d";
+    QString sDepPrcieNovalid = "The Price of Dep is no valid";
+    QString sRangeError = "Invalid PLU range";
+    QString sTaxError = "The value of Tax can't be empty";
+    QString sPLUNameEmpty = "The name of PLU can't be empty";
+    QString sPLUBCodeEmpty = "The BarCode of PLU can't be empty";
+    QString sEmptyError = "The value of Dep can't be empty";
+    QString sFileNotSaved = "File has not been saved,save it now?";
+    QString sInvalidFile = "Not a valid file!";
+    QString sExistFile = "File is not exist!";
+    QString sDownloadProgram = "Download Program";
+    QString sDownloadProgramError = "Download Program...Error";
+    QString sWait1s = "Wait 1 second...";
+    QString sReceiveData = "Receive Data";
+    QString sUploadDataRange = "Upload data range";
+    QString sError = "...Error";
+    QString sUploadReport = "Upload report";
+    QString sPswERROR = "The length of Password muse be 3 dits!";
+    QString sTest = "Testing...";
+    QString sTestOK = "Marvo found!";
+    QString sTestERROR = "No marvo found.";
+    QString sApply = "Port found! Do you want to apply it?";
+    QString sOpenPortError = "Error opening";
+    QString sOpenportMessage = "please select other ports.";
+    QString sDepDefName = "GRUPA";
+    QString sInputDataError = "Input data error!";
+    QString sPassword = "Password";
+};
+
+// A message that a language file may replace, under the key of section "String".
+struct TLanguageKey {
+    const char *Key;
+    QString TMessageTexts::*Text;
+};
+const std::vector<TLanguageKey> &MessageLanguageKeys();
+
+// Title, default and typing limit of each column of a grid.
+struct TGridTexts {
+    QStringList Titles;
+    QStringList Defaults;  // what an empty or reset cell receives (column 0 unused)
+    QList<int> Limits;     // characters a cell accepts while typing
+};
+
+struct TSharedTexts {
+    TSharedTexts();  // builds the locale-dependent defaults
+
+    // Rebuilds "0.00" and "0.000" from the locale's decimal separator.
+    void BuildDecimalDefaults();
+
+    TMessageTexts MessageTexts;
+    QStringList DownloadItemNames;
+    QStringList UploadItemNames;
+    QStringList ModelNames;
+
+    TGridTexts PLU;
+    TGridTexts Dept;
+    TGridTexts Recy;
+    TGridTexts Fast;
+    QStringList TariffTitles;  // "Tariff", "Tax"
+    QStringList TariffDes;     // "Tariff", "Start Fee", "Agree Price"
+    QList<int> TariffLimits;
+    TGridTexts Cars;
+
+    QString PriceDefault;  // "0" + separator + "00"
+    QString StockDefault;  // "0" + separator + "000"
+};
+
+// PLU grid columns.
+enum TPLUColumn {
+    pcNo = 0, pcBarcode, pcName, pcPrice, pcDept, pcStock, pcRecycle, pcQuantity, pcTotal,
+    pcAlcohol, pcUpdate, PLUColumnCount
+};
+// Department grid columns.
+enum TDeptColumn { dcNo = 0, dcName, dcTax, dcPrice, dcUpdate, DeptColumnCount };

@@ -1,0 +1,16 @@
+// Veltrano: prepares the programming data of a cash register and moves it
+// over a serial line between the PC and the register.
+#include <QApplication>
+
+#include "mainform.h"
+#include "programstate.h"
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(QCoreApplication::applicationDirPath());
+    state.LoadStartSettings();
+    TMainForm mainForm(state);
+    mainForm.show();
+    return app.exec();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The main window: menus, toolbar, the model label, the places of the two
+// grids and the report box, and the status bar. Its handlers keep the names of
+// the commands they serve; each group of handlers lives in the source file of
+// its subsystem (mainform_items.cpp, mainform_link.cpp, ...).
+
+#include <QMainWindow>
+
+#include "programstate.h"
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QMenu;
+class QToolBar;
+class TProgressForm;
+class TStatus;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TProgramState &state, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    TProgramState &State;
+
+    // The window half of applying the current model: caption, model label,
+    // grid rows, name limits and the model-dependent menu items.
+    void ApplyModel();
+
+    // File menu
+    QMenu *FileMenu;
+    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAs1, *RecyItem,
+        *ParameterItem, *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1,
+        *SetDiscount1, *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1,
+        *PrintItem, *FontItem, *HotKey1, *ExitItem;
+    // Communication menu
+    QMenu *CommMenu;
+    QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem;
+    // Help menu
+    QMenu *HelpMenu;
+    QAction *AboutItem;
+
+    // Toolbar "Main"
+    QToolBar *MainToolbar;
+    QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
+        *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
+        *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
+    // Designed but hidden for the whole run.
+    QAction *ReportBtn, *TariffBtn, *CarsBtn, *DriversBtn, *DiscountBtn;
+
+    QLabel *ClerkLBL1;      // the model's display name on the top bar
+    QBoxLayout *GridPlace;  // where the PLU and department grids stand
+    QBoxLayout *ReportPlace;  // where the report box stands, under the grids
+    TStatus *Status1;
+    TProgressForm *ProgressForm;
+
+public slots:
+    void NewItemClick();
+    void OpenItemClick();
+    void SaveItemClick();
+    void SaveasItemClick();
+    void ReportSaveAs1Click();
+    void RecyItemClick();
+    void PrintItemClick();
+
+    void ParameterItemClick();
+    void mniServiceInfoClick();
+    void axRate1Click();
+    void Message1Click();
+    void mniariff1Click();
+    void mniCARS1Click();
+    void SetDiscount1Click();
+    void mniDriverMessage1Click();
+    void ToolbarButton975Click();
+
+    void mniLoadSDData1Click();
+    void mniHeadLogo1Click();
+    void mniLogo1Click();
+    void FontItemClick();
+    void HotKey1Click();
+    void ExitItemClick();
+
+    void CommsetItemClick();
+    void DetectportItemClick();
+    void TestItemClick();
+    void DownloadItemClick();
+    void UploadItemClick();
+    void UploadRPItemClick();
+
+    void AboutItemClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolbar();
+    void FormCreate();
+    void FormShow();
+
+    // Grid hooks, in mainform_items.cpp.
+    void InitGrids();
+    void ApplyModelToGrids();
+
+    bool Shown = false;
+};

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "settings/inifile.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+struct IniFixture : ::testing::Test {
+    TTempProgramDir dir;
+    QString path() const { return dir.Path("SYSTEM.CFG"); }
+};
+
+}  // namespace
+
+TEST_F(IniFixture, LookupIgnoresCaseAndStripsBlanksAndOneQuotePair) {
+    dir.WriteSettings(
+        "[comm]\r\nPORT = 3 \r\n[Default]\r\nClerkName1=  \"Anna \" \r\nClerkName2='x'\r\n"
+        "ClerkName3=\"\"a\"\"\r\nClerkName4=\"open\r\nHex=$1F\r\nHex2=0x10\r\nBad=12a\r\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", 1), 3);
+    EXPECT_EQ(ini.ReadString("DEFAULT", "clerkname1", "-"), "Anna ");
+    EXPECT_EQ(ini.ReadString("Default", "ClerkName2", "-"), "x");
+    EXPECT_EQ(ini.ReadString("Default", "ClerkName3", "-"), "\"a\"");
+    EXPECT_EQ(ini.ReadString("Default", "ClerkName4", "-"), "\"open");
+    EXPECT_EQ(ini.ReadInteger("Default", "Hex", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("Default", "Hex2", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("Default", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Default", "Missing", 7), 7);
+    EXPECT_EQ(ini.ReadString("Nowhere", "Port", "d"), "d");
+}
+
+TEST_F(IniFixture, WritesReplaceInPlaceAppendToSectionAndKeepOtherLinesByteForByte) {
+    const QByteArray original =
+        "; comment kept\r\n[Comm]\r\nPort=1\r\nBaudRate=0\r\n\r\n[TaxDefault]\nVAT1=05.00\r\n";
+    dir.WriteSettings(original);
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteInteger("comm", "PORT", 4));
+    ASSERT_TRUE(ini.WriteString("Comm", "COM4", "/dev/ttyUSB0"));
+    ASSERT_TRUE(ini.WriteString("Other", "Service", "2"));
+    EXPECT_EQ(dir.Settings(),
+              "; comment kept\r\n[Comm]\r\nPORT=4\r\nBaudRate=0\r\nCOM4=/dev/ttyUSB0\r\n\r\n"
+              "[TaxDefault]\nVAT1=05.00\r\n[Other]\r\nService=2\r\n");
+    // `ECR NO.` and `ECR No.` are one key: one line remains.
+    ASSERT_TRUE(ini.WriteInteger("Default", "ECR No.", 5));
+    ASSERT_TRUE(ini.WriteInteger("Default", "ECR NO.", 3));
+    EXPECT_EQ(dir.Settings().count("ECR"), 1);
+    EXPECT_EQ(TIniFile(path()).ReadInteger("Default", "ecr no.", 0), 3);
+
+    ASSERT_TRUE(ini.DeleteKey("Comm", "com4"));
+    EXPECT_FALSE(TIniFile(path()).ValueExists("Comm", "COM4"));
+    EXPECT_EQ(TIniFile(path()).ReadSection("Comm"), (QStringList{"PORT", "BaudRate"}));
+}
+
+TEST_F(IniFixture, MissingFileIsCreatedAndValuesAreWrittenVerbatim) {
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", 1), 1);
+    ASSERT_TRUE(ini.WriteString("HeaderDefault", "HeaderTxt1", "  two blanks  "));
+    EXPECT_EQ(dir.Settings(), "[HeaderDefault]\r\nHeaderTxt1=  two blanks  \r\n");
+}
+
+TEST_F(IniFixture, TextsAreWindows1250) {
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("Default", "ClerkName1", QString::fromUtf8("Łucja Żak")));
+    EXPECT_TRUE(dir.Settings().contains("ClerkName1=\xA3ucja \xAF" "ak"));
+    EXPECT_EQ(TIniFile(path()).ReadString("Default", "ClerkName1", ""),
+              QString::fromUtf8("Łucja Żak"));
+}
+
+TEST_F(IniFixture, HeaderLineScanTakesRawLinesInFileOrder) {
+    dir.WriteSettings(
+        "[HeaderDefault]\r\nHeaderTxt3=  third\r\nheadertxt2=lower case\r\nHeaderTxt1=first  \r\n"
+        "[Other]\r\nHeaderTxt9=elsewhere\r\nHeaderTxt4=four\r\nHeaderTxt5=five\r\nHeaderTxt6=six\r\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ScanHeaderLines(),
+              (QStringList{"  third", "first  ", "elsewhere", "four", "five"}));
+    // A key lookup finds the lower-case key the scan skips.
+    EXPECT_EQ(ini.ReadString("HeaderDefault", "HeaderTxt2", ""), "lower case");
+}
+
+TEST_F(IniFixture, BrokenFilesAreReadAsFarAsTheyMakeSenseAndOnlyTouchedLinesChange) {
+    using namespace std::string_literals;
+    const QByteArray junk = QByteArray::fromStdString(
+        "\x00\x01\xff\xfe\r\n[Comm\r\nPort=7\r\nno equals sign here\r\n\x00\x00=\x00\r\n"
+        "[Other]\r\nService=3"s);
+    dir.WriteSettings(junk);
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", 1), 7);
+    EXPECT_EQ(ini.ReadInteger("Other", "Service", 0), 3);
+    ASSERT_TRUE(ini.WriteInteger("Other", "Service", 1));
+    QByteArray expected = junk;
+    expected.replace("Service=3", "Service=1");
+    EXPECT_EQ(dir.Settings(), expected);
+    // A key added after a last line without line end gives that line one.
+    ASSERT_TRUE(ini.WriteString("Other", "DirStr", "x"));
+    EXPECT_TRUE(dir.Settings().endsWith("Service=1\r\nDirStr=x\r\n"));
+}
+
+TEST_F(IniFixture, UnwritablePathFailsWithAReason) {
+    QDir().mkpath(path());  // SYSTEM.CFG is a folder: it reads as empty and cannot be written
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", 1), 1);
+    EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 9));
+    EXPECT_FALSE(ini.LastError().isEmpty());
+}
+
+TEST_F(IniFixture, FailedSaveLeavesTheOldFileAndSaysWhy) {
+    dir.WriteSettings("[Comm]\r\nPort=2\r\n");
+    TIniFile ini(path());
+    // The folder is made read-only: the replacement file cannot be written.
+    QFile::setPermissions(dir.State.ProgramDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(dir.State.ProgramDir).isWritable()) GTEST_SKIP() << "running with root rights";
+    EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 9));
+    EXPECT_FALSE(ini.LastError().isEmpty());
+    QFile::setPermissions(dir.State.ProgramDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+    EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=2\r\n");
+}
+
+TEST_F(IniFixture, BatchWritesOnceAndFileStaysCompleteMeanwhile) {
+    dir.WriteSettings("[Comm]\r\nPort=2\r\n");
+    {
+        TIniFile ini(path());
+        TIniFile::Batch batch(ini);
+        for (int i = 1; i <= 10; ++i) ini.WriteInteger("Default", QString("BCode%1").arg(i), i);
+        EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=2\r\n");
+    }
+    TIniFile after(path());
+    EXPECT_EQ(after.ReadInteger("Default", "BCode10", 0), 10);
+    EXPECT_EQ(after.ReadSection("Default").size(), 10);
+}

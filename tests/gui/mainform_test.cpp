@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "mainform.h"
+#include "status.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+// Starts the program as main() does, in a folder of its own.
+struct StartedProgram {
+    explicit StartedProgram(const QByteArray &settings = QByteArray()) {
+        if (!settings.isEmpty()) dir.WriteSettings(settings);
+        dir.State.LoadStartSettings();
+        form = std::make_unique<TMainForm>(dir.State);
+        form->show();
+    }
+    TTempProgramDir dir;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
+    StartedProgram p;
+    TMainForm &f = *p.form;
+    EXPECT_EQ(f.windowTitle(), "Veltrano Kalmiron Plus");
+    EXPECT_EQ(f.ClerkLBL1->text(), "Kalmiron Plus");
+    EXPECT_EQ(p.dir.State.PortNo, 1);
+    EXPECT_EQ(p.dir.State.BaudIndex, 0);
+
+    QStringList menus;
+    for (QAction *a : f.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Communication", "&Help"}));
+    EXPECT_EQ(f.OpenItem->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(f.SaveItem->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(f.DownloadItem->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(f.UploadItem->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(f.UploadRPItem->shortcut(), QKeySequence(Qt::Key_F7));
+
+    QStringList visibleButtons;
+    for (QAction *a : f.MainToolbar->actions())
+        if (a->isVisible()) visibleButtons << a->text() + "|" + a->toolTip();
+    EXPECT_EQ(visibleButtons,
+              (QStringList{"START|Test", "Detect|Communication setting", "COM|Communication setting",
+                           "New|New", "Open|Open", "Save|Save", "Parameter|Preferences",
+                           "Header|Header", "Vat Rate|Vat Rate", "Service|Service", "Fast|FastButton Set",
+                           "Recycling...|Recycling", "Down|Download data", "Upload|Upload data",
+                           "Exit|Exit"}));
+    EXPECT_TRUE(f.Status1->isVisible());
+}
+
+TEST(MainForm, ModelDecidesTitleAndMenus) {
+    struct Case {
+        int service;
+        QString title;
+        int nameLimit;
+        // shown: SD, logos, recycling, fast keys, report, tariff, discount, driver
+        bool sd, logos, recy, fast, report, tariff, discount, driver;
+    } cases[] = {
+        {0, "Veltrano Kalmiron Plus", 24, false, false, true, true, true, false, false, false},
+        {1, "Veltrano KALMIRON E", 40, true, true, true, true, true, false, false, false},
+        {4, "Veltrano VODEN T", 40, false, true, false, false, false, true, true, true},
+    };
+    for (const Case &c : cases) {
+        StartedProgram p(QString("[Other]\r\nService=%1\r\n").arg(c.service).toLatin1());
+        TMainForm &f = *p.form;
+        SCOPED_TRACE(c.service);
+        EXPECT_EQ(f.windowTitle(), c.title);
+        EXPECT_EQ(p.dir.State.Texts.PLU.Limits[pcName], c.nameLimit);
+        EXPECT_EQ(p.dir.State.Texts.Dept.Limits[dcName], c.nameLimit);
+        EXPECT_EQ(f.mniLoadSDData1->isVisible(), c.sd);
+        EXPECT_EQ(f.mniHeadLogo1->isVisible(), c.logos);
+        EXPECT_EQ(f.mniLogo1->isVisible(), c.logos);
+        EXPECT_EQ(f.N15->isVisible(), c.logos);
+        EXPECT_EQ(f.RecyItem->isVisible(), c.recy);
+        EXPECT_EQ(f.HotKey1->isVisible(), c.fast);
+        EXPECT_EQ(f.UploadRPItem->isVisible(), c.report);
+        EXPECT_EQ(f.mniariff1->isVisible(), c.tariff);
+        EXPECT_EQ(f.SetDiscount1->isVisible(), c.discount);
+        EXPECT_EQ(f.mniDriverMessage1->isVisible(), c.driver);
+        EXPECT_TRUE(f.mniCARS1->isVisible());
+    }
+}
+
+TEST(MainForm, ExitClosesWithoutAsking) {
+    StartedProgram p;
+    p.form->ExitItem->trigger();
+    EXPECT_FALSE(p.form->isVisible());
+}
