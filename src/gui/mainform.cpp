@@ -139,6 +139,7 @@ void TMainForm::CreateToolbar() {
     auto button = [this](const char *name, const char *caption, const char *hint,
                          void (TMainForm::*handler)()) {
         QAction *a = MainToolbar->addAction(caption);
+        a->setIconText(caption);  // keeps "Recycling..." whole on its button
         a->setObjectName(name);
         a->setToolTip(hint ? QString(hint) : QString());
         if (handler) connect(a, &QAction::triggered, this, handler);
