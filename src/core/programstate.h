@@ -29,6 +29,9 @@ struct TProgramState {
     QSet<int> DownloadItems;
     QSet<int> UploadItems;
     int SelectedCount = 0;
+    // The PLU range of the last transfer dialog closed with OK.
+    int RangeFirst = 1;
+    int RangeLast = 10;
 
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
     // The staging folder for the raw data of transfers (made when missing).
