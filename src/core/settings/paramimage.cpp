@@ -1,0 +1,229 @@
+#include "paramimage.h"
+
+#include <cmath>
+
+#include "settings/ecrsettings.h"
+#include "settings/inifile.h"
+#include "text/cp1250.h"
+
+namespace {
+
+constexpr uint8_t kInvertedBits[OptionByteCount] = {
+    0b10111001,  // Flag00, 03, 04, 05, 07
+    0b10001000,  // Flag13, 17
+    0b10100000,  // Flag25, 27
+    0b00000010,  // Flag31
+};
+
+constexpr char kBoldMark = 0x01;
+
+// A register text as a settings value: a line break inside it would split the
+// settings line, so CR and LF become blanks.
+QString SettingsText(QString text) {
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    return text;
+}
+
+}  // namespace
+
+bool OptionBitInverted(int byte, int bit) { return (kInvertedBits[byte] >> bit) & 1; }
+
+TParamImage::TParamImage(int headerWidth)
+    : Layout(headerWidth), Data(ParamImageSize, '\0') {}
+
+TParamImage::TParamImage(int headerWidth, const QByteArray &bytes)
+    : Layout(headerWidth), Data(bytes.left(ParamImageSize)) {
+    if (Data.size() < ParamImageSize) Data.append(ParamImageSize - Data.size(), '\0');
+}
+
+void TParamImage::SetBlock(int n, const QByteArray &data) {
+    const int count = int(std::min<qsizetype>(data.size(), ParamBlockSize));
+    Data.replace(n * ParamBlockSize, count, data.left(count));
+}
+
+void TParamImage::SetU16(int at, int value) {
+    SetU8(at, value & 0xFF);
+    SetU8(at + 1, (value >> 8) & 0xFF);
+}
+
+QString TParamImage::Text(int at, int width) const {
+    QByteArray field = Data.mid(at, width);
+    const qsizetype zero = field.indexOf('\0');
+    if (zero >= 0) field.truncate(zero);
+    return cp1250::Decode(field);
+}
+
+void TParamImage::SetText(int at, int width, const QString &text) {
+    const QByteArray bytes = cp1250::Encode(text).left(width);
+    Data.replace(at, bytes.size(), bytes);
+    if (bytes.size() < width) Data[at + bytes.size()] = '\0';
+}
+
+void TParamImage::SetTextZeroFilled(int at, int width, const QString &text) {
+    const QByteArray bytes = cp1250::Encode(text).left(width);
+    Data.replace(at, width, bytes + QByteArray(width - bytes.size(), '\0'));
+}
+
+void TParamImage::SetPlainHeaderLine(int k, const QString &text) {
+    SetText(Layout.HeaderLine(k), Layout.L, text);
+}
+
+void TParamImage::SetBoldHeaderLine(int k, const QString &text) {
+    const QByteArray bytes = cp1250::Encode(text).left(Layout.L / 2);
+    QByteArray line;
+    for (char c : bytes) line += QByteArray(1, kBoldMark) + c;
+    line.append(Layout.L - line.size(), '\0');
+    Data.replace(Layout.HeaderLine(k), Layout.L, line);
+}
+
+QString TParamImage::HeaderLineText(int k, bool *bold) const {
+    const int at = Layout.HeaderLine(k);
+    *bold = Data[at] == kBoldMark;
+    if (!*bold) return Text(at, Layout.L);
+    QByteArray line = Data.mid(at, Layout.L);
+    line.replace(QByteArray(1, kBoldMark), QByteArray());
+    const qsizetype zero = line.indexOf('\0');
+    if (zero >= 0) line.truncate(zero);
+    return cp1250::Decode(line);
+}
+
+bool TParamImage::Option(int byte, int bit) const {
+    const bool set = (U8(TParamLayout::Options + byte) >> bit) & 1;
+    return set != OptionBitInverted(byte, bit);
+}
+
+void TParamImage::SetOption(int byte, int bit, bool value) {
+    const int at = TParamLayout::Options + byte;
+    const bool set = value != OptionBitInverted(byte, bit);
+    SetU8(at, set ? U8(at) | (1 << bit) : U8(at) & ~(1 << bit));
+}
+
+void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QString &settingsPath) {
+    using namespace ecrkeys;
+    const TIniFile ini(settingsPath);
+    const TParamLayout &at = image.Layout;
+    const bool parameter = items.contains(ParamItemParameter);
+    auto rate = [&](const QString &section, const QString &key) {
+        return ReadRateHundredths(ini.ReadString(section, key, QString()));
+    };
+
+    if (parameter) {
+        image.SetU16(at.DecRate, rate(Default, DecRate));
+        image.SetU16(at.IncRate, rate(Default, IncRate));
+        for (int byte = 0; byte < OptionByteCount; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                image.SetOption(byte, bit, ini.ReadBool(Default, Flag(byte, bit), false));
+    }
+
+    if (items.contains(ParamItemMessage)) {
+        const QStringList lines = ini.ScanHeaderLines();
+        for (int k = 1; k <= lines.size(); ++k) {
+            if (ini.ReadBool(HeaderDefault, HeaderBold(k), false))
+                image.SetBoldHeaderLine(k, lines[k - 1]);
+            else
+                image.SetPlainHeaderLine(k, lines[k - 1]);
+        }
+    }
+
+    if (parameter)
+        for (int n = 1; n <= BarcodeTypeCount; ++n)
+            image.SetU8(at.BarcodeTypes() + n - 1,
+                        ini.ReadInteger(Default, BCode(n), ecrdefaults::BCode) + 1);
+
+    image.SetU8(at.ScaleType(), ini.ReadInteger(Default, ScaleType, ecrdefaults::ScaleType));
+
+    if (parameter) {
+        for (int n = 1; n <= ClerkCount; ++n) {
+            bool ok = false;
+            const int pwd = ini.ReadString(Default, ClerkPWD(n), QString()).trimmed().toInt(&ok, 10);
+            image.SetU16(at.ClerkPWD(n), ok ? pwd : 0);
+        }
+        for (int n = 1; n <= ClerkCount; ++n)
+            image.SetTextZeroFilled(at.ClerkName(n), at.ClerkNameWidth,
+                                    ini.ReadString(Default, ClerkName(n), QString()));
+    }
+
+    if (items.contains(ParamItemVat)) {
+        const int taxFree = ini.ReadInteger(TaxDefault, TaxFree, ecrdefaults::TaxFree) + 1;
+        for (int n = 1; n <= VatCount; ++n)
+            image.SetU16(at.Vat(n), n == taxFree ? TaxFreeMark : rate(TaxDefault, VAT(n)));
+    }
+
+    if (parameter) {
+        image.SetU8(at.LcdDark(), ini.ReadInteger(Default, LcdDark, ecrdefaults::LcdDark));
+        image.SetU8(at.BaudRate(), ini.ReadInteger(Default, BaudRate, ecrdefaults::BaudRate));
+        image.SetU8(at.EcrNo(), ini.ReadInteger(Default, EcrNo, ecrdefaults::EcrNo) - 1);
+    }
+
+    if (items.contains(ParamItemServiceInfo)) {
+        const int w = at.KeeperTextWidth;
+        image.SetText(at.KeeperFirmname(), w, ini.ReadString(Default, KeeperFirmname, QString()));
+        for (int i = 0; i < 2; ++i)
+            image.SetText(at.KeeperServicename(i), w,
+                          ini.ReadString(Default, KeeperServicename(i), QString()));
+        for (int i = 0; i < 2; ++i)
+            image.SetText(at.KeeperTelphone(i), w,
+                          ini.ReadString(Default, KeeperTelphone(i), QString()));
+    }
+}
+
+bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, QString *error) {
+    using namespace ecrkeys;
+    TIniFile ini(settingsPath);
+    const TParamLayout &at = image.Layout;
+    auto text = [&](int offset, int width) { return SettingsText(image.Text(offset, width)); };
+    {
+        TIniFile::Batch batch(ini);
+        ini.WriteString(Default, FisCodeNum,
+                        text(at.FiscalCode, at.FiscalCodeWidth) +
+                            text(at.FiscalNumber, at.FiscalNumberWidth));
+        ini.WriteString(Default, DecRate, FormatRateText(image.U16(at.DecRate)));
+        ini.WriteString(Default, IncRate, FormatRateText(image.U16(at.IncRate)));
+        for (int byte = 0; byte < OptionByteCount; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                ini.WriteBool(Default, Flag(byte, bit), image.Option(byte, bit));
+
+        for (int k = 1; k <= HeaderLineCount; ++k) {
+            bool bold = false;
+            const QString line = SettingsText(image.HeaderLineText(k, &bold));
+            ini.WriteString(HeaderDefault, HeaderTxt(k), line);
+            ini.WriteBool(HeaderDefault, HeaderBold(k), bold);
+        }
+        for (int n = 1; n <= 2; ++n) ini.WriteString(Default, Tail(n), text(at.TrailerLine(n), at.L));
+
+        for (int n = 1; n <= BarcodeTypeCount; ++n)
+            ini.WriteInteger(Default, BCode(n), image.U8(at.BarcodeTypes() + n - 1) - 1);
+        ini.WriteInteger(Default, PrintSpeed, image.U8(at.PrintSpeed()));
+        ini.WriteInteger(Default, ScaleType, image.U8(at.ScaleType()));
+
+        for (int n = 1; n <= ClerkCount; ++n)
+            ini.WriteString(Default, ClerkPWD(n),
+                            QString::number(image.U16(at.ClerkPWD(n)) % 1000).rightJustified(3, u'0'));
+        for (int n = 1; n <= ClerkCount; ++n)
+            ini.WriteString(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
+
+        for (int n = 1; n <= VatCount; ++n) {
+            const int value = image.U16(at.Vat(n));
+            if (value == TaxFreeMark) {
+                ini.WriteInteger(TaxDefault, TaxFree, n - 1);
+                ini.WriteString(TaxDefault, VAT(n), "00.00");
+            } else {
+                ini.WriteString(TaxDefault, VAT(n), FormatRateText(value));
+            }
+        }
+
+        ini.WriteInteger(Default, LcdDark, image.U8(at.LcdDark()));
+        ini.WriteInteger(Default, BaudRate, image.U8(at.BaudRate()));
+        ini.WriteInteger(Default, EcrNoUpload, image.U8(at.EcrNo()) + 1);
+
+        const int w = at.KeeperTextWidth;
+        ini.WriteString(Default, KeeperFirmname, text(at.KeeperFirmname(), w));
+        for (int i = 0; i < 2; ++i)
+            ini.WriteString(Default, KeeperServicename(i), text(at.KeeperServicename(i), w));
+        for (int i = 0; i < 2; ++i)
+            ini.WriteString(Default, KeeperTelphone(i), text(at.KeeperTelphone(i), w));
+    }
+    if (error) *error = ini.LastError();
+    return ini.LastError().isEmpty();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Two small tables of the register that the program keeps in memory only, from
+// start to exit: the VAT letter of each of the 22 tariffs, and 100 car
+// messages. Nothing saves them to a file and no upload fills them.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int TariffCount = 22;  // tariffs "1".."9", "A".."K", Start Fee, Agree Price
+constexpr int CarCount = 100;
+constexpr int CarTextWidth = 10;
+
+// The characters that name tariffs 1..20.
+inline const QString TariffNames = "123456789ABCDEFGHIJK";
+
+struct TCarEntry {
+    int Number = 0;  // 0..99
+    QString Id;      // car identifier, up to 10 characters
+    QString CarNo;   // car number, up to 10 characters
+};
+
+struct TRegisterTables {
+    // One byte per tariff: the character code of a VAT letter 'A'..'I', or 0
+    // while never set.
+    std::array<uint8_t, TariffCount> Tariff{};
+    std::array<TCarEntry, CarCount> Cars{};
+};
+
+// The tariff block as the register takes it: bytes 0..21 the tariff table,
+// the rest zero (256 bytes).
+QByteArray TariffBlock(const TRegisterTables &tables);
+
+// The car records as the register takes them: 21-byte records (number, then
+// identifier and car number of 10 bytes each, zero-padded), twelve to a
+// 256-byte block with its last four bytes zero. Only complete blocks travel:
+// eight blocks with the entries 0..95 (2048 bytes).
+constexpr int CarRecordSize = 21;
+constexpr int CarsPerBlock = 12;
+constexpr int CarBlockCount = CarCount / CarsPerBlock;  // 8
+QByteArray CarBlocks(const TRegisterTables &tables);

@@ -1,0 +1,391 @@
+// The parameter image: where each field stands for both header widths, how the
+// download patches a register's image group by group, and how an uploaded
+// image lands in SYSTEM.CFG.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "settings/ecrsettings.h"
+#include "settings/inifile.h"
+#include "settings/paramimage.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
+
+// An image as a register might hold it: every byte different from its
+// neighbours, so a byte written in the wrong place shows.
+QByteArray RegisterBytes() {
+    QByteArray b(ParamImageSize, '\0');
+    for (int i = 0; i < b.size(); ++i) b[i] = char((i * 37 + 11) & 0xFF);
+    return b;
+}
+
+// The offsets where two images differ, for a readable failure.
+QList<int> Differences(const QByteArray &a, const QByteArray &b) {
+    QList<int> at;
+    for (int i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (i >= a.size() || i >= b.size() || a[i] != b[i]) at << i;
+    return at;
+}
+
+void Put(QByteArray &image, int at, const QByteArray &bytes) { image.replace(at, bytes.size(), bytes); }
+
+struct ImageFixture : ::testing::Test {
+    TTempProgramDir dir;
+    QString path() const { return dir.Path("SYSTEM.CFG"); }
+    TIniFile ini() const { return TIniFile(path()); }
+};
+
+// A settings file that sets a value in every field the download writes.
+const QByteArray kFullSettings =
+    "[Default]\r\n"
+    "-% rate=05.50\r\n+% rate=12.25\r\nLcd Dark=4\r\nScaleType=2\r\nECR No.=3\r\n"
+    "Flag00=1\r\nFlag01=1\r\nFlag06=1\r\n"
+    "ClerkName1=Anna\r\nClerkPWD1= 12 \r\nClerkPWD4=999\r\n"
+    "BCode1=3\r\nBCode10=36\r\nBaudRate=2\r\n"
+    "Keeper Firmname=Firma\r\nKeeper Servicename0=Jan\r\nKeeper Servicename1=Kowalski\r\n"
+    "Keeper Telphone0=123456789\r\nKeeper Telphone1=987654321\r\n"
+    "[HeaderDefault]\r\nHeaderTxt1=SKLEP\r\nHeaderBold1=0\r\nHeaderTxt2=AB\r\nHeaderBold2=1\r\n"
+    "[TaxDefault]\r\nVAT1=23.00\r\nVAT2=08.00\r\nVAT3=05.00\r\nTax-free=2\r\n";
+
+const QSet<int> kAllGroups = {ParamItemParameter, ParamItemVat, ParamItemMessage,
+                              ParamItemServiceInfo};
+
+}  // namespace
+
+// Every field at the offsets the register uses, for L = 24 and L = 48; the
+// fields the PC never writes keep the register's bytes.
+TEST_F(ImageFixture, FieldsStandAtTheRegistersOffsetsForBothHeaderWidths) {
+    struct Offsets {
+        int L, header2, trailer, bcode, print, scale, pwd, name, vat, lcd, baud, ecrNo, firm,
+            svc0, svc1, tel0, tel1;
+    };
+    const Offsets cases[] = {
+        {24, 71, 167, 215, 225, 250, 341, 349, 389, 435, 457, 820, 837, 857, 877, 897, 917},
+        {48, 95, 287, 383, 393, 418, 509, 517, 557, 603, 625, 988, 1005, 1025, 1045, 1065, 1085},
+    };
+    dir.WriteSettings(kFullSettings);
+    for (const Offsets &o : cases) {
+        SCOPED_TRACE(o.L);
+        const QByteArray reg(ParamImageSize, char(0xEE));
+        TParamImage image(o.L, reg);
+        BuildParameterImage(image, kAllGroups, path());
+        const QByteArray &b = image.Bytes();
+
+        EXPECT_EQ(b.mid(3, 14), reg.mid(3, 14));  // fiscal code and number: never written
+        EXPECT_EQ(b.mid(39, 8), Hex("2602c904fa88a002"));
+        EXPECT_EQ(b.mid(47, 6), QByteArray("SKLEP\0", 6));
+        EXPECT_EQ(b.mid(53, 1), "\xEE");  // after the closing zero the register's bytes stay
+        EXPECT_EQ(b.mid(o.header2, o.L), Hex("01410142") + QByteArray(o.L - 4, '\0'));
+        EXPECT_EQ(b.mid(o.header2 + o.L, 3 * o.L), reg.mid(0, 3 * o.L));  // lines 3..5
+        EXPECT_EQ(b.mid(o.trailer, 2 * o.L), reg.mid(0, 2 * o.L));
+        EXPECT_EQ(b.mid(o.bcode, 10), Hex("04010101010101010125"));
+        EXPECT_EQ(b.mid(o.print, 1), "\xEE");
+        EXPECT_EQ(b.mid(o.scale, 1), Hex("02"));
+        EXPECT_EQ(b.mid(o.pwd, 8), Hex("0c0000000000e703"));
+        EXPECT_EQ(b.mid(o.name, 40), QByteArray("Anna") + QByteArray(36, '\0'));
+        EXPECT_EQ(b.mid(o.vat, 18), Hex("fc082003102700000000000000000000" "0000"));
+        EXPECT_EQ(b.mid(o.lcd, 1), Hex("04"));
+        EXPECT_EQ(b.mid(o.baud, 1), Hex("02"));
+        EXPECT_EQ(b.mid(o.ecrNo, 1), Hex("02"));
+        EXPECT_EQ(b.mid(o.firm, 6), QByteArray("Firma\0", 6));
+        EXPECT_EQ(b.mid(o.svc0, 4), QByteArray("Jan\0", 4));
+        EXPECT_EQ(b.mid(o.svc1, 9), QByteArray("Kowalski\0", 9));
+        EXPECT_EQ(b.mid(o.tel0, 10), QByteArray("123456789\0", 10));
+        EXPECT_EQ(b.mid(o.tel1, 10), QByteArray("987654321\0", 10));
+        EXPECT_EQ(b.mid(o.tel1 + 20), reg.mid(o.tel1 + 20));  // register data to the end
+    }
+}
+
+TEST_F(ImageFixture, ServiceInfoAloneChangesTheFiveTextsAndTheScaleTypeOnly) {
+    dir.WriteSettings(kFullSettings);
+    TIniFile(path()).WriteString(ecrkeys::Default, ecrkeys::KeeperFirmname,
+                                 "ABCDEFGHIJKLMNOPQRST");  // 20 characters: no closing zero
+    const QByteArray reg = RegisterBytes();
+    TParamImage image(48, reg);
+    BuildParameterImage(image, {ParamItemServiceInfo}, path());
+
+    QByteArray expected = reg;
+    Put(expected, 1005, "ABCDEFGHIJKLMNOPQRST");
+    Put(expected, 1025, QByteArray("Jan\0", 4));
+    Put(expected, 1045, QByteArray("Kowalski\0", 9));
+    Put(expected, 1065, QByteArray("123456789\0", 10));
+    Put(expected, 1085, QByteArray("987654321\0", 10));
+    Put(expected, 418, Hex("02"));
+    EXPECT_EQ(Differences(image.Bytes(), expected), QList<int>());
+}
+
+TEST_F(ImageFixture, ThreeHeaderLinesLeaveLinesFourAndFiveAsTheRegisterHadThem) {
+    // Lines pair with their bold flags in file order: the first line found is
+    // "  third  ", bold by HeaderBold1.
+    dir.WriteSettings(
+        "[HeaderDefault]\r\nHeaderTxt3=  third  \r\nHeaderTxt1=first\r\nHeaderTxt2="
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\nHeaderBold1=1\r\n");
+    const QByteArray reg = RegisterBytes();
+    TParamImage image(24, reg);
+    BuildParameterImage(image, {ParamItemMessage}, path());
+
+    QByteArray expected = reg;
+    Put(expected, 47, Hex("012001200174016801690172016401200120" "000000000000"));
+    Put(expected, 71, QByteArray("first\0", 6));
+    Put(expected, 95, "ABCDEFGHIJKLMNOPQRSTUVWX");  // exactly L: no zero, line 4 untouched
+    Put(expected, 250, Hex("00"));                   // the scale type travels in every run
+    EXPECT_EQ(Differences(image.Bytes(), expected), QList<int>());
+}
+
+TEST_F(ImageFixture, BoldLineOfTwoCharactersOnAShortModel) {
+    dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=AB\r\nHeaderBold1=1\r\n");
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemMessage}, path());
+    EXPECT_EQ(image.Bytes().mid(47, 24), Hex("01410142") + QByteArray(20, '\0'));
+
+    TTempProgramDir other;
+    ASSERT_TRUE(StoreParameterImage(image, other.Path("SYSTEM.CFG")));
+    TIniFile stored(other.Path("SYSTEM.CFG"));
+    EXPECT_EQ(stored.ReadString("HeaderDefault", "HeaderTxt1", "-"), "AB");
+    EXPECT_TRUE(stored.ReadBool("HeaderDefault", "HeaderBold1", false));
+}
+
+TEST_F(ImageFixture, BoldLineIsCutToHalfTheWidth) {
+    dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=ABCDEFGHIJKLMNOP\r\nHeaderBold1=1\r\n");
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemMessage}, path());
+    EXPECT_EQ(image.Bytes().mid(47, 24), Hex("014101420143014401450146014701480149014a014b014c"));
+}
+
+TEST_F(ImageFixture, TaxFreeRateTravelsAsTheMarkAndComesBackAsItsIndex) {
+    dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nVAT3=07.00\r\nTax-free=2\r\n");
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemVat}, path());
+    EXPECT_EQ(image.U16(389 + 4), 10000);  // VAT C, whatever VAT3 holds
+    EXPECT_EQ(image.U16(389 + 16), 0);     // VAT I is no longer tax-free
+
+    TTempProgramDir other;
+    other.WriteSettings("[TaxDefault]\r\nTax-free=8\r\n");
+    ASSERT_TRUE(StoreParameterImage(image, other.Path("SYSTEM.CFG")));
+    TIniFile stored(other.Path("SYSTEM.CFG"));
+    EXPECT_EQ(stored.ReadInteger("TaxDefault", "Tax-free", -1), 2);
+    EXPECT_EQ(stored.ReadString("TaxDefault", "VAT3", "-"), "00.00");
+    EXPECT_EQ(stored.ReadString("TaxDefault", "VAT1", "-"), "23.00");
+    EXPECT_EQ(stored.ReadString("TaxDefault", "VAT9", "-"), "00.00");
+
+    // Without the mark Tax-free keeps what the file had; with two the last wins.
+    TParamImage none(24);
+    ASSERT_TRUE(StoreParameterImage(none, other.Path("SYSTEM.CFG")));
+    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 2);
+    TParamImage two(24);
+    two.SetU16(389, 10000);
+    two.SetU16(389 + 10, 10000);
+    ASSERT_TRUE(StoreParameterImage(two, other.Path("SYSTEM.CFG")));
+    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 5);
+}
+
+TEST_F(ImageFixture, AbsentTaxFreeMakesVatIThemark) {
+    TParamImage image(48, RegisterBytes());
+    BuildParameterImage(image, {ParamItemVat}, path());  // no settings file at all
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(image.U16(557 + 2 * (n - 1)), 0) << n;
+    EXPECT_EQ(image.U16(557 + 16), 10000);
+}
+
+TEST_F(ImageFixture, RegisterNumberIsSentLessOneAndStoredUnderOneKey) {
+    dir.WriteSettings("[Default]\r\nECR No.=1\r\n");
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemParameter}, path());
+    EXPECT_EQ(image.U8(820), 0);
+
+    ASSERT_TRUE(StoreParameterImage(image, path()));
+    EXPECT_EQ(ini().ReadInteger("Default", "ECR No.", -1), 1);
+    EXPECT_EQ(dir.Settings().count("ECR N"), 1);
+    EXPECT_TRUE(dir.Settings().contains("ECR NO.=1\r\n"));
+
+    // Absent, the register number is 5.
+    TTempProgramDir empty;
+    TParamImage fresh(48, RegisterBytes());
+    BuildParameterImage(fresh, {ParamItemParameter}, empty.Path("SYSTEM.CFG"));
+    EXPECT_EQ(fresh.U8(988), 4);
+}
+
+TEST_F(ImageFixture, ClerkPasswordsTravelAsNumbersAndComeBackAsThreeDigits) {
+    dir.WriteSettings("[Default]\r\nClerkPWD1= 12 \r\nClerkPWD2=0\r\nClerkPWD3=abc\r\n");
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemParameter}, path());
+    EXPECT_EQ(image.Bytes().mid(341, 8), Hex("0c00000000000000"));  // absent and "abc" are 0
+
+    image.SetU16(341 + 6, 1234);  // a longer number keeps its last three digits
+    TTempProgramDir other;
+    ASSERT_TRUE(StoreParameterImage(image, other.Path("SYSTEM.CFG")));
+    TIniFile stored(other.Path("SYSTEM.CFG"));
+    const QStringList expected = {"012", "000", "000", "234"};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(stored.ReadString("Default", ecrkeys::ClerkPWD(n), "-"), expected[n - 1]) << n;
+}
+
+TEST_F(ImageFixture, BarcodeTypesTravelPlusOneAndAZeroByteComesBackAsMinusOne) {
+    TParamImage image(24, RegisterBytes());
+    for (int n = 0; n < 10; ++n) image.SetU8(215 + n, n == 0 ? 0 : n + 1);
+    ASSERT_TRUE(StoreParameterImage(image, path()));
+    EXPECT_EQ(ini().ReadInteger("Default", "BCode1", 99), -1);
+    EXPECT_EQ(ini().ReadInteger("Default", "BCode2", 99), 1);
+    EXPECT_EQ(ini().ReadInteger("Default", "BCode10", 99), 9);
+}
+
+TEST_F(ImageFixture, OptionBitsFollowTheirPolarity) {
+    // Every key set: the ten inverted bits are clear, all others set.
+    QByteArray settings = "[Default]\r\n";
+    for (int byte = 0; byte < 4; ++byte)
+        for (int bit = 0; bit < 8; ++bit) settings += ecrkeys::Flag(byte, bit).toLatin1() + "=1\r\n";
+    dir.WriteSettings(settings);
+    TParamImage image(24, RegisterBytes());
+    BuildParameterImage(image, {ParamItemParameter}, path());
+    EXPECT_EQ(image.Bytes().mid(43, 4), Hex("46775ffd"));
+
+    // An image with every bit set stores the inverted keys as 0 and all others as 1.
+    image.SetU16(43, 0xFFFF);
+    image.SetU16(45, 0xFFFF);
+    TTempProgramDir other;
+    ASSERT_TRUE(StoreParameterImage(image, other.Path("SYSTEM.CFG")));
+    TIniFile stored(other.Path("SYSTEM.CFG"));
+    QStringList cleared;
+    for (int byte = 0; byte < 4; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            if (!stored.ReadBool("Default", ecrkeys::Flag(byte, bit), true))
+                cleared << ecrkeys::Flag(byte, bit);
+    EXPECT_EQ(cleared, (QStringList{"Flag00", "Flag03", "Flag04", "Flag05", "Flag07", "Flag13",
+                                    "Flag17", "Flag25", "Flag27", "Flag31"}));
+}
+
+TEST_F(ImageFixture, UploadStoresEveryFieldOfTheImage) {
+    QByteArray b = RegisterBytes();
+    Put(b, 3, "KODA1234567890");       // fiscal code "KODA", number "1234567890"
+    Put(b, 39, Hex("2602" "1027"));   // -% 5.50, +% 100.00
+    Put(b, 47, QByteArray("  Sklep u Jana  \0xyz", 20));
+    Put(b, 95, Hex("01410142") + QByteArray(44, '\0'));
+    Put(b, 143, QByteArray("line\r\nthree\0", 12));  // a line break cannot enter the file
+    Put(b, 287, QByteArray("Dziekujemy\0", 11));
+    Put(b, 335, QByteArray("Zapraszamy\0", 11));
+    Put(b, 393, Hex("07"));
+    Put(b, 418, Hex("01"));
+    Put(b, 517, QByteArray("Ewa\0\0\0\0\0\0\0", 10));
+    Put(b, 603, Hex("03"));
+    Put(b, 625, Hex("05"));
+    Put(b, 988, Hex("08"));
+    Put(b, 1005, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 20 of them belong to the firm name
+    Put(b, 1065, QByteArray("123456789012\0", 13));
+    TParamImage reg(48, b);
+    ASSERT_TRUE(StoreParameterImage(reg, path()));
+
+    const TIniFile s = ini();
+    EXPECT_EQ(s.ReadString("Default", "FIS CODE&NUM", "-"), "KODA1234567890");
+    EXPECT_EQ(s.ReadString("Default", "-% rate", "-"), "05.50");
+    EXPECT_EQ(s.ReadString("Default", "+% rate", "-"), "100.00");
+    EXPECT_EQ(s.ScanHeaderLines().value(0), "  Sklep u Jana  ");
+    EXPECT_EQ(s.ReadString("HeaderDefault", "HeaderTxt2", "-"), "AB");
+    EXPECT_EQ(s.ReadString("HeaderDefault", "HeaderTxt3", "-"), "line  three");
+    EXPECT_EQ(s.ReadInteger("HeaderDefault", "HeaderBold2", -1), 1);
+    EXPECT_EQ(s.ReadInteger("HeaderDefault", "HeaderBold1", -1), 0);
+    EXPECT_EQ(s.ReadString("Default", "Tail1", "-"), "Dziekujemy");
+    EXPECT_EQ(s.ReadString("Default", "Tail2", "-"), "Zapraszamy");
+    EXPECT_EQ(s.ReadInteger("Default", "Print Speed", -1), 7);
+    EXPECT_EQ(s.ReadInteger("Default", "ScaleType", -1), 1);
+    EXPECT_EQ(s.ReadString("Default", "ClerkName1", "-"), "Ewa");
+    EXPECT_EQ(s.ReadInteger("Default", "Lcd Dark", -1), 3);
+    EXPECT_EQ(s.ReadInteger("Default", "BaudRate", -1), 5);
+    EXPECT_EQ(s.ReadInteger("Default", "ECR No.", -1), 9);
+    EXPECT_EQ(s.ReadString("Default", "Keeper Firmname", "-"), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(s.ReadString("Default", "Keeper Telphone0", "-"), "123456789012");
+}
+
+struct LocaleGuard {
+    explicit LocaleGuard(const QLocale &l) { QLocale::setDefault(l); }
+    ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(ImageFixture, RatesUseTheLocalesSeparatorBothWays) {
+    LocaleGuard polish(QLocale(QLocale::Polish, QLocale::Poland));
+    TParamImage image(24);
+    image.SetU16(39, 550);
+    ASSERT_TRUE(StoreParameterImage(image, path()));
+    EXPECT_EQ(ini().ReadString("Default", "-% rate", "-"), "05,50");
+
+    // A file written with a comma reads as 0 on a PC with a point, and the reverse.
+    dir.WriteSettings("[Default]\r\n-% rate=05,50\r\n+% rate=12.25\r\n");
+    TParamImage comma(24);
+    BuildParameterImage(comma, {ParamItemParameter}, path());
+    EXPECT_EQ(comma.U16(39), 550);
+    EXPECT_EQ(comma.U16(41), 0);
+    QLocale::setDefault(QLocale::c());
+    TParamImage point(24);
+    BuildParameterImage(point, {ParamItemParameter}, path());
+    EXPECT_EQ(point.U16(39), 0);
+    EXPECT_EQ(point.U16(41), 1225);
+}
+
+// Upload then download against the same register: the image goes back as it came.
+TEST_F(ImageFixture, UploadThenDownloadLeavesTheRegistersImageByteIdentical) {
+    for (int L : {24, 48}) {
+        SCOPED_TRACE(L);
+        const TParamLayout at(L);
+        QByteArray b = RegisterBytes();
+        Put(b, at.HeaderLine(1), QByteArray("Sklep\0", 6));
+        Put(b, at.HeaderLine(2), Hex("015801590120015a") + QByteArray(L - 8, '\0'));
+        Put(b, at.HeaderLine(3), QByteArray(L, 'x'));
+        Put(b, at.HeaderLine(4), QByteArray("\0", 1));
+        Put(b, at.HeaderLine(5), QByteArray("  two blanks  \0", 15));
+        for (int n = 1; n <= 10; ++n) b[at.BarcodeTypes() + n - 1] = char(n == 3 ? 0 : n * 3);
+        for (int n = 1; n <= 4; ++n) {
+            Put(b, at.ClerkPWD(n), Hex(n == 2 ? "0000" : "e703"));
+            Put(b, at.ClerkName(n), QByteArray("Clerk") + QByteArray(5, '\0'));
+        }
+        for (int n = 1; n <= 9; ++n) Put(b, at.Vat(n), n == 4 ? Hex("1027") : Hex("fc08"));
+        Put(b, at.KeeperFirmname(), QByteArray("Serwis\0", 7));
+        Put(b, at.KeeperServicename(0), "ABCDEFGHIJKLMNOPQRST");
+        Put(b, at.KeeperServicename(1), QByteArray("\0", 1));
+        Put(b, at.KeeperTelphone(0), QByteArray("601200300\0", 10));
+        Put(b, at.KeeperTelphone(1), QByteArray("+48 22 1234567\0", 15));
+
+        TTempProgramDir pc;
+        const QString settings = pc.Path("SYSTEM.CFG");
+        ASSERT_TRUE(StoreParameterImage(TParamImage(L, b), settings));
+        TParamImage image(L, b);
+        BuildParameterImage(image, kAllGroups, settings);
+        EXPECT_EQ(Differences(image.Bytes(), b), QList<int>());
+
+        // And the settings come back as they were stored.
+        const QByteArray first = pc.Settings();
+        ASSERT_TRUE(StoreParameterImage(image, settings));
+        EXPECT_EQ(pc.Settings(), first);
+    }
+}
+
+TEST_F(ImageFixture, BlocksCarryTheirPartOfTheImage) {
+    TParamImage image(24);
+    for (int n = 0; n < ParamBlockCount; ++n) image.SetBlock(n, QByteArray(256, char(n + 1)));
+    EXPECT_EQ(image.Bytes().size(), ParamImageSize);
+    EXPECT_EQ(image.U8(255), 1);
+    EXPECT_EQ(image.U8(256), 2);
+    EXPECT_EQ(image.U8(3071), 12);
+    EXPECT_EQ(image.Block(11), QByteArray(256, char(12)));
+}
+
+TEST(RateTexts, ReadFormatAndShowInTheEdit) {
+    struct Case {
+        QString text;
+        int hundredths;
+    };
+    const Case reads[] = {{"05.50", 550}, {" 5.5 ", 550}, {"100", 10000}, {"0.005", 1},
+                          {"", 0},        {"abc", 0},     {"5,50", 0},    {".", 0},
+                          {"-1.25", -125}, {"12.3.4", 0}};
+    for (const Case &c : reads) EXPECT_EQ(ReadRateHundredths(c.text), c.hundredths) << c.text.toStdString();
+    EXPECT_EQ(FormatRateText(550), "05.50");
+    EXPECT_EQ(FormatRateText(0), "00.00");
+    EXPECT_EQ(FormatRateText(10000), "100.00");
+    EXPECT_EQ(FormatRateText(65535), "655.35");
+    EXPECT_EQ(DefaultRateText(), "00.00");
+    EXPECT_EQ(RateEditText("07.25"), "07.25");
+    EXPECT_EQ(RateEditText("07,25"), "07.25");  // the mask keeps the digits
+    EXPECT_EQ(RateEditText("5"), "05.00");
+    EXPECT_EQ(RateEditText("100.00"), "00.00");  // beyond what the edit holds
+    EXPECT_EQ(RateEditText("junk"), "00.00");
+}
