@@ -1,0 +1,59 @@
+#pragma once
+// The serial port as the link engine sees it: open a device, close it, write
+// bytes, set the speed, and two events through the event loop: a chunk of
+// received bytes, and "everything written has left the line". The line is
+// always 8 data bits, no parity, one stop bit, no flow control.
+//
+// The real port is TSerialComm (serialcomm.h); tests plug in a scripted port
+// or the simulator's pseudo-terminal here.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+enum class TOpenFailure {
+    None,
+    NotFound,          // no such device
+    PermissionDenied,  // the user may not open it
+    Busy,              // another program holds it
+    Other,
+};
+
+class TComm : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    // Opens the device; false with LastOpenFailure() / ErrorText() on failure.
+    virtual bool Open(const QString &device) = 0;
+    // Harmless when closed. A send in progress counts as finished.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Hands the bytes to the line; false when the port is not open (then no
+    // OnSendDataEmpty follows).
+    virtual bool Write(const uint8_t *bytes, int n) = 0;
+    // Bits per second; takes effect at once when open, else at the next open.
+    virtual void SetBaudRate(int baud) = 0;
+    virtual int BaudRate() const = 0;
+    // Delivers received bytes the port holds but has not announced yet.
+    virtual void Poll() {}
+
+    TOpenFailure LastOpenFailure() const { return Failure; }
+    // The system's reason for the last failure, in its own words.
+    QString ErrorText() const { return Reason; }
+
+  signals:
+    void OnReceiveData(const QByteArray &chunk);
+    void OnSendDataEmpty();
+
+  protected:
+    void SetFailure(TOpenFailure failure, const QString &reason) {
+        Failure = failure;
+        Reason = reason;
+    }
+
+  private:
+    TOpenFailure Failure = TOpenFailure::None;
+    QString Reason;
+};

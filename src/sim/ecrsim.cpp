@@ -1,0 +1,257 @@
+#include "ecrsim.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/marvoibus.h"
+
+namespace {
+
+int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void SleepUntilNs(int64_t t) {
+    timespec ts;
+    ts.tv_sec = time_t(t / 1000000000);
+    ts.tv_nsec = long(t % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+int64_t ByteNs(int baud) {
+    return 10 * int64_t(1000000000) / std::max(baud, 1);
+}
+
+int BaudOf(speed_t s) {
+    switch (s) {
+        case B1200:
+            return 1200;
+        case B2400:
+            return 2400;
+        case B4800:
+            return 4800;
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        case B230400:
+            return 230400;
+        default:
+            return 0;
+    }
+}
+
+QString SystemError(const char *what) {
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(strerror(errno)));
+}
+
+}  // namespace
+
+TEcrSimulator::TEcrSimulator() = default;
+
+TEcrSimulator::~TEcrSimulator() {
+    Close();
+}
+
+bool TEcrSimulator::Open(QString *error) {
+    if (Master >= 0) return true;
+    Random.seed(Line.Seed);
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) {
+        if (error) *error = SystemError("pseudo-terminal");
+        Close();
+        return false;
+    }
+    char name[128];
+    if (ptsname_r(Master, name, sizeof name) != 0) {
+        if (error) *error = SystemError("pseudo-terminal name");
+        Close();
+        return false;
+    }
+    Device = QString::fromLocal8Bit(name);
+    Slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (Slave < 0) {
+        if (error) *error = SystemError(name);
+        Close();
+        return false;
+    }
+    // A raw line at 115200 until the program sets its own.
+    termios t;
+    tcgetattr(Slave, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, B115200);
+    cfsetospeed(&t, B115200);
+    tcsetattr(Slave, TCSANOW, &t);
+    fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    if (pipe(WakePipe) != 0) {
+        if (error) *error = SystemError("pipe");
+        Close();
+        return false;
+    }
+    fcntl(WakePipe[1], F_SETFL, fcntl(WakePipe[1], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool TEcrSimulator::MakeLink(const QString &path, QString *error) {
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isSymLink()) {
+            if (error) *error = path + " exists and is not a symbolic link";
+            return false;
+        }
+        QFile::remove(path);
+    }
+    if (!QFile::link(Device, path)) {
+        if (error) *error = "cannot make the link " + path;
+        return false;
+    }
+    Link = path;
+    return true;
+}
+
+bool TEcrSimulator::Start(QString *error) {
+    if (!Open(error)) return false;
+    Stopping = false;
+    Thread = std::thread([this] { Serve(); });
+    return true;
+}
+
+void TEcrSimulator::Run() {
+    if (!Open()) return;
+    Serve();
+}
+
+void TEcrSimulator::Stop() {
+    Stopping = true;
+    if (WakePipe[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(WakePipe[1], &c, 1);
+    }
+}
+
+void TEcrSimulator::Close() {
+    Stop();
+    if (Thread.joinable()) Thread.join();
+    for (int *fd : {&Master, &Slave, &WakePipe[0], &WakePipe[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    if (!Link.isEmpty() && QFileInfo(Link).isSymLink()) QFile::remove(Link);
+    Link.clear();
+}
+
+int TEcrSimulator::LineBaud() const {
+    termios t;
+    if (Slave < 0 || tcgetattr(Slave, &t) != 0) return 0;
+    return BaudOf(cfgetospeed(&t));
+}
+
+void TEcrSimulator::Serve() {
+    uint8_t buf[4096];
+    QList<TSimRegister::TOutput> out;
+    while (!Stopping) {
+        pollfd fds[2] = {{Master, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+        const int r = poll(fds, 2, 200);
+        if (Stopping) break;
+        if (r <= 0) continue;
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            [[maybe_unused]] ssize_t n = ::read(WakePipe[0], drain, sizeof drain);
+        }
+        if (!(fds[0].revents & POLLIN)) continue;
+        const ssize_t n = ::read(Master, buf, sizeof buf);
+        if (n <= 0) continue;
+        const int baud = LineBaud();
+        if (Line.Pace) {
+            // On a wire these bytes arrive one after the other at the line speed.
+            RxFreeAt = std::max(RxFreeAt, NowNs()) + int64_t(n) * ByteNs(baud);
+        }
+        out.clear();
+        Reg.Receive(buf, int(n), baud, out);
+        for (const auto &o : out) Send(o);
+    }
+}
+
+void TEcrSimulator::Send(const TSimRegister::TOutput &o) {
+    QByteArray bytes;
+    if (Line.NoiseBytes > 0) {
+        // Noise never holds an answer byte nor a frame's start or end byte.
+        std::uniform_int_distribution<int> any(0, 255);
+        while (bytes.size() < Line.NoiseBytes) {
+            const int b = any(Random);
+            if (b == answer::Ack || b == answer::Busy || b == answer::Nak ||
+                b == frame::StartByte || b == frame::EndByte)
+                continue;
+            bytes.append(char(b));
+        }
+    }
+    bytes += o.Bytes;
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const int total = int(bytes.size());
+
+    if (!Line.Pace) {
+        if (!Line.SplitChunks) {
+            WriteAll(p, total);
+            return;
+        }
+        std::uniform_int_distribution<int> size(1, 64), gapUs(0, 2000);
+        for (int at = 0; at < total;) {
+            const int n = std::min(total - at, size(Random));
+            if (!WriteAll(p + at, n)) return;
+            at += n;
+            if (at < total) SleepUntilNs(NowNs() + int64_t(gapUs(Random)) * 1000);
+        }
+        return;
+    }
+
+    // Paced: byte i is there when its ten bits have passed the line, counted
+    // from the moment the request had fully arrived. Chunks of at most a
+    // millisecond of wire time (or random sizes when splitting).
+    const int64_t byteNs = ByteNs(o.Baud);
+    const int64_t start = std::max(RxFreeAt, NowNs());
+    const int perMs = std::max<int>(1, int(1000000 / byteNs));
+    std::uniform_int_distribution<int> size(1, std::max(1, 2 * perMs));
+    for (int at = 0; at < total;) {
+        const int n = std::min(total - at, Line.SplitChunks ? size(Random) : perMs);
+        SleepUntilNs(start + int64_t(at + n) * byteNs);
+        if (!WriteAll(p + at, n)) return;
+        at += n;
+    }
+    RxFreeAt = start + int64_t(total) * byteNs;
+}
+
+bool TEcrSimulator::WriteAll(const uint8_t *p, int n) {
+    // Nobody may be reading the line: give up after a few seconds.
+    const int64_t giveUp = NowNs() + 3 * int64_t(1000000000);
+    while (n > 0 && !Stopping) {
+        const ssize_t w = ::write(Master, p, size_t(n));
+        if (w > 0) {
+            p += w;
+            n -= int(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (NowNs() > giveUp) return false;
+        pollfd fd{Master, POLLOUT, 0};
+        poll(&fd, 1, 20);
+    }
+    return n == 0;
+}

@@ -1,0 +1,201 @@
+// veltrano-ecr-sim: a cash register of the family on a pseudo-terminal, for
+// trying the program without a register, for tests and for bug reports.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <csignal>
+#include <cstdio>
+
+#include "sim/ecrsim.h"
+
+namespace {
+
+TEcrSimulator *Running = nullptr;
+
+void OnSignal(int) {
+    if (Running) Running->Stop();
+}
+
+int Fail(const QString &text) {
+    std::fprintf(stderr, "veltrano-ecr-sim: %s\n", qPrintable(text));
+    return 2;
+}
+
+bool ReadInt(const QString &text, int low, int high, int &value) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 0);
+    if (!ok || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("veltrano-ecr-sim");
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "A simulated cash register on a pseudo-terminal. It prints the device path; point the\n"
+        "program at it with [Comm] COM1=<path> in SYSTEM.CFG (or use --link to get a fixed path).\n"
+        "It answers at the speed it listens on, then at the speed the handshake asks for, until\n"
+        "the disconnect. Blocks written with any command are kept and read back; unknown blocks\n"
+        "read as zeros. Block lists (SPEC) look like 13:5,13:7-9x2,12,* : command, block number "
+        "or\n"
+        "range, and xN for the first N times only. Ctrl+C ends it.");
+    p.addHelpOption();
+    const QCommandLineOption link("link", "Put a symbolic link to the pseudo-terminal at PATH.",
+                                  "PATH");
+    const QCommandLineOption quiet("quiet", "Print only the device path.");
+    const QCommandLineOption log("log", "Print every frame received, decoded, to stdout.");
+    const QCommandLineOption logFile("log-file", "Append the frame log to FILE.", "FILE");
+    const QCommandLineOption speed("speed", "Listen at BAUD outside a session (default 115200).",
+                                   "BAUD", "115200");
+    const QCommandLineOption type(
+        "type", "Type code in status byte 16 (10..13 = models 0..3; default 10).", "CODE");
+    const QCommandLineOption decimals("decimals", "Price decimals, status byte 0 (default 2).",
+                                      "N");
+    const QCommandLineOption uncleared("report-uncleared",
+                                       "The day's report has not been taken (status byte 1).");
+    const QCommandLineOption onSale("on-sale", "A sale is open (status byte 14).");
+    const QCommandLineOption pluWithReport(
+        "plu-with-report", "PLUs may change while the report is not cleared (status byte 13).");
+    const QCommandLineOption sales("sales", "Sales count, status bytes 7..10.", "N");
+    const QCommandLineOption status("status", "Set status byte I to V (repeatable).", "I=V");
+    const QCommandLineOption silent("silent", "Hear everything, answer nothing.");
+    const QCommandLineOption silence("silence", "No answer to these blocks.", "SPEC");
+    const QCommandLineOption nak("nak", "Refuse these blocks (answer 0x15).", "SPEC");
+    const QCommandLineOption busy("busy", "Answer 0x05 (report blocks changes) to these blocks.",
+                                  "SPEC");
+    const QCommandLineOption badChecksum(
+        "bad-checksum", "Send every N-th answer frame with a wrong checksum.", "N");
+    const QCommandLineOption noise("noise", "Send N noise bytes before every answer.", "N");
+    const QCommandLineOption split("split", "Send answers in chunks of random size.");
+    const QCommandLineOption pace("pace",
+                                  "Take the wire time of every byte (10 bits at the line speed).");
+    const QCommandLineOption seed("seed", "Seed of the noise and the chunk sizes.", "N", "1");
+    const QCommandLineOption load("load", "Load the register's memory file at start.", "FILE");
+    const QCommandLineOption save("save", "Save the register's memory file at the end.", "FILE");
+    const QCommandLineOption rom("rom", "ROM image for memory page reads.", "FILE");
+    const QCommandLineOption ram("ram", "RAM image for memory page reads (page 0 is the identity).",
+                                 "FILE");
+    p.addOptions({link,      quiet,  log,           logFile, speed,  type,   decimals,
+                  uncleared, onSale, pluWithReport, sales,   status, silent, silence,
+                  nak,       busy,   badChecksum,   noise,   split,  pace,   seed,
+                  load,      save,   rom,           ram});
+    p.process(app);
+    if (!p.positionalArguments().isEmpty())
+        return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
+
+    TEcrSimulator sim;
+    TSimRegister &reg = sim.Register();
+    int v = 0;
+
+    if (p.isSet(load)) {
+        QString error;
+        if (!reg.Load(p.value(load), &error)) return Fail(p.value(load) + ": " + error);
+    }
+    for (const auto &[option, setImage] :
+         {std::pair{&rom, &TSimRegister::SetRom}, std::pair{&ram, &TSimRegister::SetRam}}) {
+        if (!p.isSet(*option)) continue;
+        QFile f(p.value(*option));
+        if (!f.open(QIODevice::ReadOnly)) return Fail(f.fileName() + ": " + f.errorString());
+        (reg.*setImage)(f.readAll());
+    }
+    if (!ReadInt(p.value(speed), 1200, 230400, v))
+        return Fail("--speed: a speed in baud, e.g. 38400");
+    if (p.isSet(speed) || !p.isSet(load)) reg.SetBaseBaud(v);
+    if (p.isSet(type)) {
+        if (!ReadInt(p.value(type), 0, 255, v)) return Fail("--type: 0..255");
+        reg.SetTypeCode(v);
+    }
+    if (p.isSet(decimals)) {
+        if (!ReadInt(p.value(decimals), 0, 255, v)) return Fail("--decimals: 0..255");
+        reg.SetStatusByte(simstatus::PriceDecimals, uint8_t(v));
+    }
+    if (p.isSet(uncleared)) reg.SetStatusByte(simstatus::ReportNotCleared, 1);
+    if (p.isSet(onSale)) reg.SetStatusByte(simstatus::OnSale, 1);
+    if (p.isSet(pluWithReport)) reg.SetStatusByte(simstatus::PLUChangeWithReport, 1);
+    if (p.isSet(sales)) {
+        bool ok = false;
+        const uint n = p.value(sales).toUInt(&ok, 0);
+        if (!ok) return Fail("--sales: a number 0..4294967295");
+        reg.SetSalesCount(n);
+    }
+    for (const QString &s : p.values(status)) {
+        const QStringList iv = s.split('=');
+        int index = 0, value = 0;
+        if (iv.size() != 2 || !ReadInt(iv[0], 0, 255, index) || !ReadInt(iv[1], 0, 255, value))
+            return Fail("--status " + s + ": I=V with I and V in 0..255");
+        reg.SetStatusByte(index, uint8_t(value));
+    }
+    reg.SetSilent(p.isSet(silent));
+    for (const auto &[option, kind] :
+         {std::pair{&silence, TSimFault::Silence}, std::pair{&nak, TSimFault::Nak},
+          std::pair{&busy, TSimFault::Busy}}) {
+        for (const QString &spec : p.values(*option)) {
+            QList<TSimFault> faults;
+            QString error;
+            if (!TSimFault::ParseList(spec, kind, faults, &error))
+                return Fail("--" + option->names().first() + ": " + error);
+            for (const TSimFault &f : faults) reg.AddFault(f);
+        }
+    }
+    if (p.isSet(badChecksum)) {
+        if (!ReadInt(p.value(badChecksum), 1, 1000000, v)) return Fail("--bad-checksum: 1 or more");
+        reg.SetCorruptEvery(v);
+    }
+    if (p.isSet(noise)) {
+        if (!ReadInt(p.value(noise), 0, 4096, v)) return Fail("--noise: 0..4096");
+        sim.Line.NoiseBytes = v;
+    }
+    sim.Line.SplitChunks = p.isSet(split);
+    sim.Line.Pace = p.isSet(pace);
+    if (!ReadInt(p.value(seed), 0, 0x7FFFFFFF, v)) return Fail("--seed: a number");
+    sim.Line.Seed = uint32_t(v);
+
+    FILE *logOut = nullptr;
+    if (p.isSet(logFile)) {
+        logOut = std::fopen(QFile::encodeName(p.value(logFile)).constData(), "a");
+        if (!logOut) return Fail("cannot write " + p.value(logFile));
+    } else if (p.isSet(log)) {
+        logOut = stdout;
+    }
+    if (logOut)
+        reg.SetLogSink([logOut](const QString &line) {
+            std::fprintf(logOut, "%s\n", qPrintable(line));
+            std::fflush(logOut);
+        });
+
+    QString error;
+    if (!sim.Open(&error)) return Fail(error);
+    if (p.isSet(link) && !sim.MakeLink(p.value(link), &error)) return Fail(error);
+
+    std::printf("%s\n", qPrintable(sim.DevicePath()));
+    std::fflush(stdout);
+    if (!p.isSet(quiet)) {
+        std::fprintf(stderr,
+                     "veltrano-ecr-sim: register on %s%s, listening at %d baud, type code %d.\n"
+                     "Set [Comm] COM1=%s in SYSTEM.CFG and choose COM1. Ctrl+C ends.\n",
+                     qPrintable(sim.DevicePath()),
+                     p.isSet(link) ? qPrintable(" (link " + p.value(link) + ")") : "",
+                     reg.BaseBaud(), uint8_t(reg.Status()[simstatus::TypeCode]),
+                     qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()));
+    }
+
+    Running = &sim;
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+
+    sim.Run();
+    Running = nullptr;
+    sim.Close();
+
+    if (p.isSet(save) && !reg.Save(p.value(save), &error))
+        return Fail(p.value(save) + ": " + error);
+    if (logOut && logOut != stdout) std::fclose(logOut);
+    return 0;
+}

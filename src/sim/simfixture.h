@@ -1,0 +1,50 @@
+#pragma once
+// A simulated register on a pseudo-terminal and the program's link component
+// opened on it, for tests of commands and sessions:
+//
+//     TSimFixture sim;                       // register answers at 115200
+//     sim.Register().SetTypeCode(12);
+//     ASSERT_TRUE(sim.Start()) << sim.Error;
+//     ASSERT_TRUE(sim.Connect());            // open the port, handshake, identity
+//     sim.Link.ReadBlock(0, 0);
+//
+// The register listens at 9600 outside a session, so the first attempt of the
+// speed search finds it (set another base speed to test the search).
+// The simulator runs on its own thread, the link on the calling (main) thread
+// with its nested event loops. Reply windows are short (a test that measures
+// the protocol's own timing sets them back). CommName is the pseudo-terminal's
+// path; MapAsCom(dir, n) instead puts it behind COMn in a settings file.
+
+#include <QString>
+#include <memory>
+
+#include "link/marvoibus.h"
+#include "sim/ecrsim.h"
+
+class TSimFixture {
+  public:
+    TSimFixture();
+    ~TSimFixture();
+
+    TEcrSimulator Sim;
+    TMarvoIBusComm Link;
+    QString Error;
+
+    TSimRegister &Register() { return Sim.Register(); }
+    QString Device() const { return Sim.DevicePath(); }
+
+    // Starts the simulator (set its line options and register first).
+    bool Start();
+    // Start when needed, then OpenPort on the simulator's device.
+    bool Open();
+    // Open, then Connect(TerminalId, ordinary).
+    bool Connect();
+
+    // Writes [Comm] COMn=<device> into the settings file at `settingsPath`.
+    bool MapAsCom(const QString &settingsPath, int n);
+
+    // The short reply windows the fixture sets (ms).
+    static constexpr int ShortRetryInterval = 300;
+    static constexpr int ShortHandshakeInterval = 300;
+    static constexpr int ShortDisconnectInterval = 100;
+};

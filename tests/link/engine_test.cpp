@@ -1,0 +1,313 @@
+// The link engine against a scripted port: retries, answers, frame assembly,
+// reply windows and Cancel.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "link/marvoibus.h"
+#include "recordingoperator.h"
+#include "sim/scriptcomm.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+const QByteArray Ack(1, char(0x02));
+const QByteArray Busy(1, char(0x05));
+const QByteArray Nak(1, char(0x15));
+
+// The register's answer frame to a read of (command, block) with these data.
+QByteArray AnswerFrame(int command, int blockNo, const QByteArray &data, bool goodChecksum = true) {
+    TBlock b;
+    b.SetCommand(command);
+    b.SetBlockNo(blockNo);
+    std::memcpy(b.Data(), data.constData(), size_t(std::min<qsizetype>(data.size(), 256)));
+    b.Seal();
+    if (!goodChecksum) b.SetChecksum(uint16_t(b.Checksum() + 1));
+    TFrame f;
+    EncodeFrame(b, f);
+    return QByteArray(reinterpret_cast<const char *>(f.Bytes.data()), frame::Size);
+}
+
+// A link on a scripted port, opened, with short reply windows.
+struct ScriptedLink {
+    ScriptedLink() : port(new TScriptComm), link(port) {
+        link.CommName = "/dev/scripted";
+        link.RetryInterval = 40;
+        EXPECT_TRUE(link.OpenPort());
+    }
+    // Answers the send with this index with `bytes` after `afterMs`.
+    void AnswerSend(int index, const QByteArray &bytes, int afterMs = 1) {
+        answers[index] = {bytes, afterMs};
+        port->OnWrite = [this](TScriptComm &p, int i, const QByteArray &) {
+            if (answers.contains(i)) p.Deliver(answers[i].first, answers[i].second);
+        };
+    }
+    TScriptComm *port;
+    TMarvoIBusComm link;
+    QMap<int, QPair<QByteArray, int>> answers;
+};
+
+}  // namespace
+
+TEST(LinkEngine, WriteRetriesAreCountedExactly) {
+    struct Case {
+        int retryCount;
+        int ackedSend;  // index of the send the register acknowledges; -1: never
+        bool success;
+        int sends;
+    };
+    const Case cases[] = {
+        {6, -1, false, 7},  // silent register: RetryCount + 1 sends
+        {6, 6, false, 7},   // an ack to the last permitted send is not taken
+        {6, 5, true, 6},   {6, 0, true, 1}, {2, -1, false, 3}, {2, 1, true, 2}, {10, -1, false, 11},
+    };
+    for (const Case &c : cases) {
+        ScriptedLink s;
+        s.link.RetryCount = c.retryCount;
+        s.link.RetryInterval = 15;
+        if (c.ackedSend >= 0) s.AnswerSend(c.ackedSend, Ack);
+        EXPECT_EQ(s.link.WriteBlock(13, 4), c.success)
+            << "RetryCount " << c.retryCount << ", ack to send " << c.ackedSend;
+        EXPECT_EQ(s.port->Writes.size(), c.sends)
+            << "RetryCount " << c.retryCount << ", ack to send " << c.ackedSend;
+        EXPECT_EQ(s.link.AbortRequested(), !c.success);
+    }
+}
+
+TEST(LinkEngine, WriteSendsTheBlockDataFramed) {
+    ScriptedLink s;
+    s.AnswerSend(0, Ack);
+    for (int i = 0; i < 256; ++i) s.link.BlockData[i] = uint8_t(255 - i);
+    ASSERT_TRUE(s.link.WriteBlock(13, 0x0102));
+    ASSERT_EQ(s.port->Writes.size(), 1);
+    TFrame f;
+    std::memcpy(f.Bytes.data(), s.port->Writes[0].Bytes.constData(), frame::Size);
+    TBlock b;
+    ASSERT_TRUE(DecodeFrame(f, b));
+    EXPECT_EQ(b.Command(), 13);
+    EXPECT_EQ(b.BlockNo(), 0x0102);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Data()), 256),
+              QByteArray(reinterpret_cast<const char *>(s.link.BlockData.data()), 256));
+}
+
+TEST(LinkEngine, RefusedAndBusyEndAWriteAtOnce) {
+    {
+        ScriptedLink s;
+        s.AnswerSend(0, Nak);
+        s.link.ReportBlocked = true;
+        EXPECT_FALSE(s.link.WriteBlock(13, 0));
+        EXPECT_EQ(s.port->Writes.size(), 1);
+        EXPECT_TRUE(s.link.RecordRefused);
+        EXPECT_FALSE(s.link.ReportBlocked);  // cleared at the start of every write
+    }
+    {
+        ScriptedLink s;
+        s.AnswerSend(0, Busy);
+        EXPECT_FALSE(s.link.WriteBlock(13, 0));
+        EXPECT_EQ(s.port->Writes.size(), 1);
+        EXPECT_TRUE(s.link.ReportBlocked);
+        EXPECT_FALSE(s.link.RecordRefused);
+    }
+    {
+        // RecordRefused is left for the transfers to clear.
+        ScriptedLink s;
+        s.link.RecordRefused = true;
+        s.AnswerSend(0, Ack);
+        EXPECT_TRUE(s.link.WriteBlock(13, 0));
+        EXPECT_TRUE(s.link.RecordRefused);
+    }
+}
+
+TEST(LinkEngine, FirstAnswerByteOfAChunkCountsAndTheRestIsDropped) {
+    struct Case {
+        QByteArray chunk;
+        bool success;
+        bool refused;
+    };
+    const Case cases[] = {
+        {QByteArray::fromHex("4102"
+                             "15"),
+         true, false},
+        {QByteArray::fromHex("061502"), false, true},
+        {QByteArray::fromHex("8E8F0304") + Ack, true, false},  // frame bytes are no answer
+    };
+    for (const Case &c : cases) {
+        ScriptedLink s;
+        s.link.RetryCount = 1;
+        s.AnswerSend(0, c.chunk);
+        EXPECT_EQ(s.link.WriteBlock(13, 0), c.success) << c.chunk.toHex().toStdString();
+        EXPECT_EQ(s.link.RecordRefused, c.refused) << c.chunk.toHex().toStdString();
+        // Nothing of the chunk is left over for the next write: it times out.
+        EXPECT_FALSE(s.link.WriteBlock(13, 1));
+        EXPECT_FALSE(s.link.RecordRefused && !c.refused);
+        EXPECT_EQ(s.port->Writes.size(), 1 + 2);
+    }
+}
+
+TEST(LinkEngine, ReplyWindowStartsWhenTheSendHasFinished) {
+    ScriptedLink s;
+    s.port->SendTime = 150;     // a slow line
+    s.AnswerSend(0, Ack, 200);  // after the window would have run out if it started at once
+    const uint8_t byte = 0x55;
+    s.link.SendRaw(&byte, 1);
+    EXPECT_EQ(s.link.WaitReply(100), TReplyKind::rkAck);
+
+    // A silent line costs a full window after every send.
+    ScriptedLink t;
+    t.port->SendTime = 60;
+    t.link.RetryInterval = 50;
+    t.link.RetryCount = 2;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(t.link.WriteBlock(13, 0));
+    EXPECT_GE(clock.elapsed(), 3 * (60 + 50));
+    ASSERT_EQ(t.port->Writes.size(), 3);
+    EXPECT_GE(t.port->Writes[1].AtMs - t.port->Writes[0].AtMs, 60 + 50);
+}
+
+TEST(LinkEngine, ReadAssemblesTheAnsweringFrame) {
+    const QByteArray data = QByteArray::fromHex("0102030405") + QByteArray(200, char(0xC3));
+    const QByteArray good = AnswerFrame(10, 3, data);
+    const QByteArray other = AnswerFrame(10, 3, QByteArray(256, char(0x11)));
+    struct Case {
+        const char *what;
+        QList<QByteArray> chunks;
+    };
+    const Case cases[] = {
+        {"whole", {good}},
+        {"noise before it", {QByteArray::fromHex("00ff7f8012") + good}},
+        {"byte by byte",
+         [&] {
+             QList<QByteArray> l;
+             for (char c : good) l << QByteArray(1, c);
+             return l;
+         }()},
+        {"a 0x03 inside a broken frame restarts assembly", {good.left(120) + good}},
+        {"a broken frame cut by a low byte, then the frame", {good.left(50) + "\x41" + good}},
+        {"the answer repeated in the same chunk is dropped", {good + other}},
+        {"in three chunks", {good.left(1), good.mid(1, 150), good.mid(151)}},
+    };
+    for (const Case &c : cases) {
+        ScriptedLink s;
+        s.link.RetryInterval = 2000;  // byte by byte takes a while
+        s.port->OnWrite = [&](TScriptComm &p, int index, const QByteArray &) {
+            if (index != 0) return;
+            int at = 1;
+            for (const QByteArray &chunk : c.chunks) p.Deliver(chunk, at++);
+        };
+        ASSERT_TRUE(s.link.ReadBlock(10, 3)) << c.what;
+        EXPECT_EQ(s.port->Writes.size(), 1) << c.what;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(s.link.BlockData.data()), 256),
+                  data + QByteArray(256 - data.size(), '\0'))
+            << c.what;
+    }
+}
+
+TEST(LinkEngine, ReadRetriesOnBadChecksumAndForeignFrames) {
+    const QByteArray data(256, char(0x42));
+    struct Case {
+        const char *what;
+        QByteArray firstAnswer;
+    };
+    const Case cases[] = {
+        {"bad checksum", AnswerFrame(11, 7, data, false)},
+        {"other command in the header", AnswerFrame(12, 7, data)},
+        {"other block number in the header", AnswerFrame(11, 8, data)},
+        {"a single-byte answer", Ack},
+    };
+    for (const Case &c : cases) {
+        ScriptedLink s;
+        s.link.RetryCount = 3;
+        s.AnswerSend(0, c.firstAnswer);
+        s.answers[1] = {AnswerFrame(11, 7, data), 1};
+        ASSERT_TRUE(s.link.ReadBlock(11, 7)) << c.what;
+        EXPECT_EQ(s.port->Writes.size(), 2) << c.what;
+        EXPECT_EQ(s.link.BlockData[0], 0x42) << c.what;
+    }
+    // A register that only ever answers with another header times out every time.
+    ScriptedLink s;
+    s.link.RetryCount = 2;
+    s.port->OnWrite = [&](TScriptComm &p, int, const QByteArray &) {
+        p.Deliver(AnswerFrame(12, 7, data), 1);
+    };
+    s.link.BlockData[0] = 0x77;
+    EXPECT_FALSE(s.link.ReadBlock(11, 7));
+    EXPECT_EQ(s.port->Writes.size(), 3);
+    EXPECT_EQ(s.link.BlockData[0], 0x77);  // untouched by a failed read
+}
+
+TEST(LinkEngine, GoodFrameToTheLastPermittedReadIsTaken) {
+    ScriptedLink s;
+    s.link.RetryCount = 2;
+    s.AnswerSend(2, AnswerFrame(11, 0, QByteArray(256, char(9))));
+    EXPECT_TRUE(s.link.ReadBlock(11, 0));
+    EXPECT_EQ(s.port->Writes.size(), 3);
+}
+
+TEST(LinkEngine, CancelEndsAWaitAtOnce) {
+    ScriptedLink s;
+    s.link.RetryInterval = 5000;
+    TRecordingOperator op;
+    op.SetCancelHandler([&] { s.link.Abort(); });
+    QTimer::singleShot(50, [&] { op.PressCancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(s.link.WriteBlock(13, 0));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(s.port->Writes.size(), 1);
+    EXPECT_TRUE(s.link.AbortRequested());
+
+    // An abort while no wait runs is forgotten by the next wait.
+    s.link.RetryInterval = 40;
+    s.link.Abort();
+    s.AnswerSend(1, Ack);
+    EXPECT_TRUE(s.link.WriteBlock(13, 0));
+}
+
+TEST(LinkEngine, CancelDuringAReadAndDuringTheSendItself) {
+    ScriptedLink s;
+    s.port->SendTime = 10000;  // the send never seems to finish
+    QTimer::singleShot(50, [&] { s.link.Abort(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(s.link.ReadBlock(11, 0));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(s.port->Writes.size(), 1);
+}
+
+TEST(LinkEngine, AClosedPortFailsWithoutHanging) {
+    ScriptedLink s;
+    s.link.ClosePort();
+    s.link.RetryCount = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(s.link.WriteBlock(13, 0));
+    EXPECT_FALSE(s.link.ReadBlock(11, 0));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(s.port->Writes.isEmpty());
+}
+
+TEST(LinkEngine, BlockDataReadsLikeAnArray) {
+    TMarvoIBusComm link(new TScriptComm);
+    link.BlockData[3] = 7;
+    unsigned char copy[256];
+    std::memcpy(copy, link.BlockData, sizeof copy);
+    EXPECT_EQ(copy[3], 7);
+    EXPECT_EQ(link.BlockData()[3], 7);
+    size_t index = 3;
+    EXPECT_EQ(link.BlockData[index], 7);
+    EXPECT_EQ(link.BlockData.size(), 256);
+}
+
+TEST(LinkEngine, DefaultsOfTheComponent) {
+    TMarvoIBusComm link(new TScriptComm);
+    EXPECT_EQ(link.CommName, "");
+    EXPECT_FALSE(link.isActive());
+    EXPECT_EQ(link.BaudRate, tbr115200);
+    EXPECT_EQ(link.RetryInterval, 800);
+    EXPECT_EQ(link.RetryCount, 6);
+    EXPECT_EQ(link.Comm()->BaudRate(), 115200);
+    link.SetBaudIndex(tbr19200);
+    EXPECT_EQ(link.Comm()->BaudRate(), 19200);
+}

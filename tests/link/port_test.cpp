@@ -1,0 +1,181 @@
+// Port names, the COM map, the open error, the port list and the trace.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "link/marvoibus.h"
+#include "link/portmap.h"
+#include "link/serialpostinfo.h"
+#include "recordingoperator.h"
+#include "session/transfercontext.h"
+#include "sim/scriptcomm.h"
+#include "sim/simfixture.h"
+#include "tempprogramdir.h"
+
+TEST(PortMap, ComNumbersMapThroughTheSettings) {
+    TTempProgramDir dir;
+    dir.WriteSettings("[Comm]\r\nPort=3\r\nCOM3=/dev/ttyUSB0\r\ncom10 = \"/tmp/ecr link\"\r\n");
+    const QString cfg = dir.State.SettingsPath();
+    struct Case {
+        QString name;
+        QString device;
+    };
+    const Case cases[] = {
+        {"COM1", "/dev/ttyS0"},           {"COM3", "/dev/ttyUSB0"},
+        {"com3", "/dev/ttyUSB0"},         {"\\\\.\\COM3", "/dev/ttyUSB0"},
+        {"COM9", "/dev/ttyS8"},           {"\\\\.\\COM10", "/tmp/ecr link"},
+        {"COM12", "/dev/ttyS11"},         {"COM0", ""},
+        {"/dev/ttyACM1", "/dev/ttyACM1"}, {"./ecr", "./ecr"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MapPortName(c.name, cfg), c.device) << c.name.toStdString();
+    // Without a settings file only the defaults apply.
+    EXPECT_EQ(MapPortName("COM3", dir.Path("missing.cfg")), "/dev/ttyS2");
+}
+
+TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
+    TTempProgramDir dir;
+    dir.WriteSettings("[Comm]\r\nCOM3=/dev/ttyUSB7\r\n");
+    struct Case {
+        TOpenFailure failure;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {TOpenFailure::PermissionDenied, "dialout"},
+        {TOpenFailure::Busy, "Another program holds this port"},
+        {TOpenFailure::NotFound, "no such device"},
+    };
+    for (const Case &c : cases) {
+        auto *port = new TScriptComm;
+        port->FailOpen = c.failure;
+        TMarvoIBusComm link(port);
+        TRecordingOperator op;
+        link.Operator = &op;
+        link.SetProgramState(&dir.State);
+        link.CommName = "COM3";
+        EXPECT_FALSE(link.OpenPort());
+        EXPECT_FALSE(link.isActive());
+        EXPECT_EQ(port->OpenedDevices, QStringList{"/dev/ttyUSB7"});
+        ASSERT_EQ(op.Boxes.size(), 1);
+        const QStringList lines = op.Boxes[0].split("\r\n");
+        ASSERT_GE(lines.size(), 4) << op.Boxes[0].toStdString();
+        EXPECT_EQ(lines[0], "error: Error opening COM3!");
+        EXPECT_EQ(lines[1], "please select other ports.");
+        EXPECT_EQ(lines[2], "/dev/ttyUSB7: scripted failure");
+        EXPECT_TRUE(lines[3].contains(c.hint, Qt::CaseInsensitive)) << lines[3].toStdString();
+    }
+
+    // COM0 ("None") names no device at all.
+    auto *port = new TScriptComm;
+    TMarvoIBusComm link(port);
+    TRecordingOperator op;
+    link.Operator = &op;
+    link.CommName = "COM0";
+    EXPECT_FALSE(link.OpenPort());
+    EXPECT_TRUE(port->OpenedDevices.isEmpty());
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(
+        op.Boxes[0].startsWith("error: Error opening COM0!\r\nplease select other ports.\r\n"));
+}
+
+TEST(PortMap, RealPortOpenFailures) {
+    TSimFixture sim;
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
+
+    // A second component on the same line finds it busy.
+    TMarvoIBusComm second;
+    TRecordingOperator op;
+    second.Operator = &op;
+    second.CommName = sim.Device();
+    EXPECT_FALSE(second.OpenPort());
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: Error opening " + sim.Device() + "!\r\n"));
+    EXPECT_TRUE(op.Boxes[0].contains("Another program holds this port"))
+        << op.Boxes[0].toStdString();
+
+    TMarvoIBusComm missing;
+    missing.Operator = &op;
+    missing.CommName = "/dev/veltrano-no-such-tty";
+    EXPECT_FALSE(missing.OpenPort());
+    ASSERT_EQ(op.Boxes.size(), 2);
+    EXPECT_TRUE(op.Boxes[1].contains("\r\n/dev/veltrano-no-such-tty: "))
+        << op.Boxes[1].toStdString();
+    EXPECT_TRUE(op.Boxes[1].contains("no such device", Qt::CaseInsensitive));
+}
+
+TEST(PortMap, ComNumberReachesTheSimulatorThroughTheSettings) {
+    TTempProgramDir dir;
+    TSimFixture sim;
+    ASSERT_TRUE(sim.MapAsCom(dir.State.SettingsPath(), 4));
+    sim.Link.SetProgramState(&dir.State);
+    sim.Link.CommName = "COM4";
+    ASSERT_TRUE(sim.Link.OpenPort());
+    EXPECT_TRUE(sim.Link.Connect(TerminalId, false));
+}
+
+TEST(SerialPostInfo, ListsComNumbersWhoseDeviceExists) {
+    TTempProgramDir dir;
+    dir.WriteFile("fake-tty", "x");
+    dir.WriteSettings("[Comm]\r\nCOM2=" + dir.Path("fake-tty").toUtf8() +
+                      "\r\nCOM5=" + dir.Path("gone").toUtf8() + "\r\nCOM6=/dev/ttyUSB0\r\n");
+    // The system lists ttyS0 (COM1), ttyUSB0 (mapped to COM6) and ttyS13 (COM14).
+    const TSerialPostInfo info(dir.State.SettingsPath(),
+                               {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS13"});
+    EXPECT_EQ(info.Names(), (QStringList{"COM1", "COM2", "COM6", "COM14"}));
+    EXPECT_EQ(info.Count(), 4);
+    EXPECT_EQ(info[1], "COM2");
+
+    const TSerialPostInfo none(dir.Path("missing.cfg"), {});
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
+    TTempProgramDir dir;
+    const QString traceFile = dir.Path("link.trace");
+
+    auto run = [&](TMarvoIBusComm &link, TScriptComm *port) {
+        port->OnWrite = [](TScriptComm &p, int, const QByteArray &) {
+            p.Deliver(QByteArray::fromHex("4402"), 1);
+        };
+        link.SetProgramState(&dir.State);
+        link.CommName = "/dev/scripted";
+        link.RetryInterval = 50;
+        ASSERT_TRUE(link.OpenPort());
+        ASSERT_TRUE(link.WriteBlock(13, 5));
+        link.ClosePort();
+    };
+    {
+        auto *port = new TScriptComm;
+        TMarvoIBusComm link(port);
+        run(link, port);
+        EXPECT_FALSE(QFile::exists(traceFile));
+    }
+    {
+        dir.WriteSettings("[Comm]\r\nTraceFile=" + traceFile.toUtf8() + "\r\n");
+        auto *port = new TScriptComm;
+        TMarvoIBusComm link(port);
+        run(link, port);
+        const QByteArray trace = dir.ReadFile("link.trace");
+        const QList<QByteArray> lines = trace.split('\n');
+        auto has = [&](const char *a, const char *b) {
+            for (const QByteArray &l : lines)
+                if (l.contains(a) && l.contains(b)) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(" TX 115200 cmd 13 blk 5 frame (301): 03 8d 85 80", ""))
+            << trace.toStdString();
+        EXPECT_TRUE(has(" RX 115200 cmd 13 blk 5 bytes (2): 44 02", "")) << trace.toStdString();
+        EXPECT_TRUE(has("cmd 13 blk 5", "reply: ack")) << trace.toStdString();
+    }
+    {
+        dir.WriteSettings("");
+        const QString other = dir.Path("cli.trace");
+        auto *port = new TScriptComm;
+        TMarvoIBusComm link(port);
+        link.SetTraceFile(other);
+        run(link, port);
+        EXPECT_TRUE(dir.ReadFile("cli.trace").contains("reply: ack"));
+    }
+}
