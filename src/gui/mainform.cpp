@@ -44,6 +44,7 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     setCentralWidget(central);
 
     ProgressForm = new TProgressForm(this);
+    CreateSettingsForms();
     resize(1000, 680);
     FormCreate();
 }

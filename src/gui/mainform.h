@@ -5,8 +5,10 @@
 // its subsystem (mainform_items.cpp, mainform_link.cpp, ...).
 
 #include <QMainWindow>
+#include <functional>
 
 #include "programstate.h"
+#include "settings/registertables.h"
 
 class QAction;
 class QBoxLayout;
@@ -15,6 +17,14 @@ class QMenu;
 class QToolBar;
 class TProgressForm;
 class TStatus;
+class TParaDlg;
+class TVatrateFrm;
+class Tfrm_DiscountSet;
+class THeaderFrm;
+class TDriverFrm;
+class TServiceInfo;
+class Tfrm_TariffTaxMsg;
+class TfrmCarMsg;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -54,6 +64,21 @@ public:
     QBoxLayout *ReportPlace;  // where the report box stands, under the grids
     TStatus *Status1;
     TProgressForm *ProgressForm;
+
+    // Register settings editors, made once with the window (mainform_settings.cpp).
+    TParaDlg *ParaDlg = nullptr;
+    TVatrateFrm *VatrateFrm = nullptr;
+    Tfrm_DiscountSet *frm_DiscountSet = nullptr;
+    THeaderFrm *HeaderFrm = nullptr;
+    TDriverFrm *DriverFrm = nullptr;
+    TServiceInfo *ServiceInfo = nullptr;
+    Tfrm_TariffTaxMsg *frm_TariffTaxMsg = nullptr;
+    TfrmCarMsg *frmCarMsg = nullptr;
+    // The tariff and car tables, kept in memory for the whole run.
+    TRegisterTables RegisterTables;
+    // The password input box (typed text hidden); returns the answer, empty
+    // when cancelled. Tests replace it.
+    std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
 
 public slots:
     void NewItemClick();
@@ -99,6 +124,8 @@ private:
     void CreateToolbar();
     void FormCreate();
     void FormShow();
+    void CreateSettingsForms();
+    void OpenServiceInfo(const QString &caption, const QString &prompt);
 
     // Grid hooks, in mainform_items.cpp.
     void InitGrids();

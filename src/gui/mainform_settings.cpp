@@ -1,12 +1,66 @@
 // The main window's register settings commands.
-#include "mainform.h"
+#include <QInputDialog>
+#include <QLineEdit>
 
-void TMainForm::ParameterItemClick() {}
-void TMainForm::mniServiceInfoClick() {}
-void TMainForm::ToolbarButton975Click() {}
-void TMainForm::axRate1Click() {}
-void TMainForm::Message1Click() {}
-void TMainForm::mniariff1Click() {}
-void TMainForm::mniCARS1Click() {}
-void TMainForm::SetDiscount1Click() {}
-void TMainForm::mniDriverMessage1Click() {}
+#include "mainform.h"
+#include "settings/driverfrm.h"
+#include "settings/headerfrm.h"
+#include "settings/paradlg.h"
+#include "settings/ratetabledlg.h"
+#include "settings/registertablefrms.h"
+#include "settings/servicepassword.h"
+
+void TMainForm::CreateSettingsForms() {
+    ParaDlg = new TParaDlg(State, this);
+    frm_DiscountSet = new Tfrm_DiscountSet(State, this);
+    ServiceInfo = new TServiceInfo(State, this);
+    HeaderFrm = new THeaderFrm(State, this);
+    frmCarMsg = new TfrmCarMsg(State, RegisterTables, this);
+    DriverFrm = new TDriverFrm(State, this);
+    VatrateFrm = new TVatrateFrm(State, this);
+    frm_TariffTaxMsg = new Tfrm_TariffTaxMsg(State, RegisterTables, this);
+    AskPassword = [this](const QString &caption, const QString &prompt) {
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(this, caption, prompt, QLineEdit::Password, QString(), &ok);
+        return ok ? answer : QString();
+    };
+}
+
+void TMainForm::ParameterItemClick() {
+    ParaDlg->Execute();
+}
+void TMainForm::axRate1Click() {
+    VatrateFrm->Execute();
+}
+void TMainForm::Message1Click() {
+    HeaderFrm->Execute();
+}
+void TMainForm::SetDiscount1Click() {
+    frm_DiscountSet->Execute();
+}
+void TMainForm::mniDriverMessage1Click() {
+    DriverFrm->Execute();
+}
+void TMainForm::mniariff1Click() {
+    frm_TariffTaxMsg->Open();
+}
+void TMainForm::mniCARS1Click() {
+    frmCarMsg->Open();
+}
+
+// The service information editor stands behind the service password. A wrong
+// or empty answer does nothing and says nothing.
+void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
+    const QString answer = AskPassword(caption, prompt);
+    if (CheckServicePassword(State.SettingsPath(), answer)) ServiceInfo->exec();
+}
+
+void TMainForm::ToolbarButton975Click() {
+    OpenServiceInfo("PassWord", "PassWord:");
+}
+
+void TMainForm::mniServiceInfoClick() {
+    const QString text = State.Texts.MessageTexts.sPassword;
+    OpenServiceInfo(text, text + ":");
+}

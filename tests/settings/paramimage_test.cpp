@@ -12,7 +12,9 @@
 
 namespace {
 
-QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char *hex) {
+    return QByteArray::fromHex(hex);
+}
 
 // An image as a register might hold it: every byte different from its
 // neighbours, so a byte written in the wrong place shows.
@@ -30,7 +32,9 @@ QList<int> Differences(const QByteArray &a, const QByteArray &b) {
     return at;
 }
 
-void Put(QByteArray &image, int at, const QByteArray &bytes) { image.replace(at, bytes.size(), bytes); }
+void Put(QByteArray &image, int at, const QByteArray &bytes) {
+    image.replace(at, bytes.size(), bytes);
+}
 
 struct ImageFixture : ::testing::Test {
     TTempProgramDir dir;
@@ -59,8 +63,8 @@ const QSet<int> kAllGroups = {ParamItemParameter, ParamItemVat, ParamItemMessage
 // fields the PC never writes keep the register's bytes.
 TEST_F(ImageFixture, FieldsStandAtTheRegistersOffsetsForBothHeaderWidths) {
     struct Offsets {
-        int L, header2, trailer, bcode, print, scale, pwd, name, vat, lcd, baud, ecrNo, firm,
-            svc0, svc1, tel0, tel1;
+        int L, header2, trailer, bcode, print, scale, pwd, name, vat, lcd, baud, ecrNo, firm, svc0,
+            svc1, tel0, tel1;
     };
     const Offsets cases[] = {
         {24, 71, 167, 215, 225, 250, 341, 349, 389, 435, 457, 820, 837, 857, 877, 897, 917},
@@ -86,7 +90,8 @@ TEST_F(ImageFixture, FieldsStandAtTheRegistersOffsetsForBothHeaderWidths) {
         EXPECT_EQ(b.mid(o.scale, 1), Hex("02"));
         EXPECT_EQ(b.mid(o.pwd, 8), Hex("0c0000000000e703"));
         EXPECT_EQ(b.mid(o.name, 40), QByteArray("Anna") + QByteArray(36, '\0'));
-        EXPECT_EQ(b.mid(o.vat, 18), Hex("fc082003102700000000000000000000" "0000"));
+        EXPECT_EQ(b.mid(o.vat, 18), Hex("fc082003102700000000000000000000"
+                                        "0000"));
         EXPECT_EQ(b.mid(o.lcd, 1), Hex("04"));
         EXPECT_EQ(b.mid(o.baud, 1), Hex("02"));
         EXPECT_EQ(b.mid(o.ecrNo, 1), Hex("02"));
@@ -128,10 +133,12 @@ TEST_F(ImageFixture, ThreeHeaderLinesLeaveLinesFourAndFiveAsTheRegisterHadThem) 
     BuildParameterImage(image, {ParamItemMessage}, path());
 
     QByteArray expected = reg;
-    Put(expected, 47, Hex("012001200174016801690172016401200120" "000000000000"));
+    Put(expected, 47,
+        Hex("012001200174016801690172016401200120"
+            "000000000000"));
     Put(expected, 71, QByteArray("first\0", 6));
     Put(expected, 95, "ABCDEFGHIJKLMNOPQRSTUVWX");  // exactly L: no zero, line 4 untouched
-    Put(expected, 250, Hex("00"));                   // the scale type travels in every run
+    Put(expected, 250, Hex("00"));                  // the scale type travels in every run
     EXPECT_EQ(Differences(image.Bytes(), expected), QList<int>());
 }
 
@@ -235,7 +242,8 @@ TEST_F(ImageFixture, OptionBitsFollowTheirPolarity) {
     // Every key set: the ten inverted bits are clear, all others set.
     QByteArray settings = "[Default]\r\n";
     for (int byte = 0; byte < 4; ++byte)
-        for (int bit = 0; bit < 8; ++bit) settings += ecrkeys::Flag(byte, bit).toLatin1() + "=1\r\n";
+        for (int bit = 0; bit < 8; ++bit)
+            settings += ecrkeys::Flag(byte, bit).toLatin1() + "=1\r\n";
     dir.WriteSettings(settings);
     TParamImage image(24, RegisterBytes());
     BuildParameterImage(image, {ParamItemParameter}, path());
@@ -258,8 +266,10 @@ TEST_F(ImageFixture, OptionBitsFollowTheirPolarity) {
 
 TEST_F(ImageFixture, UploadStoresEveryFieldOfTheImage) {
     QByteArray b = RegisterBytes();
-    Put(b, 3, "KODA1234567890");       // fiscal code "KODA", number "1234567890"
-    Put(b, 39, Hex("2602" "1027"));   // -% 5.50, +% 100.00
+    Put(b, 3, "KODA1234567890");  // fiscal code "KODA", number "1234567890"
+    Put(b, 39,
+        Hex("2602"
+            "1027"));  // -% 5.50, +% 100.00
     Put(b, 47, QByteArray("  Sklep u Jana  \0xyz", 20));
     Put(b, 95, Hex("01410142") + QByteArray(44, '\0'));
     Put(b, 143, QByteArray("line\r\nthree\0", 12));  // a line break cannot enter the file
@@ -374,10 +384,11 @@ TEST(RateTexts, ReadFormatAndShowInTheEdit) {
         QString text;
         int hundredths;
     };
-    const Case reads[] = {{"05.50", 550}, {" 5.5 ", 550}, {"100", 10000}, {"0.005", 1},
-                          {"", 0},        {"abc", 0},     {"5,50", 0},    {".", 0},
+    const Case reads[] = {{"05.50", 550},  {" 5.5 ", 550}, {"100", 10000}, {"0.005", 1},
+                          {"", 0},         {"abc", 0},     {"5,50", 0},    {".", 0},
                           {"-1.25", -125}, {"12.3.4", 0}};
-    for (const Case &c : reads) EXPECT_EQ(ReadRateHundredths(c.text), c.hundredths) << c.text.toStdString();
+    for (const Case &c : reads)
+        EXPECT_EQ(ReadRateHundredths(c.text), c.hundredths) << c.text.toStdString();
     EXPECT_EQ(FormatRateText(550), "05.50");
     EXPECT_EQ(FormatRateText(0), "00.00");
     EXPECT_EQ(FormatRateText(10000), "100.00");

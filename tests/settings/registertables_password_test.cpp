@@ -29,9 +29,11 @@ TEST(RegisterTables, CarRecordsTwelveToABlockAndOnlyCompleteBlocks) {
     ASSERT_EQ(all.size(), 2048);
     EXPECT_EQ(all.mid(0, 21), QByteArray("\0WX12345\0\0\0KR 1A\0\0\0\0\0", 21));
     EXPECT_EQ(all.mid(21, 1), QByteArray("\x01", 1));
-    EXPECT_EQ(all.mid(231, 1), QByteArray("\x0b", 1));      // entry 11, last of block 0
-    EXPECT_EQ(all.mid(252, 4), QByteArray(4, '\0'));         // block tail
-    EXPECT_EQ(all.mid(256, 21), QByteArray("\x0c" "ABCDEFGHIJ" "0123456789"));
+    EXPECT_EQ(all.mid(231, 1), QByteArray("\x0b", 1));  // entry 11, last of block 0
+    EXPECT_EQ(all.mid(252, 4), QByteArray(4, '\0'));    // block tail
+    EXPECT_EQ(all.mid(256, 21), QByteArray("\x0c"
+                                           "ABCDEFGHIJ"
+                                           "0123456789"));
     EXPECT_EQ(all.mid(7 * 256 + 11 * 21, 1), QByteArray("\x5f", 1));  // entry 95
     EXPECT_FALSE(all.contains("never"));
 }
@@ -63,7 +65,8 @@ TEST(ServicePassword, FactoryPasswordOpensUntilChangedAndIsNeverStoredInClear) {
     const Case cases[] = {{"73608214", true},   {" 73608214\t", true}, {"73608215", false},
                           {"7360821", false},   {"736082144", false},  {"", false},
                           {"73608214x", false}, {"7 3608214", false}};
-    for (const Case &c : cases) EXPECT_EQ(CheckServicePassword(path, c.answer), c.opens) << c.answer.toStdString();
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckServicePassword(path, c.answer), c.opens) << c.answer.toStdString();
 
     const QString stored = TIniFile(path).ReadString("Access", "ServicePassword", QString());
     EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$20000$")) << stored.toStdString();
@@ -95,7 +98,8 @@ TEST(ServicePassword, MalformedStoredValuesOpenNothing) {
                            "pbkdf2-sha256$10$$" + good.section('$', 3),
                            good.left(good.size() - 2),
                            good + "$extra"};
-    for (const QString &stored : bad) EXPECT_FALSE(PasswordMatches("1234", stored)) << stored.toStdString();
+    for (const QString &stored : bad)
+        EXPECT_FALSE(PasswordMatches("1234", stored)) << stored.toStdString();
 
     TTempProgramDir dir;
     dir.WriteSettings("[Access]\r\nServicePassword=73608214\r\n");

@@ -7,19 +7,45 @@
 
 namespace ecrkeys {
 
-QString Flag(int byte, int bit) { return QString("Flag%1%2").arg(byte).arg(bit); }
-QString ClerkName(int n) { return QString("ClerkName%1").arg(n); }
-QString ClerkPWD(int n) { return QString("ClerkPWD%1").arg(n); }
-QString BCode(int n) { return QString("BCode%1").arg(n); }
-QString Tail(int n) { return QString("Tail%1").arg(n); }
-QString KeeperServicename(int i) { return QString("Keeper Servicename%1").arg(i); }
-QString KeeperTelphone(int i) { return QString("Keeper Telphone%1").arg(i); }
-QString DriverName(int n) { return QString("DriverName%1").arg(n); }
-QString DriverPWD(int n) { return QString("DriverPWD%1").arg(n); }
-QString HeaderTxt(int k) { return QString("HeaderTxt%1").arg(k); }
-QString HeaderBold(int k) { return QString("HeaderBold%1").arg(k); }
-QString VAT(int n) { return QString("VAT%1").arg(n); }
-QString DisValue(int n) { return QString("DisValue%1").arg(n); }
+QString Flag(int byte, int bit) {
+    return QString("Flag%1%2").arg(byte).arg(bit);
+}
+QString ClerkName(int n) {
+    return QString("ClerkName%1").arg(n);
+}
+QString ClerkPWD(int n) {
+    return QString("ClerkPWD%1").arg(n);
+}
+QString BCode(int n) {
+    return QString("BCode%1").arg(n);
+}
+QString Tail(int n) {
+    return QString("Tail%1").arg(n);
+}
+QString KeeperServicename(int i) {
+    return QString("Keeper Servicename%1").arg(i);
+}
+QString KeeperTelphone(int i) {
+    return QString("Keeper Telphone%1").arg(i);
+}
+QString DriverName(int n) {
+    return QString("DriverName%1").arg(n);
+}
+QString DriverPWD(int n) {
+    return QString("DriverPWD%1").arg(n);
+}
+QString HeaderTxt(int k) {
+    return QString("HeaderTxt%1").arg(k);
+}
+QString HeaderBold(int k) {
+    return QString("HeaderBold%1").arg(k);
+}
+QString VAT(int n) {
+    return QString("VAT%1").arg(n);
+}
+QString DisValue(int n) {
+    return QString("DisValue%1").arg(n);
+}
 
 }  // namespace ecrkeys
 
@@ -28,7 +54,9 @@ const QStringList &ScaleTypeNames() {
     return names;
 }
 
-QString DefaultRateText() { return QString("00") + DecimalSeparator() + "00"; }
+QString DefaultRateText() {
+    return QString("00") + DecimalSeparator() + "00";
+}
 
 int ReadRateHundredths(const QString &text) {
     const QString t = text.trimmed();

@@ -21,20 +21,20 @@ inline const QString TaxDefault = "TaxDefault";
 // Section Default.
 inline const QString DecRate = "-% rate";
 inline const QString IncRate = "+% rate";
-inline const QString LcdDark = "Lcd Dark";    // 1..7
+inline const QString LcdDark = "Lcd Dark";     // 1..7
 inline const QString ScaleType = "ScaleType";  // index into ScaleTypeNames()
 inline const QString FisCodeNum = "FIS CODE&NUM";
-inline const QString EcrNo = "ECR No.";       // 1..9
+inline const QString EcrNo = "ECR No.";        // 1..9
 inline const QString EcrNoUpload = "ECR NO.";  // the same key, as the upload writes it
 inline const QString BaudRate = "BaudRate";    // the register's own code, not the link's speed
 inline const QString PrintSpeed = "Print Speed";
 inline const QString KeeperFirmname = "Keeper Firmname";
 
-QString Flag(int byte, int bit);  // "Flag" + byte digit + bit digit
-QString ClerkName(int n);         // n = 1..4
-QString ClerkPWD(int n);          // n = 1..4
-QString BCode(int n);             // n = 1..10, barcode prefixes 20..29
-QString Tail(int n);              // n = 1..2
+QString Flag(int byte, int bit);   // "Flag" + byte digit + bit digit
+QString ClerkName(int n);          // n = 1..4
+QString ClerkPWD(int n);           // n = 1..4
+QString BCode(int n);              // n = 1..10, barcode prefixes 20..29
+QString Tail(int n);               // n = 1..2
 QString KeeperServicename(int i);  // i = 0 (name), 1 (surname)
 QString KeeperTelphone(int i);     // i = 0, 1
 QString DriverName(int n);         // n = 1..20
@@ -45,9 +45,9 @@ QString HeaderTxt(int k);   // k = 1..5
 QString HeaderBold(int k);  // k = 1..5
 
 // Section TaxDefault.
-QString VAT(int n);  // n = 1..9, VAT A..I
-inline const QString TaxFree = "Tax-free";  // 0..8: which of VAT A..I is tax-free
-QString DisValue(int n);                    // n = 1..10
+QString VAT(int n);                          // n = 1..9, VAT A..I
+inline const QString TaxFree = "Tax-free";   // 0..8: which of VAT A..I is tax-free
+QString DisValue(int n);                     // n = 1..10
 inline const QString DisIndex = "DisIndex";  // 0..9
 
 }  // namespace ecrkeys

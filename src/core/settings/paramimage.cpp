@@ -27,10 +27,11 @@ QString SettingsText(QString text) {
 
 }  // namespace
 
-bool OptionBitInverted(int byte, int bit) { return (kInvertedBits[byte] >> bit) & 1; }
+bool OptionBitInverted(int byte, int bit) {
+    return (kInvertedBits[byte] >> bit) & 1;
+}
 
-TParamImage::TParamImage(int headerWidth)
-    : Layout(headerWidth), Data(ParamImageSize, '\0') {}
+TParamImage::TParamImage(int headerWidth) : Layout(headerWidth), Data(ParamImageSize, '\0') {}
 
 TParamImage::TParamImage(int headerWidth, const QByteArray &bytes)
     : Layout(headerWidth), Data(bytes.left(ParamImageSize)) {
@@ -136,7 +137,8 @@ void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QStri
     if (parameter) {
         for (int n = 1; n <= ClerkCount; ++n) {
             bool ok = false;
-            const int pwd = ini.ReadString(Default, ClerkPWD(n), QString()).trimmed().toInt(&ok, 10);
+            const int pwd =
+                ini.ReadString(Default, ClerkPWD(n), QString()).trimmed().toInt(&ok, 10);
             image.SetU16(at.ClerkPWD(n), ok ? pwd : 0);
         }
         for (int n = 1; n <= ClerkCount; ++n)
@@ -175,9 +177,9 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
     auto text = [&](int offset, int width) { return SettingsText(image.Text(offset, width)); };
     {
         TIniFile::Batch batch(ini);
-        ini.WriteString(Default, FisCodeNum,
-                        text(at.FiscalCode, at.FiscalCodeWidth) +
-                            text(at.FiscalNumber, at.FiscalNumberWidth));
+        ini.WriteString(
+            Default, FisCodeNum,
+            text(at.FiscalCode, at.FiscalCodeWidth) + text(at.FiscalNumber, at.FiscalNumberWidth));
         ini.WriteString(Default, DecRate, FormatRateText(image.U16(at.DecRate)));
         ini.WriteString(Default, IncRate, FormatRateText(image.U16(at.IncRate)));
         for (int byte = 0; byte < OptionByteCount; ++byte)
@@ -190,7 +192,8 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
             ini.WriteString(HeaderDefault, HeaderTxt(k), line);
             ini.WriteBool(HeaderDefault, HeaderBold(k), bold);
         }
-        for (int n = 1; n <= 2; ++n) ini.WriteString(Default, Tail(n), text(at.TrailerLine(n), at.L));
+        for (int n = 1; n <= 2; ++n)
+            ini.WriteString(Default, Tail(n), text(at.TrailerLine(n), at.L));
 
         for (int n = 1; n <= BarcodeTypeCount; ++n)
             ini.WriteInteger(Default, BCode(n), image.U8(at.BarcodeTypes() + n - 1) - 1);
@@ -198,8 +201,9 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
         ini.WriteInteger(Default, ScaleType, image.U8(at.ScaleType()));
 
         for (int n = 1; n <= ClerkCount; ++n)
-            ini.WriteString(Default, ClerkPWD(n),
-                            QString::number(image.U16(at.ClerkPWD(n)) % 1000).rightJustified(3, u'0'));
+            ini.WriteString(
+                Default, ClerkPWD(n),
+                QString::number(image.U16(at.ClerkPWD(n)) % 1000).rightJustified(3, u'0'));
         for (int n = 1; n <= ClerkCount; ++n)
             ini.WriteString(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
 

@@ -69,7 +69,7 @@ constexpr int TaxFreeMark = 10000;
 bool OptionBitInverted(int byte, int bit);
 
 class TParamImage {
-public:
+  public:
     // A cleared image for header line width L.
     explicit TParamImage(int headerWidth);
     // An image of these bytes (padded with zeros or cut to 3072).
@@ -107,7 +107,7 @@ public:
     bool Option(int byte, int bit) const;  // the key's value, polarity applied
     void SetOption(int byte, int bit, bool value);
 
-private:
+  private:
     QByteArray Data;
 };
 

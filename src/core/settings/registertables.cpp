@@ -24,7 +24,8 @@ QByteArray CarBlocks(const TRegisterTables &tables) {
     for (int e = 0; e < CarBlockCount * CarsPerBlock; ++e) {
         const TCarEntry &car = tables.Cars[size_t(e)];
         const int at = (e / CarsPerBlock) * kBlockSize + (e % CarsPerBlock) * CarRecordSize;
-        QByteArray record = QByteArray(1, char(uint8_t(car.Number))) + Field(car.Id) + Field(car.CarNo);
+        QByteArray record =
+            QByteArray(1, char(uint8_t(car.Number))) + Field(car.Id) + Field(car.CarNo);
         all.replace(at, CarRecordSize, record);
     }
     return all;

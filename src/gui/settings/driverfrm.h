@@ -1,0 +1,59 @@
+#pragma once
+// The driver table (model 4): 20 drivers, each with a name and a password,
+// kept in section Default of SYSTEM.CFG only; no transfer sends it.
+//
+// The service information dialog: the service firm's name, the serviceman's
+// name and surname and two telephone numbers, in section Default; the
+// parameter image carries them to and from the register.
+
+#include <QDialog>
+#include <array>
+
+#include "programstate.h"
+#include "settings/ecrsettings.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+class TDriverFrm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TDriverFrm(TProgramState &state, QWidget *parent = nullptr);
+
+    bool Execute();
+    void Load();
+    void Save();
+
+    // Drivers 5..9 and 14..18 have passwords of up to 10 characters, the
+    // others of up to 3.
+    static int PasswordLimit(int n);
+
+    std::array<QLineEdit *, DriverCount> edt_DriverName{}, DriverPWDEd{};
+    QPushButton *OKBtn, *CancelBtn;
+
+  private:
+    TProgramState &State;
+};
+
+class TServiceInfo : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TServiceInfo(TProgramState &state, QWidget *parent = nullptr);
+
+    // The five texts from SYSTEM.CFG; every showing loads them anew.
+    void Load();
+    // Writes the five texts (before a download sends them).
+    void Save();
+
+    QGroupBox *GroupBox1;
+    QLineEdit *edt_FirmName, *edt_ServiceManName, *edt_ServiceSurnName, *edt_TeleNum1,
+        *edt_TeleNum2;
+    QPushButton *btn_DownLoad, *btn_Upload;
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    TProgramState &State;
+};

@@ -1,0 +1,105 @@
+#include "headerfrm.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/inifile.h"
+#include "settingsedits.h"
+
+THeaderFrm::THeaderFrm(TProgramState &state, QWidget *parent) : QDialog(parent), State(state) {
+    setObjectName("HeaderFrm");
+    setWindowTitle("Header");
+
+    GroupBox1 = new QGroupBox("&Header message", this);
+    GroupBox1->setObjectName("GroupBox1");
+    auto *grid = new QGridLayout(GroupBox1);
+    const int width = State.Model.HeaderWidth;
+    for (int k = 1; k <= HeaderLineCount; ++k) {
+        auto *label = new QLabel(QString("%1:").arg(k), GroupBox1);
+        label->setObjectName(QString("Label%1").arg(k));
+        auto *edit = new QLineEdit(GroupBox1);
+        edit->setObjectName(QString("HeaderEd%1").arg(k));
+        Limits[size_t(k - 1)] = SetTypingLimit(edit, width);
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(48, u'W')) / 2 + 16);
+        auto *box = new QCheckBox("Bold", GroupBox1);
+        box->setObjectName(QString("chk%1").arg(k));
+        box->setProperty("Tag", k);
+        connect(box, &QCheckBox::toggled, this, [this, k] { BoldClick(k); });
+        HeaderEd[size_t(k - 1)] = edit;
+        chk[size_t(k - 1)] = box;
+        grid->addWidget(label, k - 1, 0);
+        grid->addWidget(edit, k - 1, 1);
+        grid->addWidget(box, k - 1, 2);
+    }
+
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        Save();
+        accept();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(GroupBox1);
+    main->addLayout(buttons);
+}
+
+bool THeaderFrm::Execute() {
+    Load();
+    return exec() == QDialog::Accepted;
+}
+
+void THeaderFrm::Load() {
+    if (!QFileInfo::exists(State.SettingsPath())) return;
+    const TIniFile ini(State.SettingsPath());
+    const QStringList lines = ini.ScanHeaderLines();
+    for (int k = 1; k <= lines.size(); ++k) {
+        chk[size_t(k - 1)]->setChecked(
+            ini.ReadBool(ecrkeys::HeaderDefault, ecrkeys::HeaderBold(k), false));
+        HeaderEd[size_t(k - 1)]->setText(lines[k - 1]);
+    }
+}
+
+void THeaderFrm::Save() {
+    using namespace ecrkeys;
+    TIniFile ini(State.SettingsPath());
+    TIniFile::Batch batch(ini);
+    for (int k = 1; k <= HeaderLineCount; ++k) {
+        ini.DeleteKey(HeaderDefault, HeaderTxt(k));
+        ini.WriteString(HeaderDefault, HeaderTxt(k), HeaderEd[size_t(k - 1)]->text());
+        ini.WriteBool(HeaderDefault, HeaderBold(k), chk[size_t(k - 1)]->isChecked());
+    }
+}
+
+void THeaderFrm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    for (int k = 1; k <= HeaderLineCount; ++k) ApplyLimit(k);
+}
+
+void THeaderFrm::ApplyLimit(int k) {
+    const int width = State.Model.HeaderWidth;
+    Limits[size_t(k - 1)]->SetLimit(chk[size_t(k - 1)]->isChecked() ? width / 2 : width);
+}
+
+void THeaderFrm::BoldClick(int k) {
+    ApplyLimit(k);
+    QLineEdit *edit = HeaderEd[size_t(k - 1)];
+    if (chk[size_t(k - 1)]->isChecked()) {
+        const int half = State.Model.HeaderWidth / 2;
+        if (edit->text().size() > half) edit->setText(edit->text().left(half));
+    }
+}

@@ -1,0 +1,353 @@
+// The small settings editors offscreen: VAT rates and discounts, header
+// lines, drivers, service information, and the tariff and car grids.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "guitest.h"
+#include "settings/driverfrm.h"
+#include "settings/headerfrm.h"
+#include "settings/inifile.h"
+#include "settings/ratetabledlg.h"
+#include "settings/registertablefrms.h"
+#include "settings/settingsedits.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+QStringList RateTexts(const QList<TRateEdit *> &edits) {
+    QStringList texts;
+    for (TRateEdit *e : edits) texts << e->RateText();
+    return texts;
+}
+
+QList<bool> Enabled(const QList<TRateEdit *> &edits) {
+    QList<bool> on;
+    for (TRateEdit *e : edits) on << e->isEnabled();
+    return on;
+}
+
+// The HeaderTxt keys in the order their lines stand in the file.
+QStringList HeaderKeyOrder(const QByteArray &file) {
+    QStringList keys;
+    for (const QByteArray &line : file.split('\n'))
+        if (line.startsWith("HeaderTxt")) keys << QString::fromLatin1(line.left(10));
+    return keys;
+}
+
+}  // namespace
+
+TEST(VatrateFrm, DefaultsTaxFreeChoiceAndCancel) {
+    TTempProgramDir dir;
+    TVatrateFrm dlg(dir.State);
+    EXPECT_EQ(dlg.windowTitle(), "VAT Rate");
+    dlg.Load();
+    EXPECT_EQ(RateTexts(dlg.VATME), QStringList(9, "00.00"));
+    EXPECT_EQ(dlg.TaxFreeCB->currentText(), "VAT I");
+    EXPECT_EQ(Enabled(dlg.VATME),
+              (QList<bool>{true, true, true, true, true, true, true, true, false}));
+
+    dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nVAT2=08.00\r\nTax-free=8\r\n");
+    dlg.Load();
+    dlg.TaxFreeCB->setCurrentIndex(0);  // the operator picks VAT A
+    EXPECT_FALSE(dlg.VATME[0]->isEnabled());
+    EXPECT_TRUE(dlg.VATME[8]->isEnabled());
+    EXPECT_EQ(dlg.VATME[0]->RateText(), "23.00");  // the disabled edit keeps its value
+    dlg.VATME[1]->SetRateText("05.00");
+    dlg.OKBtn->click();
+    TIniFile s(dir.Path("SYSTEM.CFG"));
+    EXPECT_EQ(s.ReadInteger("TaxDefault", "Tax-free", -1), 0);
+    EXPECT_EQ(s.ReadString("TaxDefault", "VAT1", "-"), "23.00");
+    EXPECT_EQ(s.ReadString("TaxDefault", "VAT2", "-"), "05.00");
+    EXPECT_EQ(s.ReadString("TaxDefault", "VAT9", "-"), "00.00");
+
+    // Cancel after changes leaves the file; the next opening shows it again.
+    const QByteArray before = dir.Settings();
+    dlg.Load();
+    dlg.TaxFreeCB->setCurrentIndex(4);
+    dlg.VATME[0]->SetRateText("99.99");
+    dlg.CancelBtn->click();
+    EXPECT_EQ(dir.Settings(), before);
+    dlg.Load();
+    EXPECT_EQ(dlg.TaxFreeCB->currentIndex(), 0);
+    EXPECT_EQ(dlg.VATME[0]->RateText(), "23.00");
+    EXPECT_FALSE(dlg.VATME[0]->isEnabled());
+}
+
+TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        TTempProgramDir dir;
+        TVatrateFrm dlg(dir.State);
+        dlg.Load();
+        EXPECT_EQ(dlg.VATME[0]->RateText(), "00,00");
+        dlg.VATME[0]->setFocus();
+        dlg.VATME[0]->home(false);
+        QTest::keyClicks(dlg.VATME[0], "1550");
+        dlg.OKBtn->click();
+        EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadString("TaxDefault", "VAT1", "-"), "15,50");
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(DiscountSet, TenValuesAndTheSelectedIndex) {
+    TTempProgramDir dir;
+    Tfrm_DiscountSet dlg(dir.State);
+    EXPECT_EQ(dlg.windowTitle(), "Discount Value");
+    dlg.Load();
+    EXPECT_EQ(RateTexts(dlg.VATME), QStringList(10, "00.00"));
+    EXPECT_EQ(dlg.TaxFreeCB->currentText(), "1");
+    EXPECT_EQ(dlg.TaxFreeCB->count(), 10);
+    dlg.VATME[9]->SetRateText("10.00");
+    dlg.TaxFreeCB->setCurrentIndex(9);
+    EXPECT_TRUE(dlg.VATME[9]->isEnabled());
+    dlg.OKBtn->click();
+    TIniFile s(dir.Path("SYSTEM.CFG"));
+    EXPECT_EQ(s.ReadString("TaxDefault", "DisValue10", "-"), "10.00");
+    EXPECT_EQ(s.ReadString("TaxDefault", "DisValue1", "-"), "00.00");
+    EXPECT_EQ(s.ReadInteger("TaxDefault", "DisIndex", -1), 9);
+}
+
+struct HeaderFixture : ::testing::Test {
+    HeaderFixture() : dlg(dir.State) {}
+    ~HeaderFixture() override { dlg.hide(); }
+    void UseModel(int model) {
+        dir.State.Model.SelectModel(model);
+        dir.State.ApplyModel();
+    }
+    QLineEdit *ed(int k) { return dlg.HeaderEd[size_t(k - 1)]; }
+    QCheckBox *chk(int k) { return dlg.chk[size_t(k - 1)]; }
+    TTempProgramDir dir;
+    THeaderFrm dlg;
+};
+
+TEST_F(HeaderFixture, BoldCutsTheLineToHalfTheWidthAndUncheckingRestoresNothing) {
+    UseModel(1);  // 48 characters
+    ASSERT_TRUE(ShowActive(&dlg));
+    const QString thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    ed(1)->setText(thirty);
+    EXPECT_EQ(TypingLimit(ed(1)), 48);
+    chk(1)->click();
+    EXPECT_EQ(ed(1)->text(), thirty.left(24));
+    EXPECT_EQ(TypingLimit(ed(1)), 24);
+    ed(1)->setFocus();
+    ed(1)->end(false);
+    QTest::keyClicks(ed(1), "xyz");
+    EXPECT_EQ(ed(1)->text().size(), 24);  // a bold line takes no more
+    chk(1)->click();
+    EXPECT_EQ(ed(1)->text(), thirty.left(24));
+    EXPECT_EQ(TypingLimit(ed(1)), 48);
+    QTest::keyClicks(ed(1), "xyz");
+    EXPECT_EQ(ed(1)->text(), thirty.left(24) + "xyz");
+}
+
+TEST_F(HeaderFixture, SaveRewritesTheKeysInOrderAndKeepsBlanks) {
+    UseModel(0);
+    dir.WriteSettings(
+        "[HeaderDefault]\r\nHeaderTxt3=three\r\nHeaderTxt1=  one  \r\nHeaderTxt2=two\r\n"
+        "HeaderTxt4=four\r\nHeaderTxt5=five\r\nHeaderBold1=0\r\nHeaderBold2=1\r\n"
+        "[Other]\r\nService=0\r\n");
+    dlg.Load();
+    // File order decides: the first line found is "three", with HeaderBold1.
+    EXPECT_EQ(ed(1)->text(), "three");
+    EXPECT_EQ(ed(2)->text(), "  one  ");
+    EXPECT_TRUE(chk(2)->isChecked());
+    dlg.show();
+    dlg.OKBtn->click();
+    const QByteArray file = dir.Settings();
+    EXPECT_EQ(HeaderKeyOrder(file),
+              (QStringList{"HeaderTxt1", "HeaderTxt2", "HeaderTxt3", "HeaderTxt4", "HeaderTxt5"}));
+    EXPECT_TRUE(file.contains("HeaderTxt2=  one  \r\n"));
+    EXPECT_TRUE(file.endsWith("[Other]\r\nService=0\r\n"));
+    TIniFile s(dir.Path("SYSTEM.CFG"));
+    EXPECT_EQ(s.ScanHeaderLines(), (QStringList{"three", "  one  ", "two", "four", "five"}));
+    EXPECT_TRUE(s.ReadBool("HeaderDefault", "HeaderBold2", false));
+    EXPECT_FALSE(s.ReadBool("HeaderDefault", "HeaderBold5", true));
+
+    // The next opening shows the blanks again.
+    ed(2)->clear();
+    dlg.Load();
+    EXPECT_EQ(ed(2)->text(), "  one  ");
+}
+
+TEST_F(HeaderFixture, LinesTheFileLacksKeepTheirEditAndEmptyLinesAreSaved) {
+    UseModel(0);
+    ed(4)->setText("kept");
+    dlg.Load();  // no file: nothing changes
+    EXPECT_EQ(ed(4)->text(), "kept");
+    dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=only\r\n");
+    dlg.Load();
+    EXPECT_EQ(ed(1)->text(), "only");
+    EXPECT_EQ(ed(4)->text(), "kept");
+
+    for (int k = 1; k <= 5; ++k) ed(k)->clear();
+    dlg.Save();
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ScanHeaderLines(), QStringList(5, QString()));
+}
+
+TEST_F(HeaderFixture, ALongLineFromAWiderModelIsShownWhole) {
+    const QString forty = QString(40, u'x');
+    dir.WriteSettings(("[HeaderDefault]\r\nHeaderTxt1=" + forty + "\r\n").toLatin1());
+    UseModel(0);  // 24 characters
+    dlg.Load();
+    ASSERT_TRUE(ShowActive(&dlg));
+    EXPECT_EQ(ed(1)->text(), forty);
+    EXPECT_EQ(TypingLimit(ed(1)), 24);
+    // Shortening it is allowed, lengthening it is not.
+    ed(1)->setFocus();
+    ed(1)->end(false);
+    QTest::keyClick(ed(1), Qt::Key_Backspace);
+    EXPECT_EQ(ed(1)->text().size(), 39);
+    QTest::keyClicks(ed(1), "y");
+    EXPECT_EQ(ed(1)->text().size(), 39);
+}
+
+TEST(DriverFrm, PasswordLimitsAndSaveOrder) {
+    TTempProgramDir dir;
+    TDriverFrm dlg(dir.State);
+    EXPECT_EQ(dlg.windowTitle(), "Driver Message");
+    QList<int> limits;
+    for (int n = 1; n <= 20; ++n) limits << TypingLimit(dlg.DriverPWDEd[size_t(n - 1)]);
+    EXPECT_EQ(limits,
+              (QList<int>{3, 3, 3, 3, 10, 10, 10, 10, 10, 3, 3, 3, 3, 10, 10, 10, 10, 10, 3, 3}));
+    EXPECT_EQ(dlg.DriverPWDEd[0]->echoMode(), QLineEdit::Password);
+
+    dlg.Load();
+    ASSERT_TRUE(ShowActive(&dlg));
+    dlg.edt_DriverName[0]->setFocus();
+    QTest::keyClicks(dlg.edt_DriverName[0], "Jan Kowalski");
+    QTest::keyClicks(dlg.DriverPWDEd[0], "a1b2");
+    QTest::keyClicks(dlg.DriverPWDEd[4], "abcdefghijkl");
+    EXPECT_EQ(dlg.edt_DriverName[0]->text(), "Jan Kowals");
+    EXPECT_EQ(dlg.DriverPWDEd[0]->text(), "a1b");  // letters are allowed
+    EXPECT_EQ(dlg.DriverPWDEd[4]->text(), "abcdefghij");
+    dlg.OKBtn->click();
+    const QByteArray file = dir.Settings();
+    EXPECT_TRUE(
+        file.startsWith("[Default]\r\nDriverName1=Jan Kowals\r\nDriverPWD1=a1b\r\n"
+                        "DriverName2=\r\nDriverPWD2=\r\n"));
+    EXPECT_TRUE(file.contains("DriverPWD5=abcdefghij\r\n"));
+    EXPECT_EQ(file.count("Driver"), 40);
+}
+
+TEST(ServiceInfo, LoadsOnEveryShowingAndItsTransfersWaitForTheSessions) {
+    TTempProgramDir dir;
+    TServiceInfo dlg(dir.State);
+    EXPECT_EQ(dlg.windowTitle(), "Service Info");
+    EXPECT_FALSE(dlg.btn_DownLoad->isEnabled());
+    EXPECT_FALSE(dlg.btn_Upload->isEnabled());
+    dir.WriteSettings(
+        "[Default]\r\nKeeper Firmname=Serwis Kas\r\nKeeper Servicename0=Jan\r\n"
+        "Keeper Servicename1=Nowak\r\nKeeper Telphone0=123456789012\r\n");
+    ASSERT_TRUE(ShowActive(&dlg));
+    EXPECT_EQ(dlg.edt_FirmName->text(), "Serwis Kas");
+    EXPECT_EQ(dlg.edt_ServiceSurnName->text(), "Nowak");
+    EXPECT_EQ(dlg.edt_TeleNum1->text(), "123456789012");  // shown whole though 9 are typed
+    EXPECT_EQ(TypingLimit(dlg.edt_TeleNum1), 9);
+    EXPECT_EQ(TypingLimit(dlg.edt_FirmName), 20);
+    dlg.edt_TeleNum2->setFocus();
+    QTest::keyClicks(dlg.edt_TeleNum2, "60120030099");
+    EXPECT_EQ(dlg.edt_TeleNum2->text(), "601200300");
+    // Closing saves nothing; the next showing reads the file again.
+    dlg.hide();
+    EXPECT_FALSE(dir.Settings().contains("Telphone1"));
+    TIniFile(dir.Path("SYSTEM.CFG")).WriteString("Default", "Keeper Servicename0", "Adam");
+    ASSERT_TRUE(ShowActive(&dlg));
+    EXPECT_EQ(dlg.edt_ServiceManName->text(), "Adam");
+    EXPECT_EQ(dlg.edt_TeleNum2->text(), "");
+    dlg.hide();
+}
+
+struct GridFixture : ::testing::Test {
+    ~GridFixture() override {
+        tariff.hide();
+        cars.hide();
+    }
+    // Types `keys` into data cell (row, column) as the operator would.
+    void TypeInto(TRegisterGrid *grid, int row, int column, const QString &keys) {
+        grid->setFocus();
+        grid->setCurrentCell(row - 1, column - 1);
+        for (QChar c : keys) {
+            QWidget *target =
+                grid->Editing() ? QApplication::focusWidget() : static_cast<QWidget *>(grid);
+            QTest::keyClick(target, c.toLatin1());
+        }
+        grid->CommitEdit();
+    }
+    TTempProgramDir dir;
+    TRegisterTables tables;
+    Tfrm_TariffTaxMsg tariff{dir.State, tables};
+    TfrmCarMsg cars{dir.State, tables};
+};
+
+TEST_F(GridFixture, TariffTitlesAndLettersOnly) {
+    tariff.Open();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &tariff; }));
+    EXPECT_EQ(tariff.windowTitle(), "Tariff Tax Message");
+    EXPECT_FALSE(tariff.isModal());
+    TRegisterGrid *g = tariff.StringGrid1;
+    EXPECT_EQ(g->rowCount() + 1, 23);
+    EXPECT_EQ(g->columnCount() + 1, 2);
+    EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "Tax");
+    EXPECT_EQ(g->verticalHeaderItem(0)->text(), "Tariff 1");
+    EXPECT_EQ(g->verticalHeaderItem(19)->text(), "Tariff K");
+    EXPECT_EQ(g->verticalHeaderItem(20)->text(), "Start Fee");
+    EXPECT_EQ(g->verticalHeaderItem(21)->text(), "Agree Price");
+
+    TypeInto(g, 5, 1, "c");
+    EXPECT_EQ(g->Cell(5, 1), "c");
+    TypeInto(g, 6, 1, "5");
+    EXPECT_EQ(g->Cell(6, 1), "");  // a digit is refused
+    TypeInto(g, 7, 1, "ab");
+    EXPECT_EQ(g->Cell(7, 1), "a");  // one character
+    TypeInto(g, 8, 1, "j");
+    EXPECT_EQ(g->Cell(8, 1), "");  // letters A..I only
+    tariff.btn1->click();
+    EXPECT_FALSE(tariff.isVisible());
+    EXPECT_EQ(tables.Tariff[4], 0x43);
+    EXPECT_EQ(tables.Tariff[6], 'A');
+    EXPECT_EQ(tables.Tariff[5], 0);
+
+    // An emptied cell keeps the tariff's letter; Close stores nothing but the
+    // grid keeps what was typed.
+    tariff.Open();
+    g->SetCell(5, 1, "");
+    TypeInto(g, 1, 1, "i");
+    tariff.btn2->click();
+    EXPECT_EQ(tables.Tariff[0], 0);
+    tariff.Open();
+    EXPECT_EQ(g->Cell(1, 1), "i");
+    tariff.btn1->click();
+    EXPECT_EQ(tables.Tariff[0], 'I');
+    EXPECT_EQ(tables.Tariff[4], 0x43);
+}
+
+TEST_F(GridFixture, CarsTakeTenCharactersAndStoreEveryRow) {
+    cars.Open();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &cars; }));
+    EXPECT_EQ(cars.windowTitle(), "Car Message");
+    TRegisterGrid *g = cars.StringGrid1;
+    EXPECT_EQ(g->rowCount(), 100);
+    EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "CAR ID");
+    EXPECT_EQ(g->horizontalHeaderItem(1)->text(), "CAR NO.");
+    EXPECT_EQ(g->verticalHeaderItem(99)->text(), "100");
+
+    TypeInto(g, 1, 1, "WX12345ABCDEF");
+    TypeInto(g, 1, 2, "KR 1A");
+    TypeInto(g, 100, 2, "LAST");
+    EXPECT_EQ(g->Cell(1, 1), "WX12345ABC");
+    // Typing over a filled cell starts it afresh.
+    TypeInto(g, 1, 2, "PO 2");
+    cars.btn1->click();
+    EXPECT_EQ(tables.Cars[0].Number, 0);
+    EXPECT_EQ(tables.Cars[0].Id, "WX12345ABC");
+    EXPECT_EQ(tables.Cars[0].CarNo, "PO 2");
+    EXPECT_EQ(tables.Cars[99].Number, 99);
+    EXPECT_EQ(tables.Cars[99].CarNo, "LAST");
+    EXPECT_EQ(tables.Cars[50].Id, "");
+}

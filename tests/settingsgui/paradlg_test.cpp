@@ -1,0 +1,223 @@
+// The parameter dialog offscreen: what each model shows and where the flags
+// stand, caption digits, load and save, the clerk password length check and
+// the arrow-only spin edits.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
+
+#include "guitest.h"
+#include "settings/inifile.h"
+#include "settings/paradlg.h"
+#include "settings/settingsedits.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+struct ParaFixture : ::testing::Test {
+    ParaFixture() : dlg(dir.State) {
+        dlg.ShowMessage = [this](const QString &text) { messages << text; };
+    }
+    ~ParaFixture() override { dlg.hide(); }
+    void ShowFor(int model) {
+        dlg.hide();
+        dir.State.Model.ModelNo = model;
+        dlg.Load();
+        ASSERT_TRUE(ShowActive(&dlg));
+    }
+    QCheckBox *flag(int byte, int bit) const { return dlg.Flags[size_t(byte)][size_t(bit)]; }
+    TIniFile ini() const { return TIniFile(dir.Path("SYSTEM.CFG")); }
+
+    TTempProgramDir dir;
+    TParaDlg dlg;
+    QStringList messages;
+};
+
+}  // namespace
+
+TEST_F(ParaFixture, EachModelShowsItsFlagsStackedFromTheTop) {
+    struct Case {
+        int model;
+        bool rates;       // rates panel and clerks
+        QString lastTwo;  // the last two visible flags
+        int count;        // visible flags
+    };
+    const Case cases[] = {
+        {0, true, "Flag25 Flag30", 21},  {1, true, "Flag32 Flag33", 25},
+        {2, true, "Flag32 Flag33", 23},  {3, true, "Flag32 Flag33", 25},
+        {4, false, "Flag32 Flag33", 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        ShowFor(c.model);
+        EXPECT_EQ(dlg.Panel1->isVisible(), c.rates);
+        EXPECT_EQ(dlg.ClerkGB->isVisible(), c.rates);
+        EXPECT_TRUE(dlg.BTGB->isVisible());
+        // Hidden groups take no place: the flags group comes first for model 4.
+        if (!c.rates) EXPECT_LT(dlg.GroupBox1->y(), 20);
+        EXPECT_FALSE(flag(1, 2)->isVisible());
+        EXPECT_FALSE(flag(1, 3)->isVisible());
+
+        QStringList visible;
+        int expectedTop = 17;
+        for (auto [byte, bit] : TParaDlg::FlagOrder()) {
+            QCheckBox *box = flag(byte, bit);
+            if (!box->isVisible()) continue;
+            visible << box->objectName();
+            EXPECT_EQ(box->y(), expectedTop) << box->objectName().toStdString();
+            expectedTop += 20;
+        }
+        EXPECT_EQ(visible.size(), c.count);
+        EXPECT_EQ(visible.mid(visible.size() - 2).join(' '), c.lastTwo);
+        // Flag30 stands before Flag27 and Flag31 where they show.
+        if (c.model == 1)
+            EXPECT_EQ(visible.mid(20).join(' '), "Flag30 Flag27 Flag31 Flag32 Flag33");
+        EXPECT_EQ(dlg.focusWidget(), dlg.ScrollBox1);
+    }
+}
+
+TEST_F(ParaFixture, CaptionDigitsFollowTheModel) {
+    // Captions as a language file might give them.
+    flag(3, 2)->setText("MINI-MENU ON KEY 24");
+    flag(3, 3)->setText("EFT POS ON KEY 25 (25)");
+    ShowFor(2);
+    EXPECT_EQ(flag(3, 2)->text(), "MINI-MENU ON KEY 22");
+    EXPECT_EQ(flag(3, 3)->text(), "EFT POS ON KEY 23 (23)");
+    ShowFor(1);
+    EXPECT_EQ(flag(3, 2)->text(), "MINI-MENU ON KEY 24");
+    EXPECT_EQ(flag(3, 3)->text(), "EFT POS ON KEY 25 (25)");
+}
+
+TEST_F(ParaFixture, LoadsDefaultsAndSavesEveryShownAndHiddenValue) {
+    ShowFor(0);  // no settings file
+    EXPECT_EQ(dlg.DecRateME->RateText(), "00.00");
+    EXPECT_EQ(dlg.LcdDarkSE->value(), 1);
+    EXPECT_EQ(dlg.se_EcrNo->value(), 5);
+    EXPECT_EQ(dlg.cbbScaleType->currentText(), "FTP/9600");
+    EXPECT_EQ(dlg.cbbScaleType->count(), 3);
+    EXPECT_EQ(dlg.BCodeSE[9]->value(), 0);
+
+    dir.WriteSettings(
+        "[Default]\r\n-% rate=05.50\r\n+% rate=12,00\r\nLcd Dark=3\r\nScaleType=2\r\n"
+        "FIS CODE&NUM=AB121234567890\r\nECR NO.=7\r\nFlag00=1\r\nFlag12=1\r\nFlag27=1\r\n"
+        "Flag31=1\r\nFlag26=1\r\nClerkName1=Ewa\r\nClerkPWD1=007\r\nBCode3=17\r\n");
+    ShowFor(4);
+    EXPECT_EQ(dlg.DecRateME->RateText(), "05.50");
+    EXPECT_EQ(dlg.IncRateME->RateText(), "12.00");
+    EXPECT_EQ(dlg.edt_FisNum->text(), "AB121234567890");
+    EXPECT_TRUE(dlg.edt_FisNum->isReadOnly());
+    EXPECT_EQ(dlg.se_EcrNo->value(), 7);
+    EXPECT_TRUE(flag(1, 2)->isChecked());  // hidden box, loaded all the same
+    EXPECT_EQ(dlg.BCodeSE[2]->value(), 17);
+
+    flag(0, 1)->setChecked(true);
+    dlg.OKBtn->click();
+    EXPECT_FALSE(dlg.isVisible());
+    const TIniFile s = ini();
+    // Model 4 hides the rates and clerks; OK writes them as they were loaded.
+    EXPECT_EQ(s.ReadString("Default", "-% rate", "-"), "05.50");
+    EXPECT_EQ(s.ReadString("Default", "+% rate", "-"), "12.00");
+    EXPECT_EQ(s.ReadInteger("Default", "Lcd Dark", -1), 3);
+    EXPECT_EQ(s.ReadInteger("Default", "ScaleType", -1), 2);
+    EXPECT_EQ(s.ReadInteger("Default", "ECR No.", -1), 7);
+    EXPECT_EQ(s.ReadString("Default", "ClerkName1", "-"), "Ewa");
+    EXPECT_EQ(s.ReadString("Default", "ClerkPWD1", "-"), "007");
+    EXPECT_EQ(s.ReadString("Default", "ClerkPWD2", "-"), "");  // never entered: saved empty
+    EXPECT_TRUE(s.ReadBool("Default", "Flag01", false));
+    EXPECT_TRUE(s.ReadBool("Default", "Flag12", false));
+    EXPECT_TRUE(s.ReadBool("Default", "Flag27", false));
+    EXPECT_TRUE(s.ReadBool("Default", "Flag26", false));  // no box: left alone
+    EXPECT_FALSE(s.ValueExists("Default", "Flag34"));
+    EXPECT_EQ(s.ReadInteger("Default", "BCode3", -1), 17);
+    EXPECT_EQ(dir.Settings().count("ECR N"), 1);
+    EXPECT_EQ(dir.Settings().count("FIS CODE&NUM"), 1);
+
+    // Cancel leaves the file as it was, and the next opening shows the file again.
+    const QByteArray before = dir.Settings();
+    ShowFor(0);
+    flag(3, 0)->setChecked(true);
+    dlg.LcdDarkSE->setValue(6);
+    dlg.CancelBtn->click();
+    EXPECT_EQ(dir.Settings(), before);
+    ShowFor(0);
+    EXPECT_EQ(dlg.LcdDarkSE->value(), 3);
+    // Flags not shown for model 0 keep their keys' values on save.
+    dlg.OKBtn->click();
+    EXPECT_TRUE(ini().ReadBool("Default", "Flag27", false));
+    EXPECT_TRUE(ini().ReadBool("Default", "Flag31", false));
+}
+
+TEST_F(ParaFixture, ClerkPasswordMustHaveThreeDigits) {
+    ShowFor(0);
+    QLineEdit *pwd = dlg.ClerkPWDEd[0];
+    EXPECT_EQ(pwd->echoMode(), QLineEdit::Password);
+    pwd->setFocus();
+    QTest::keyClicks(pwd, "1a2");
+    EXPECT_EQ(pwd->text(), "12");  // only digits
+    QTest::keyClick(pwd, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"The length of Password muse be 3 dits!"});
+    EXPECT_TRUE(WaitFor([&] { return pwd->hasFocus(); }));
+
+    QTest::keyClicks(pwd, "34");
+    EXPECT_EQ(pwd->text(), "123");  // three at most
+    QTest::keyClick(pwd, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(pwd->hasFocus());
+
+    // OK with a short password still in the edit: the message, and nothing saved.
+    QLineEdit *second = dlg.ClerkPWDEd[1];
+    second->setFocus();
+    QTest::keyClicks(second, "9");
+    dlg.OKBtn->click();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFile::exists(dir.Path("SYSTEM.CFG")));
+    // Cancel from there leaves without a message.
+    dlg.CancelBtn->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(messages.size(), 2);
+    dlg.CancelBtn->click();
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(ParaFixture, SpinEditsMoveByTheirArrowsOnlyAndTheWheelScrolls25Pixels) {
+    ShowFor(0);
+    dlg.LcdDarkSE->setFocus();
+    QTest::keyClicks(dlg.LcdDarkSE, "5");
+    EXPECT_EQ(dlg.LcdDarkSE->value(), 1);
+    QTest::keyClick(dlg.LcdDarkSE, Qt::Key_Up);
+    EXPECT_EQ(dlg.LcdDarkSE->value(), 2);
+    dlg.LcdDarkSE->setValue(7);
+    QTest::keyClick(dlg.LcdDarkSE, Qt::Key_Up);
+    EXPECT_EQ(dlg.LcdDarkSE->value(), 7);
+
+    QScrollBar *bar = dlg.ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 50);
+    bar->setValue(0);
+    const QPoint at = dlg.ScrollBox1->viewport()->rect().center();
+    QWheelEvent down(at, dlg.ScrollBox1->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dlg.ScrollBox1->viewport(), &down);
+    EXPECT_EQ(bar->value(), 25);
+}
+
+TEST_F(ParaFixture, RateEditsHoldTwoDigitsTheSeparatorAndTwoDigits) {
+    ShowFor(0);
+    TRateEdit *rate = dlg.DecRateME;
+    rate->setFocus();
+    rate->home(false);
+    QTest::keyClicks(rate, "0725");
+    EXPECT_EQ(rate->RateText(), "07.25");
+    QTest::keyClicks(rate, "9");
+    EXPECT_EQ(rate->RateText(), "07.25");
+    dlg.OKBtn->click();
+    EXPECT_EQ(ini().ReadString("Default", "-% rate", "-"), "07.25");
+}
