@@ -142,7 +142,7 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     rates->addWidget(se_EcrNo, 1, 3);
     rates->addWidget(Label(Panel1, "ScaleTypeLB", "Scale Type"), 2, 0);
     rates->addWidget(cbbScaleType, 2, 1, 1, 3);
-    rates->addWidget(Label(Panel1, "FisNumLB", "FIS CODE&&NUM"), 3, 0);
+    rates->addWidget(Label(Panel1, "FisNumLB", "FIS CODE&NUM"), 3, 0);
     rates->addWidget(edt_FisNum, 3, 1, 1, 3);
     groups->addWidget(Panel1);
 
