@@ -34,5 +34,6 @@ void TProgramState::LoadCommSettings() {
 
 QString TProgramState::ApplyModel() {
     Model.ApplyModel(Texts.ModelNames);
+    Tables.ApplyModel(Model);
     return Model.CurrentModel.Title;
 }

@@ -7,12 +7,18 @@
 #include <QSet>
 #include <QString>
 
+#include "items/itemtables.h"
 #include "model/model.h"
 #include "text/sharedtexts.h"
 
 class TIniFile;
 
 struct TProgramState {
+    TProgramState() = default;
+    // The tables point into this object's texts: one state per program.
+    TProgramState(const TProgramState &) = delete;
+    TProgramState &operator=(const TProgramState &) = delete;
+
     // The folder of the program file with a trailing separator.
     QString ProgramDir;
     int PortNo = 1;
@@ -24,6 +30,9 @@ struct TProgramState {
 
     TModelState Model;
     TSharedTexts Texts;
+    // The PLU, department and recycling tables; they read their titles,
+    // defaults, limits and messages from Texts.
+    TItemTables Tables{Texts};
 
     // Session inputs.
     QSet<int> DownloadItems;

@@ -17,6 +17,11 @@ class QMenu;
 class QToolBar;
 class TProgressForm;
 class TStatus;
+class QPlainTextEdit;
+class TItemDialogs;
+class TItemGrid;
+class TRecyForm;
+class IOperator;
 class TParaDlg;
 class TVatrateFrm;
 class Tfrm_DiscountSet;
@@ -132,4 +137,33 @@ private:
     void ApplyModelToGrids();
 
     bool Shown = false;
+
+public:
+    // Item tables (mainform_items.cpp): the PLU grid on the left, the
+    // department grid on the right, the report box at the bottom, and the
+    // recycling dialog.
+    TItemGrid *PLUGrid = nullptr;
+    TItemGrid *DeptmentGrid = nullptr;
+    QPlainTextEdit *RptEd = nullptr;
+    TRecyForm *RecyForm = nullptr;
+    // The full path of the item file set last opened or saved; empty after New.
+    QString ItemFileName;
+    // Where the item commands and the grids show their messages (the progress
+    // window's message boxes) and ask for files; a test puts recorders here.
+    void SetItemSeams(IOperator *messages, TItemDialogs *dialogs);
+    IOperator *ItemMessages = nullptr;
+    TItemDialogs *ItemDialogs = nullptr;
+
+    // When a grid has the focus, checks its current cell.
+    bool CheckActiveGrid();
+    // Ctrl+Alt+F3: generated rows in every table.
+    void FillTestData();
+    // The unsaved-changes question; false when the command is cancelled.
+    bool AskToSave();
+    void NewDocument();
+    // Save and Save as; true when the files were written.
+    bool SaveDocument();
+    bool SaveDocumentAs();
+    bool ReadItemFiles(const QString &path);
+    bool WriteItemFiles(const QString &path);
 };

@@ -1,14 +1,188 @@
 // The main window's item table commands: files, recycling, printing, the
 // report box, and the grids.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "items/itemdialogs.h"
+#include "items/itemfiles.h"
+#include "items/itemgrid.h"
+#include "items/recyform.h"
 #include "mainform.h"
+#include "progressform.h"
+#include "text/sharedtexts.h"
 
-void TMainForm::InitGrids() {}
-void TMainForm::ApplyModelToGrids() {}
+namespace {
 
-void TMainForm::NewItemClick() {}
-void TMainForm::OpenItemClick() {}
-void TMainForm::SaveItemClick() {}
-void TMainForm::SaveasItemClick() {}
-void TMainForm::ReportSaveAs1Click() {}
-void TMainForm::RecyItemClick() {}
-void TMainForm::PrintItemClick() {}
+// The wait cursor for the length of a command.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void TMainForm::InitGrids() {
+    QWidget *central = centralWidget();
+    PLUGrid = new TItemGrid(State.Tables, State.Tables.PLU, central);
+    PLUGrid->setObjectName("PLUGrid");
+    DeptmentGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
+    DeptmentGrid->setObjectName("DeptmentGrid");
+    GridPlace->addWidget(PLUGrid, 3);
+    GridPlace->addWidget(DeptmentGrid, 1);
+
+    RptEd = new QPlainTextEdit(central);
+    RptEd->setObjectName("RptEd");
+    RptEd->setReadOnly(true);
+    RptEd->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RptEd->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RptEd->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RptEd->setFixedHeight(110);
+    ReportPlace->addWidget(RptEd);
+
+    RecyForm = new TRecyForm(State.Tables, this);
+    SetItemSeams(ProgressForm, new TItemDialogs(this));
+}
+
+void TMainForm::SetItemSeams(IOperator *messages, TItemDialogs *dialogs) {
+    ItemMessages = messages;
+    ItemDialogs = dialogs;
+    for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid),
+                            static_cast<TEditGrid *>(DeptmentGrid), RecyForm->RecyGrid})
+        grid->Messages = messages;
+}
+
+void TMainForm::ApplyModelToGrids() {
+    // The program state has sized the tables (PLUCount + 1 and DeptCount + 1
+    // rows); the grids follow through their models. The name limits are read
+    // from the shared texts when a key is typed.
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+        if (grid->CurrentRow() == 0) grid->SetCurrentCell(1, 1);
+        grid->TitlesChanged();
+    }
+}
+
+bool TMainForm::CheckActiveGrid() {
+    QWidget *focused = focusWidget();
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+        if (focused && (focused == grid || grid->isAncestorOf(focused)))
+            return grid->CheckCurrentCell();
+    return true;
+}
+
+void TMainForm::FillTestData() { State.Tables.FillTestData(); }
+
+namespace {
+
+QString ItemCaption(const QString &title, const QString &file) {
+    return file.isEmpty() ? title : title + "~[" + file + "]";
+}
+
+}  // namespace
+
+bool TMainForm::AskToSave() {
+    if (!State.Tables.Modified) return true;
+    switch (ItemDialogs->AskToSave(this, State.Texts.MessageTexts.sFileNotSaved)) {
+        case TAnswer::Cancel:
+            return false;
+        case TAnswer::No:
+            return true;
+        case TAnswer::Yes:
+            // Only when the tables are really written may the command go on
+            // and replace them.
+            return SaveDocument();
+    }
+    return false;
+}
+
+void TMainForm::NewDocument() {
+    TWaitCursor wait;
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
+    State.Tables.NewDocument();
+    ItemFileName.clear();
+    setWindowTitle(State.Model.CurrentModel.Title);
+}
+
+bool TMainForm::WriteItemFiles(const QString &path) {
+    TWaitCursor wait;
+    return ::WriteItemFiles(State.Tables, path, *ItemMessages);
+}
+
+bool TMainForm::ReadItemFiles(const QString &path) {
+    bool complete;
+    {
+        TWaitCursor wait;
+        ItemFileName = QFileInfo(path).absoluteFilePath();
+        complete = ::ReadItemFiles(State.Tables, path, *ItemMessages);
+    }
+    // A set that was read only in part must not be saved over the file it
+    // came from: Save asks for a name.
+    if (!complete) ItemFileName.clear();
+    setWindowTitle(ItemCaption(State.Model.CurrentModel.Title, ItemFileName));
+    return complete;
+}
+
+bool TMainForm::SaveDocument() {
+    if (!CheckActiveGrid()) return false;
+    if (ItemFileName.isEmpty()) return SaveDocumentAs();
+    return WriteItemFiles(ItemFileName);
+}
+
+bool TMainForm::SaveDocumentAs() {
+    if (!CheckActiveGrid()) return false;
+    QString path = ItemDialogs->SaveItemFile(this);
+    if (path.isEmpty()) return false;
+    path = QFileInfo(WithDefaultExtension(path, ".PLU")).absoluteFilePath();
+    if (!WriteItemFiles(path)) return false;
+    ItemFileName = path;
+    setWindowTitle(ItemCaption(State.Model.CurrentModel.Title, ItemFileName));
+    return true;
+}
+
+void TMainForm::NewItemClick() {
+    if (AskToSave()) NewDocument();
+}
+
+void TMainForm::OpenItemClick() {
+    if (!AskToSave()) return;
+    const QString path = ItemDialogs->OpenItemFile(this);
+    if (path.isEmpty()) return;
+    NewDocument();
+    ReadItemFiles(path);
+}
+
+void TMainForm::SaveItemClick() { SaveDocument(); }
+
+void TMainForm::SaveasItemClick() { SaveDocumentAs(); }
+
+void TMainForm::ReportSaveAs1Click() {
+    QString path = ItemDialogs->SaveReportFile(this);
+    if (path.isEmpty()) return;
+    path = WithDefaultExtension(path, ".txt");
+    QStringList lines;
+    const QTextDocument *doc = RptEd->document();
+    if (!doc->isEmpty()) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines << b.text();
+        // A text that ends with a line break has no further line.
+        if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
+    }
+    const TFileResult r = WriteTextLines(lines, path);
+    if (!r.Ok) ItemMessages->Error(r.Error);
+}
+
+void TMainForm::RecyItemClick() {
+    EditRecycling(State.Tables, *RecyForm, [this](QDialog &d) { return ItemDialogs->Exec(d); });
+}
+
+void TMainForm::PrintItemClick() {
+    QString error;
+    bool printed;
+    {
+        TWaitCursor wait;
+        printed = ItemDialogs->Print(this, State.Tables.PrintLines(), PLUGrid->font(), error);
+    }
+    if (!printed) ItemMessages->Error(error);
+}

@@ -1,0 +1,260 @@
+#include "itemfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "itemtables.h"
+#include "session/operator.h"
+#include "text/cp1250.h"
+#include "text/helpers.h"
+
+namespace {
+
+// No line of an item file is near this long; bytes beyond it are dropped so a
+// file that is not text cannot exhaust memory.
+constexpr qsizetype MaxLineBytes = 64 * 1024;
+
+QString CannotWrite(const QString &path, const QString &why) {
+    return QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString CannotRead(const QString &path, const QString &why) {
+    return QString("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString FieldText(const QString &cell) {
+    QString out = cell;
+    for (QChar &c : out)
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    return out;
+}
+
+TFileResult SaveBytes(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {false, CannotWrite(path, file.errorString())};
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return {false, CannotWrite(path, why)};
+    }
+    if (!file.commit()) return {false, CannotWrite(path, file.errorString())};
+    return {};
+}
+
+// Reads lines the way Windows text lists do: a line ends at CR LF, LF or CR;
+// a last line without an end counts when it is not empty.
+class TLineReader {
+public:
+    explicit TLineReader(QFile &file) : File(file) {}
+
+    // False at the end of the file or on a read error (see Failed()).
+    bool Next(QString &line) {
+        QByteArray bytes;
+        bool any = false;
+        for (;;) {
+            if (Pos == Buffer.size()) {
+                if (!Fill()) {
+                    if (!any) return false;
+                    break;
+                }
+            }
+            const char c = Buffer[Pos++];
+            any = true;
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (Pos == Buffer.size()) Fill();
+                if (Pos < Buffer.size() && Buffer[Pos] == '\n') ++Pos;
+                break;
+            }
+            if (bytes.size() < MaxLineBytes) bytes.append(c);
+        }
+        line = cp1250::Decode(bytes);
+        return true;
+    }
+    bool Failed() const { return Error; }
+
+private:
+    bool Fill() {
+        Buffer = File.read(64 * 1024);
+        Pos = 0;
+        if (Buffer.isEmpty()) {
+            if (File.error() != QFileDevice::NoError) Error = true;
+            return false;
+        }
+        return true;
+    }
+
+    QFile &File;
+    QByteArray Buffer;
+    qsizetype Pos = 0;
+    bool Error = false;
+};
+
+// Opens an item file for reading; `missing` when there is none.
+bool OpenForReading(const QString &path, QFile &file, TReadResult &result, bool &missing) {
+    const QString real = ExistingItemFile(path);
+    missing = real.isEmpty();
+    if (missing) return false;
+    file.setFileName(real);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Ok = false;
+        result.Error = CannotRead(real, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The name rules of a row just read; the message that stops reading, or empty.
+QString CheckReadRow(TItemTables &tables, TItemTable &table, int r) {
+    if (table.Name(r).isEmpty()) return QString();
+    const TMessageTexts &msg = tables.Texts->MessageTexts;
+    const QString key = table.RowKey(r);
+    if (key.isEmpty()) return msg.sInputDataError;
+    if (table.IsPLU()) {
+        if (const int earlier = table.FindName(key, r, r - 1))
+            return FormatMessage(msg.sPLUNameRepeat, r, earlier);
+        return QString();
+    }
+    if (const int plu = tables.PLU.FindName(key))
+        return FormatMessage(msg.sDeptPLUNameRepeat, r, plu);
+    if (const int earlier = table.FindName(key, r, r - 1))
+        return FormatMessage(msg.sDeptNameRepeat, r, earlier);
+    return QString();
+}
+
+}  // namespace
+
+QString WithExtension(const QString &path, const QString &ext) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot > slash) return path.left(dot) + ext;
+    return path + ext;
+}
+
+QString WithDefaultExtension(const QString &path, const QString &ext) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return path.lastIndexOf(u'.') > slash ? path : path + ext;
+}
+
+QString ExistingItemFile(const QString &path) {
+    const QFileInfo info(path);
+    if (info.exists()) return path;
+    const QDir dir = info.dir();
+    if (!dir.exists()) return QString();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) return dir.filePath(name);
+    return QString();
+}
+
+TFileResult WriteTableText(const TItemTable &table, const QString &path) {
+    const int last = table.LastNamedRow();
+    QString text;
+    text.reserve(qsizetype(last) * 64);
+    for (int r = 1; r <= last; ++r) {
+        for (int c = 1; c <= table.LastColumn(); ++c) {
+            if (c > 1) text += u'\t';
+            text += FieldText(table.Cell(r, c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    return SaveBytes(path, cp1250::Encode(text));
+}
+
+TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path) {
+    QString text;
+    for (const TRecy &e : recy.Entries)
+        text += FieldText(e.No) + u'\t' + FieldText(e.Price) + QLatin1String("\r\n");
+    return SaveBytes(path, cp1250::Encode(text));
+}
+
+TFileResult WriteTextLines(const QStringList &lines, const QString &path) {
+    QString text;
+    for (const QString &line : lines) text += line + QLatin1String("\r\n");
+    return SaveBytes(path, cp1250::Encode(text));
+}
+
+TReadResult ReadTableText(TItemTables &tables, TItemTable &table, const QString &path) {
+    TReadResult result;
+    QFile file;
+    bool missing;
+    if (!OpenForReading(path, file, result, missing)) return result;
+
+    TItemTable::Batch batch(table);
+    TLineReader reader(file);
+    QString line;
+    for (int r = 1; r <= table.LastRow() && reader.Next(line); ++r) {
+        QStringList fields;
+        SplitText(line, QStringLiteral("\t"), fields);
+        const int n = std::min(int(fields.size()), table.LastColumn());
+        for (int k = 1; k <= n; ++k) table.SetCell(r, k, fields[k - 1]);
+        result.Lines = r;
+        // The last row is checked too: a name repeated there must not slip in.
+        result.Message = CheckReadRow(tables, table, r);
+        if (!result.Message.isEmpty()) break;
+    }
+    if (reader.Failed()) {
+        result.Ok = false;
+        result.Error = CannotRead(file.fileName(), file.errorString());
+    }
+    return result;
+}
+
+TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path) {
+    TReadResult result;
+    QFile file;
+    bool missing;
+    if (!OpenForReading(path, file, result, missing)) return result;
+
+    TLineReader reader(file);
+    QString line;
+    int next = 1;
+    while (next <= TRecyTable::Count && reader.Next(line)) {
+        QStringList fields;
+        SplitText(line, QStringLiteral("\t"), fields);
+        if (fields.size() < 2) continue;
+        recy.Entry(next++) = {fields[0], fields[1]};
+        result.Lines = next - 1;
+    }
+    if (reader.Failed()) {
+        result.Ok = false;
+        result.Error = CannotRead(file.fileName(), file.errorString());
+    }
+    return result;
+}
+
+bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
+    auto ok = [&op](const TFileResult &r) {
+        if (!r.Ok) op.Error(r.Error);
+        return r.Ok;
+    };
+    // In order, and the first failure ends the save.
+    if (!ok(WriteTableText(tables.PLU, path)) ||
+        !ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP"))) ||
+        !ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"))))
+        return false;
+    tables.Modified = false;
+    return true;
+}
+
+bool ReadItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
+    bool complete = true;
+    auto take = [&](const TReadResult &r) {
+        if (!r.Message.isEmpty()) {
+            op.Information(r.Message);
+            complete = false;
+        }
+        if (!r.Ok) {
+            op.Error(r.Error);
+            complete = false;
+        }
+        return r.Ok;
+    };
+    if (take(ReadTableText(tables, tables.PLU, path)) &&
+        take(ReadTableText(tables, tables.Dept, WithExtension(path, ".DEP"))) &&
+        take(ReadRecyclingText(tables.Recy, WithExtension(path, ".RCY"))))
+        tables.Modified = false;
+    return complete;
+}

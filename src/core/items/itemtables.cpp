@@ -1,0 +1,227 @@
+#include "itemtables.h"
+
+#include <cmath>
+
+#include "itemnumbers.h"
+#include "model/model.h"
+#include "text/helpers.h"
+
+namespace {
+
+constexpr double MaxPrice = 999999.99;
+constexpr double MaxStock = 999999.999;
+
+// Decimal places of the number columns that the checks rewrite; 0 for others.
+int Decimals(const TItemTable &table, int col) {
+    if (table.IsPLU()) return col == pcPrice ? 2 : col == pcStock ? 3 : 0;
+    return col == dcPrice ? 2 : 0;
+}
+
+// A number text exactly as the checks write it. Such a text may be longer
+// than the typing limit ("-99999999" typed becomes "-99999999.00"); it must
+// not lock the operator in the cell the next time it is left.
+bool IsOwnNumberText(const QString &text, int decimals) {
+    double v;
+    return decimals > 0 && ParseLocaleDouble(text, v) && FormatFixed(v, decimals) == text;
+}
+
+}  // namespace
+
+QString FormatMessage(const QString &text, int a, int b) {
+    QString out = text;
+    int n = 0;
+    for (qsizetype at = out.indexOf(QLatin1String("%d")); at >= 0 && n < 2;
+         at = out.indexOf(QLatin1String("%d"), at), ++n) {
+        const QString value = QString::number(n == 0 ? a : b);
+        out.replace(at, 2, value);
+        at += value.size();
+    }
+    return out;
+}
+
+TItemTables::TItemTables(const TSharedTexts &texts)
+    : Texts(&texts),
+      PLU(TTableKind::PLU, &texts.PLU, DesignPLURows),
+      Dept(TTableKind::Dept, &texts.Dept, DesignDeptRows),
+      Recy(texts.Recy.Defaults.value(1)) {}
+
+void TItemTables::ApplyModel(const TModelState &model) {
+    PLU.SetRowCount(model.PLUCount + 1);
+    Dept.SetRowCount(model.DeptCount + 1);
+}
+
+void TItemTables::ResetRecycling() { Recy.Reset(Texts->Recy.Defaults.value(1)); }
+
+void TItemTables::NewDocument() {
+    PLU.ResetGrid();
+    Dept.ResetGrid();
+    ResetRecycling();
+    Modified = false;
+}
+
+TCellCheck TItemTables::ValidateCell(TItemTable &table, int col, int row) {
+    if (row < 1 || row > table.LastRow() || col < 1 || col > table.LastColumn())
+        return TCellCheck::Pass();
+    const QString t = table.Cell(row, col);
+    if (t.size() > table.Limit(col) && !IsOwnNumberText(t, Decimals(table, col)))
+        return TCellCheck::Fail();
+    if (t.isEmpty()) {
+        table.SetCell(row, col, table.Default(col));
+        return TCellCheck::Pass();
+    }
+    return table.IsPLU() ? ValidatePLU(col, row) : ValidateDept(col, row);
+}
+
+TCellCheck TItemTables::ValidatePLU(int col, int row) {
+    const QString t = PLU.Cell(row, col);
+    switch (col) {
+        case pcName: {
+            const QString key = NameKey(t);
+            if (key.isEmpty()) return TCellCheck::Fail(Msg().sInputDataError);
+            if (const int other = PLU.FindName(key, row))
+                return TCellCheck::Fail(FormatMessage(Msg().sPLUNameRepeat, row, other));
+            if (const int dept = Dept.FindName(key))
+                return TCellCheck::Fail(FormatMessage(Msg().sPLUDeptNameRepeat, row, dept));
+            return TCellCheck::Pass();
+        }
+        case pcBarcode: {
+            int64_t v;
+            if (!ParseInt64(t, v)) return TCellCheck::Fail();
+            // A negative barcode cannot be packed into the register's digits.
+            if (v <= 0) return TCellCheck::Fail(Msg().sInputDataError);
+            // The texts are compared as typed, before the leading zeros go.
+            if (const int other = PLU.FindBarcode(t, row))
+                return TCellCheck::Fail(FormatMessage(Msg().sPLUBCodeRepeat, row, other));
+            PLU.SetCell(row, col, QString::number(v));
+            return TCellCheck::Pass();
+        }
+        case pcPrice: {
+            double v;
+            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
+            if (v > MaxPrice) return TCellCheck::Fail(Msg().sPLUPrcieNovalid);
+            PLU.SetCell(row, col, FormatFixed(v, 2));
+            return TCellCheck::Pass();
+        }
+        case pcStock: {
+            double v;
+            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
+            if (std::fabs(v) > MaxStock) return TCellCheck::Fail(Msg().sPLUStockNovalid);
+            PLU.SetCell(row, col, FormatFixed(v, 3));
+            return TCellCheck::Pass();
+        }
+        case pcDept:
+        case pcRecycle: {
+            int64_t v;
+            if (!ParseInt64(t, v)) return TCellCheck::Fail();
+            const bool dept = col == pcDept;
+            if (v < (dept ? 1 : 0) || v > (dept ? 8 : 100))
+                return TCellCheck::Fail(dept ? Msg().sPLUDepIDNovalid : Msg().sPLURecycleNovalid);
+            PLU.SetCell(row, col, QString::number(v));
+            return TCellCheck::Pass();
+        }
+        default:
+            return TCellCheck::Pass();
+    }
+}
+
+TCellCheck TItemTables::ValidateDept(int col, int row) {
+    const QString t = Dept.Cell(row, col);
+    switch (col) {
+        case dcName: {
+            const QString key = NameKey(t);
+            if (key.isEmpty()) return TCellCheck::Fail(Msg().sInputDataError);
+            if (const int other = Dept.FindName(key, row))
+                return TCellCheck::Fail(FormatMessage(Msg().sDeptNameRepeat, row, other));
+            // Every PLU row of the model, not only the first 5000.
+            if (const int plu = PLU.FindName(key))
+                return TCellCheck::Fail(FormatMessage(Msg().sDeptPLUNameRepeat, row, plu));
+            return TCellCheck::Pass();
+        }
+        case dcPrice: {
+            double v;
+            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
+            if (v > MaxPrice) return TCellCheck::Fail(Msg().sDepPrcieNovalid);
+            Dept.SetCell(row, col, FormatFixed(v, 2));
+            return TCellCheck::Pass();
+        }
+        case dcTax: {
+            int64_t v;
+            if (!ParseInt64(t, v)) return TCellCheck::Fail();
+            if (v < 1 || v > 9) return TCellCheck::Fail(Msg().sTaxNovalid);
+            Dept.SetCell(row, col, QString::number(v));
+            return TCellCheck::Pass();
+        }
+        default:
+            return TCellCheck::Pass();
+    }
+}
+
+bool TItemTables::FilterKey(TItemTable &table, int row, int col, const QString &cellText,
+                            bool hasSelection, QChar c) {
+    if (cellText.size() >= table.Limit(col) && !hasSelection) return false;
+    bool accepted;
+    if (col == table.NameColumn()) {
+        accepted = IsNameChar(c);
+        if (accepted) table.SetRefused(row, false);
+    } else if (table.IsPLU() ? (col == pcPrice || col == pcStock || col == pcQuantity ||
+                                col == pcTotal)
+                             : col == dcPrice) {
+        accepted = IsNumberChar(c, cellText);
+    } else {
+        accepted = IsDigit(c);
+    }
+    return accepted;
+}
+
+void TItemTables::BackspaceTyped(TItemTable &table, int row, int col) {
+    if (col == table.NameColumn()) table.SetRefused(row, false);
+}
+
+void TItemTables::FillTestData() {
+    {
+        TItemTable::Batch batch(PLU);
+        for (int n = 1; n <= PLU.LastRow(); ++n) {
+            PLU.SetCell(n, pcName, "PLU-" + QString::number(n));
+            PLU.SetCell(n, pcDept, QString::number(n % 8 == 0 ? 8 : n % 8));
+            PLU.SetCell(n, pcPrice, FormatFixed(n * 10.0, 2));
+            PLU.SetCell(n, pcBarcode, "12345678" + QString::asprintf("%5.5d", n));
+            PLU.SetCell(n, pcRecycle, QStringLiteral("0"));
+        }
+    }
+    {
+        TItemTable::Batch batch(Dept);
+        for (int n = 1; n <= Dept.LastRow(); ++n) {
+            Dept.SetCell(n, dcName, "GRUPA-" + QString::number(n));
+            Dept.SetCell(n, dcTax, QString::number(n % 9));
+            Dept.SetCell(n, dcPrice, FormatFixed(n * 10.0, 2));
+        }
+    }
+    for (int n = 1; n <= TRecyTable::Count; ++n)
+        Recy.Entry(n) = {QString::number(n), FormatFixed(n * 9.0, 2)};
+}
+
+QStringList TItemTables::PrintLines() const {
+    QStringList lines;
+    for (int r = 1; r <= PLU.LastRow(); ++r)
+        if (!PLU.Name(r).isEmpty()) lines << PLU.RowCells(r).join(u'\t');
+    return lines;
+}
+
+TCellCheck TItemTables::ValidateRecyPrice(QString &price) const {
+    if (price.size() > Texts->Recy.Limits.value(1) && !IsOwnNumberText(price, 2))
+        return TCellCheck::Fail();
+    if (price.isEmpty()) {
+        price = Texts->Recy.Defaults.value(1);
+        return TCellCheck::Pass();
+    }
+    double v;
+    if (!ParseLocaleDouble(price, v)) return TCellCheck::Fail();
+    if (v > MaxPrice) return TCellCheck::Fail(Msg().sPackagePriceNovalid);
+    price = FormatFixed(v, 2);
+    return TCellCheck::Pass();
+}
+
+bool FilterRecyKey(const QString &cellText, int limit, bool hasSelection, QChar c) {
+    if (cellText.size() >= limit && !hasSelection) return false;
+    return IsNumberChar(c, cellText);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The recycling table: the register's 100 recycling packages, each with its
+// number text and its package price text (two decimals, the locale's decimal
+// separator). A PLU refers to a package by its number in its "Recycle" cell.
+
+#include <QString>
+#include <array>
+
+struct TRecy {
+    QString No;     // "1" .. "100"
+    QString Price;  // the price default at start
+    bool operator==(const TRecy &) const = default;
+};
+
+class TRecyTable {
+public:
+    static constexpr int Count = 100;
+
+    explicit TRecyTable(const QString &priceDefault) { Reset(priceDefault); }
+
+    // Every entry back to its place number and the price default.
+    void Reset(const QString &priceDefault);
+
+    // Entries 1 .. 100.
+    TRecy &Entry(int n) { return Entries[size_t(n - 1)]; }
+    const TRecy &Entry(int n) const { return Entries[size_t(n - 1)]; }
+
+    bool operator==(const TRecyTable &) const = default;
+
+    std::array<TRecy, Count> Entries;
+};

@@ -1,0 +1,85 @@
+#include "itemdialogs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace {
+
+const QString ItemFilter = QStringLiteral("PLU files(*.PLU) (*.PLU *.plu)");
+
+}  // namespace
+
+TAnswer TItemDialogs::AskToSave(QWidget *parent, const QString &text) {
+    switch (QMessageBox::warning(parent, QString(), text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::Yes)) {
+        case QMessageBox::Yes: return TAnswer::Yes;
+        case QMessageBox::No: return TAnswer::No;
+        default: return TAnswer::Cancel;
+    }
+}
+
+QString TItemDialogs::OpenItemFile(QWidget *parent) {
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), ItemFilter);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("PLU");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString TItemDialogs::SaveItemFile(QWidget *parent) {
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), ItemFilter);
+    dialog.setObjectName("SaveDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("PLU");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString TItemDialogs::SaveReportFile(QWidget *parent) {
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), "File(*.txt) (*.txt)");
+    dialog.setObjectName("dlgSave1");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+int TItemDialogs::Exec(QDialog &dialog) { return dialog.exec(); }
+
+bool TItemDialogs::Print(QWidget *, const QStringList &lines, const QFont &font, QString &error) {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        error = "No printer is set up on this computer. Set up a default printer and try again.";
+        return false;
+    }
+    QPrinter printer(info);
+    printer.setDocName("PLU");
+    return PrintLines(printer, lines, font, error);
+}
+
+bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error) {
+    QTextDocument document;
+    document.setDefaultFont(font);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(lines.join(u'\n'));
+    document.print(&printer);
+    if (printer.printerState() == QPrinter::Error) {
+        error = "The printer " + printer.printerName() + " could not print the PLU list.";
+        return false;
+    }
+    return true;
+}

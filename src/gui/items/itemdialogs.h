@@ -1,0 +1,41 @@
+#pragma once
+// Where the item commands meet the operator outside the grids: the
+// unsaved-changes question, the open and save dialogs, running a modal
+// dialog, and the printer. A test replaces this with a script.
+
+#include <QObject>
+#include <QStringList>
+
+#include "session/operator.h"
+
+class QDialog;
+class QFont;
+class QPrinter;
+class QWidget;
+
+class TItemDialogs : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // "File has not been saved,save it now?": a warning with Yes, No and Cancel.
+    virtual TAnswer AskToSave(QWidget *parent, const QString &text);
+    // OpenDialog1: an existing ".PLU" file, starting in the working folder.
+    // Empty when cancelled.
+    virtual QString OpenItemFile(QWidget *parent);
+    // SaveDialog1: a ".PLU" name (the extension added when missing), asking
+    // before overwriting.
+    virtual QString SaveItemFile(QWidget *parent);
+    // dlgSave1: a report text file name.
+    virtual QString SaveReportFile(QWidget *parent);
+    // Runs a modal dialog and returns its result.
+    virtual int Exec(QDialog &dialog);
+    // Prints plain text lines on the default printer without a printer
+    // dialog; false with the reason when there is no printer or it fails.
+    virtual bool Print(QWidget *parent, const QStringList &lines, const QFont &font,
+                       QString &error);
+};
+
+// Prints the lines on a printer, one per line, tabs expanded, page after page.
+// False with the reason when the printer cannot print.
+bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error);

@@ -1,0 +1,85 @@
+#pragma once
+// PLUGrid and DeptmentGrid: the PLU and department tables of the main window
+// as editable grids. The table is the data (core); the grid shows it, checks
+// cells as the operator leaves them, paints refused rows red, and on the PLU
+// grid drives the alcohol flag column with its two check boxes.
+
+#include <QAbstractTableModel>
+
+#include "editgrid.h"
+#include "items/itemtables.h"
+
+class QCheckBox;
+
+// The table as a Qt model; also the grid's rules. Every change that the
+// operator makes sets the document's modified mark; changes from elsewhere
+// (files, sessions, the test fill) reach the view through the table's observer.
+class TItemTableModel : public QAbstractTableModel, public TTableObserver, public TGridRules {
+    Q_OBJECT
+public:
+    TItemTableModel(TItemTables &tables, TItemTable &table, QObject *parent = nullptr);
+    ~TItemTableModel() override;
+
+    TItemTables &Tables;
+    TItemTable &Table;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // A cell written by the operator: sets the modified mark when it changes.
+    void SetByOperator(int row, int col, const QString &text);
+    // The same text into one column of every data row.
+    void SetColumnByOperator(int col, const QString &text);
+
+    // TTableObserver
+    void TableAboutToReset() override;
+    void TableReset() override;
+    void CellsChanged(int firstRow, int lastRow) override;
+
+    // TGridRules
+    TCellCheck Validate(int row, int col) override;
+    bool FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) override;
+    void Backspace(int row, int col) override;
+    void ClearCells(int top, int left, int bottom, int right) override;
+    void OperatorEdited() override;
+    bool IsRefused(int row) const override;
+    void MoveRow(int from, int to) override;
+    QString CornerTitle() const override;
+
+private:
+    void Flush();
+    int PendingFirst = 0, PendingLast = -1;
+    bool FlushQueued = false;
+};
+
+class TItemGrid : public TEditGrid {
+    Q_OBJECT
+public:
+    TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent = nullptr);
+
+    TItemTableModel *Model;
+
+    // PLU grid only: the alcohol flag of the current row (over the current
+    // cell while it is in column 9) and of every row (over the title).
+    QCheckBox *AlkoholCellBox = nullptr;
+    QCheckBox *AlkoholHeaderBox = nullptr;
+
+    // Gives the grid a font and fits rows and columns to it: row height from
+    // the font, column widths from each column's character limit.
+    void FitToFont(const QFont &font);
+    // Titles may have changed (a language file): repaint them.
+    void TitlesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void PlaceCellBox();
+    void PlaceHeaderBox();
+};

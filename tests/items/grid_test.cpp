@@ -1,0 +1,488 @@
+// The grids, the item commands and the recycling dialog, driven as the
+// operator drives them: keys, clicks and menu commands, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QQueue>
+#include <QTest>
+#include <QTimer>
+
+#include "items/itemdialogs.h"
+#include "items/itemgrid.h"
+#include "items/recyform.h"
+#include "mainform.h"
+#include "recordingoperator.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+// The operator's answers and file names, given in advance.
+struct TScriptedDialogs : TItemDialogs {
+    QQueue<TAnswer> Answers;
+    QStringList Asked;
+    QString OpenName, SaveName, ReportName;
+    int SaveAsked = 0;
+    std::function<int(QDialog &)> ExecScript;
+    QStringList Printed;
+
+    TAnswer AskToSave(QWidget *, const QString &text) override {
+        Asked << text;
+        return Answers.isEmpty() ? TAnswer::Cancel : Answers.dequeue();
+    }
+    QString OpenItemFile(QWidget *) override { return OpenName; }
+    QString SaveItemFile(QWidget *) override {
+        ++SaveAsked;
+        return SaveName;
+    }
+    QString SaveReportFile(QWidget *) override { return ReportName; }
+    int Exec(QDialog &d) override { return ExecScript ? ExecScript(d) : QDialog::Rejected; }
+    bool Print(QWidget *, const QStringList &lines, const QFont &, QString &) override {
+        Printed = lines;
+        return true;
+    }
+};
+
+struct TWindow {
+    explicit TWindow(int model = 0) {
+        dir.WriteSettings(QString("[Other]\r\nService=%1\r\n").arg(model).toLatin1());
+        dir.State.LoadStartSettings();
+        form = std::make_unique<TMainForm>(dir.State);
+        form->SetItemSeams(&op, &dialogs);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        plu = form->PLUGrid;
+        dept = form->DeptmentGrid;
+        plu->setFocus();
+    }
+    TTempProgramDir dir;
+    TRecordingOperator op;
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    TItemGrid *plu = nullptr;
+    TItemGrid *dept = nullptr;
+    TItemTables &t = dir.State.Tables;
+};
+
+// Types text into whatever has the focus, key by key.
+void Type(const QString &text) {
+    for (QChar c : text) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+}
+
+QPoint CellCenter(TEditGrid *grid, int row, int col) {
+    grid->scrollTo(grid->model()->index(row - 1, col - 1));
+    return grid->visualRect(grid->model()->index(row - 1, col - 1)).center();
+}
+
+}  // namespace
+
+TEST(ItemGrid, TypingEnterAndUpOnRowOne) {
+    TWindow w;
+    ASSERT_EQ(w.plu->model()->rowCount(), 5000);
+    ASSERT_EQ(w.plu->CurrentRow(), 1);
+    ASSERT_EQ(w.plu->CurrentCol(), pcBarcode);
+    EXPECT_FALSE(w.t.Modified);
+
+    // The first key opens the editor and is the cell's first character.
+    w.t.PLU.SetCell(1, pcBarcode, "777");
+    Type("0012345");
+    ASSERT_NE(w.plu->Editor(), nullptr);
+    EXPECT_EQ(w.plu->Editor()->text(), "0012345");
+    EXPECT_EQ(w.t.PLU.Cell(1, pcBarcode), "0012345");
+    EXPECT_TRUE(w.t.Modified);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcBarcode), "12345");
+    EXPECT_EQ(w.plu->Editor(), nullptr);
+    EXPECT_EQ(w.plu->CurrentCol(), pcName);
+
+    Type("Cola-0,5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Cola-0,5");
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
+
+    // Up on row 1 checks the cell and stays.
+    Type("2.5");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "2.50");
+    EXPECT_EQ(w.plu->CurrentRow(), 1);
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
+    EXPECT_FALSE(w.plu->EditMode());
+
+    // Outside edit mode the arrows move; a second separator is dropped; a
+    // letter the column refuses leaves the cell as it was.
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.plu->CurrentRow(), 2);
+    Type("x");
+    EXPECT_EQ(w.plu->Editor(), nullptr);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "0.00");
+    Type("1.5.9");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "1.59");
+    EXPECT_EQ(w.plu->CurrentRow(), 3);
+
+    // Enter on the last column goes to column 1 of the next row.
+    w.plu->SetCurrentCell(3, pcUpdate);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.plu->CurrentRow(), 4);
+    EXPECT_EQ(w.plu->CurrentCol(), pcBarcode);
+    EXPECT_TRUE(w.op.Boxes.isEmpty());
+}
+
+TEST(ItemGrid, FailingCheckShowsItsMessageAndKeepsTheCell) {
+    TWindow w;
+    w.t.PLU.SetCell(1, pcName, "Cola-0,5");
+    w.plu->SetCurrentCell(2, pcName);
+    Type("cola 0,5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.op.Boxes, (QStringList{"information: PLU name repeat: No. 2 and No. 1"}));
+    EXPECT_EQ(w.plu->CurrentRow(), 2);
+    EXPECT_EQ(w.plu->CurrentCol(), pcName);
+    ASSERT_NE(w.plu->Editor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.plu->Editor());
+
+    // Neither Down nor a click elsewhere leaves the cell.
+    Key(Qt::Key_Down);
+    QTest::mouseClick(w.plu->viewport(), Qt::LeftButton, {}, CellCenter(w.plu, 4, pcPrice));
+    EXPECT_EQ(w.op.Boxes.size(), 3);
+    EXPECT_EQ(w.plu->CurrentRow(), 2);
+
+    // Nor does leaving the grid: the focus comes back.
+    w.dept->setFocus();
+    QTRY_COMPARE(w.op.Boxes.size(), 4);
+    QTRY_VERIFY(w.plu->isAncestorOf(QApplication::focusWidget()));
+
+    // The editor holds the text selected: typing replaces it.
+    Type("Fanta");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Fanta");
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
+    EXPECT_EQ(w.op.Boxes.size(), 4);
+
+    // A department that is not 1..8, then Escape puts the old text back.
+    w.plu->SetCurrentCell(2, pcDept);
+    Type("9");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.op.Boxes.last(), "information: The Id of Deparment is no valid");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcDept), "");
+    EXPECT_EQ(w.plu->Editor(), nullptr);
+}
+
+TEST(ItemGrid, NameCellFilterAndRefusalMark) {
+    TWindow w;
+    w.t.PLU.SetRefused(3, true);
+    w.t.PLU.SetCell(3, pcName, "Old");
+    w.plu->SetCurrentCell(3, pcName);
+    // A red row, from the number column to the last.
+    const QImage before = w.plu->viewport()->grab().toImage();
+    const QRect price = w.plu->visualRect(w.plu->model()->index(2, pcPrice - 1));
+    EXPECT_EQ(before.pixelColor(price.right() - 3, price.center().y()), QColor(Qt::red));
+
+    Key(Qt::Key_F2);
+    ASSERT_NE(w.plu->Editor(), nullptr);
+    EXPECT_EQ(w.plu->Editor()->selectedText(), "Old");
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    EXPECT_FALSE(w.t.PLU.IsRefused(3));
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "Ol");
+    QApplication::processEvents();
+    const QImage after = w.plu->viewport()->grab().toImage();
+    EXPECT_NE(after.pixelColor(price.right() - 3, price.center().y()), QColor(Qt::red));
+
+    // A full name takes no more keys unless part of it is selected; quotes
+    // and semicolons are not name characters.
+    Type(QString(30, u'n'));
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName).size(), 24);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Type("\";Z");
+    EXPECT_TRUE(w.t.PLU.Cell(3, pcName).endsWith("nnZ"));
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName).size(), 24);
+}
+
+TEST(ItemGrid, DeleteClearsTheSelectionAndBackspaceAndDoubleClick) {
+    TWindow w;
+    for (int r = 1; r <= 3; ++r) {
+        w.t.PLU.SetCell(r, pcName, QString("N%1").arg(r));
+        w.t.PLU.SetCell(r, pcPrice, "9.99");
+    }
+    w.plu->SetCurrentCell(1, pcName);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "0.00");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "N3");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "9.99");
+    EXPECT_TRUE(w.t.Modified);
+
+    QTest::mouseDClick(w.plu->viewport(), Qt::LeftButton, {}, CellCenter(w.plu, 3, pcPrice));
+    ASSERT_NE(w.plu->Editor(), nullptr);
+    EXPECT_EQ(w.plu->CurrentRow(), 3);
+    // Delete inside the editor deletes a character, not the cells.
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), ".99");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "N3");
+}
+
+TEST(ItemGrid, AlcoholCheckBoxes) {
+    TWindow w;
+    QCheckBox *header = w.plu->AlkoholHeaderBox;
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_EQ(header->text(), "Alkohol");
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcAlcohol), "1");
+    EXPECT_EQ(w.t.PLU.Cell(5000, pcAlcohol), "1");  // empty rows too
+    EXPECT_TRUE(w.t.Modified);
+
+    QCheckBox *cell = w.plu->AlkoholCellBox;
+    EXPECT_FALSE(cell->isVisible());
+    w.plu->SetCurrentCell(7, pcAlcohol - 1);
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(cell->isVisible());
+    EXPECT_TRUE(cell->isChecked());
+    EXPECT_TRUE(w.plu->visualRect(w.plu->currentIndex()).contains(cell->geometry()));
+    const QPoint box(6, cell->height() / 2);  // the box itself, not the empty caption
+    QTest::mouseClick(cell, Qt::LeftButton, {}, box);
+    EXPECT_EQ(w.t.PLU.Cell(7, pcAlcohol), "0");
+    EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "1");
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "0");
+    Key(Qt::Key_Right);
+    EXPECT_FALSE(cell->isVisible());
+}
+
+TEST(ItemGrid, RowMovedByItsNumberTakesTheNewNumber) {
+    TWindow w;
+    for (int r = 1; r <= 4; ++r) w.t.PLU.SetCell(r, pcName, QString("N%1").arg(r));
+    // What a drag of row 1's number to row 3 does.
+    w.plu->verticalHeader()->moveSection(0, 2);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "N2");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "N1");
+    EXPECT_EQ(w.plu->verticalHeader()->visualIndex(0), 0);
+    EXPECT_EQ(w.t.PLU.FindName("N1"), 3);
+    EXPECT_TRUE(w.t.Modified);
+}
+
+TEST(ItemGrid, DepartmentGridAndModelSize) {
+    TWindow w(1);
+    EXPECT_EQ(w.plu->model()->rowCount(), 7000);
+    EXPECT_EQ(w.dept->model()->rowCount(), 8);
+    EXPECT_EQ(w.dept->model()->headerData(dcTax - 1, Qt::Horizontal).toString(), "Tax");
+    w.t.PLU.SetCell(6000, pcName, "Chleb");
+    w.dept->setFocus();
+    w.dept->SetCurrentCell(2, dcName);
+    Type("CHLEB");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.op.Boxes, (QStringList{"information: Dept name and PLU name repeat: No. 2 and No. 6000"}));
+    Key(Qt::Key_Escape);
+    // Names take up to the model's name width.
+    Type(QString(45, u'a'));
+    EXPECT_EQ(w.t.Dept.Cell(2, dcName).size(), 40);
+    Key(Qt::Key_Return);
+    Type("10");
+    EXPECT_EQ(w.t.Dept.Cell(2, dcTax), "1");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.dept->CurrentRow(), 3);
+    // Down on the last row stays.
+    w.dept->SetCurrentCell(8, dcTax);
+    Type("5");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.dept->CurrentRow(), 8);
+    EXPECT_EQ(w.t.Dept.Cell(8, dcTax), "5");
+}
+
+TEST(ItemCommands, SaveOpenNewAndTheUnsavedPrompt) {
+    TWindow w;
+    const QString title = "Veltrano Kalmiron Plus";
+    w.form->FillTestData();
+    EXPECT_FALSE(w.t.Modified);
+    w.plu->SetCurrentCell(2, pcName);
+    Type("Milk");
+    EXPECT_TRUE(w.t.Modified);
+
+    // Save without a name asks for one; the extension comes with it.
+    w.dialogs.SaveName = w.dir.Path("shop");
+    w.form->SaveItemClick();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");  // the editor's cell was checked first
+    EXPECT_EQ(w.form->windowTitle(), title + "~[" + w.dir.Path("shop.PLU") + "]");
+    EXPECT_FALSE(w.t.Modified);
+    for (const char *name : {"shop.PLU", "shop.DEP", "shop.RCY"})
+        EXPECT_TRUE(QFile::exists(w.dir.Path(name))) << name;
+
+    // Unsaved changes: Cancel keeps everything, No drops them.
+    w.plu->SetCurrentCell(3, pcName);
+    Type("Tea");
+    Key(Qt::Key_Return);
+    w.dialogs.Answers.enqueue(TAnswer::Cancel);
+    w.form->NewItemClick();
+    EXPECT_EQ(w.dialogs.Asked, (QStringList{"File has not been saved,save it now?"}));
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "Tea");
+    w.dialogs.Answers.enqueue(TAnswer::No);
+    w.form->NewItemClick();
+    EXPECT_EQ(w.t.PLU.LastNamedRow(), 0);
+    EXPECT_EQ(w.form->windowTitle(), title);
+
+    // Open reads the set back.
+    w.dialogs.OpenName = w.dir.Path("shop.PLU");
+    w.form->OpenItemClick();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "PLU-3");
+    EXPECT_EQ(w.t.Recy.Entry(100).Price, "900.00");
+    EXPECT_EQ(w.form->windowTitle(), title + "~[" + w.dir.Path("shop.PLU") + "]");
+
+    // Yes, then the save dialog cancelled: the command stops, nothing is lost.
+    w.form->NewItemClick();  // clean: no question
+    EXPECT_EQ(w.dialogs.Asked.size(), 2);
+    w.plu->SetCurrentCell(1, pcName);
+    Type("Coffee");
+    Key(Qt::Key_Return);
+    w.dialogs.Answers.enqueue(TAnswer::Yes);
+    w.dialogs.SaveName.clear();
+    w.form->OpenItemClick();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Coffee");
+    EXPECT_TRUE(w.t.Modified);
+
+    // Yes with a name saves first, then opens.
+    w.dialogs.Answers.enqueue(TAnswer::Yes);
+    w.dialogs.SaveName = w.dir.Path("coffee.PLU");
+    w.form->OpenItemClick();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");
+    EXPECT_TRUE(QFile::exists(w.dir.Path("coffee.DEP")));
+    EXPECT_TRUE(w.op.Boxes.isEmpty());
+}
+
+TEST(ItemCommands, PartlyReadSetIsNotSavedOverItsFile) {
+    TWindow w;
+    QFile f(w.dir.Path("dup.PLU"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\tTea\r\n\tTEA\r\n\tCoffee\r\n");
+    f.close();
+    w.dialogs.OpenName = f.fileName();
+    w.form->OpenItemClick();
+    EXPECT_EQ(w.op.Boxes, (QStringList{"information: PLU name repeat: No. 2 and No. 1"}));
+    EXPECT_EQ(w.form->windowTitle(), "Veltrano Kalmiron Plus");
+    w.dialogs.SaveName.clear();
+    w.form->SaveItemClick();
+    EXPECT_EQ(w.dialogs.SaveAsked, 1);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), QByteArray("\tTea\r\n\tTEA\r\n\tCoffee\r\n"));
+}
+
+TEST(ItemCommands, SaveWithAFailingCellWritesNothing) {
+    TWindow w;
+    w.dialogs.SaveName = w.dir.Path("never.PLU");
+    w.plu->SetCurrentCell(1, pcPrice);
+    Type("1000000");
+    w.form->SaveasItemClick();
+    EXPECT_EQ(w.op.Boxes, (QStringList{"information: The Price of Plu is no valid"}));
+    EXPECT_EQ(w.dialogs.SaveAsked, 0);
+    EXPECT_FALSE(QFile::exists(w.dir.Path("never.PLU")));
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
+    ASSERT_NE(w.plu->Editor(), nullptr);
+}
+
+TEST(ItemCommands, RecyclingDialog) {
+    TWindow w;
+    w.t.Recy.Entry(4).Price = "4.00";
+    TRecyForm *form = w.form->RecyForm;
+    // The operator works in the dialog once it is up, then closes it.
+    auto operate = [&](std::function<void()> steps) {
+        w.dialogs.ExecScript = [steps, form](QDialog &d) {
+            QTimer::singleShot(0, form, [steps, form] {
+                QApplication::setActiveWindow(form);
+                EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+                form->RecyGrid->setFocus();
+                steps();
+            });
+            return d.exec();
+        };
+    };
+
+    // Cancel after editing leaves the table as it was.
+    QString shown;
+    operate([&] {
+        shown = form->Model->Prices.value(3);
+        form->RecyGrid->SetCurrentCell(1, 1);
+        Type("0.5");
+        form->CancelBtn->click();
+    });
+    w.form->RecyItemClick();
+    EXPECT_EQ(shown, "4.00");
+    EXPECT_EQ(w.t.Recy.Entry(1).Price, "0.00");
+    EXPECT_FALSE(w.t.Modified);
+
+    // OK with a price above the limit keeps the dialog open with its message.
+    bool stayedOpen = false;
+    operate([&] {
+        form->RecyGrid->SetCurrentCell(100, 1);
+        Type("1000000");
+        form->OKBtn->click();
+        stayedOpen = form->isVisible();
+        Key(Qt::Key_Escape);  // the old text back in the cell
+        Type("-1");
+        form->OKBtn->click();
+    });
+    w.form->RecyItemClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(w.op.Boxes, (QStringList{"information: The Price of Package is no valid"}));
+    EXPECT_EQ(w.t.Recy.Entry(100), (TRecy{"100", "-1.00"}));
+    EXPECT_EQ(w.t.Recy.Entry(4).Price, "4.00");
+    EXPECT_TRUE(w.t.Modified);
+}
+
+TEST(ItemCommands, ReportSaveAs) {
+    TWindow w;
+    struct Case {
+        QString text, name, file;
+        QByteArray bytes;
+    } cases[] = {
+        {"PLU REPORT\nŻubr  2", "report", "report.txt", "PLU REPORT\r\n\xAFubr  2\r\n"},
+        {"a\n\nb\n", "report.log", "report.log", "a\r\n\r\nb\r\n"},
+        {"", "empty", "empty.txt", ""},
+    };
+    for (const Case &c : cases) {
+        w.form->RptEd->setPlainText(c.text);
+        w.dialogs.ReportName = w.dir.Path(c.name);
+        w.form->ReportSaveAs1Click();
+        QFile f(w.dir.Path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file.toStdString();
+        EXPECT_EQ(f.readAll(), c.bytes);
+    }
+    EXPECT_TRUE(w.form->RptEd->isReadOnly());
+    EXPECT_TRUE(w.op.Boxes.isEmpty());
+}
+
+TEST(ItemCommands, PrintSendsTheNamedRows) {
+    TWindow w;
+    w.t.PLU.SetCell(2, pcName, "Bread");
+    w.t.PLU.SetCell(5, pcName, "Rolls");
+    w.form->PrintItemClick();
+    EXPECT_EQ(w.dialogs.Printed, (QStringList{"\tBread\t0.00\t\t0.000\t0\t0\t0\t0\t",
+                                               "\tRolls\t0.00\t\t0.000\t0\t0\t0\t0\t"}));
+
+    // The lines reach a real printer device (a PDF file here).
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(w.dir.Path("plu.pdf"));
+    QString error;
+    ASSERT_TRUE(PrintLines(pdf, w.dialogs.Printed, w.plu->font(), error));
+    EXPECT_GT(QFileInfo(w.dir.Path("plu.pdf")).size(), 500);
+
+    // Without a printer: a clear message and nothing else.
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a default printer exists";
+    TItemDialogs real;
+    EXPECT_FALSE(real.Print(nullptr, w.dialogs.Printed, w.plu->font(), error));
+    EXPECT_TRUE(error.startsWith("No printer is set up")) << error.toStdString();
+}
