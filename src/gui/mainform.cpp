@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "link/marvoibus.h"
 #include "progressform.h"
 #include "status.h"
 
@@ -49,7 +50,10 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     FormCreate();
 }
 
-TMainForm::~TMainForm() { delete ProgressForm; }
+TMainForm::~TMainForm() {
+    delete ProgressForm;
+    delete MarvoIBusComm;
+}
 
 void TMainForm::CreateMenus() {
     FileMenu = menuBar()->addMenu("&File");
@@ -175,6 +179,9 @@ void TMainForm::CreateToolbar() {
 }
 
 void TMainForm::FormCreate() {
+    MarvoIBusComm = new TMarvoIBusComm;
+    MarvoIBusComm->SetProgramState(&State);
+    MarvoIBusComm->Operator = ProgressForm;
     // Errors here must not keep the window from opening with what was set up.
     try {
         InitGrids();

@@ -17,6 +17,9 @@ class QMenu;
 class QToolBar;
 class TProgressForm;
 class TStatus;
+class TMarvoIBusComm;
+class TCommDlg;
+class TDetectPortDlg;
 class QPlainTextEdit;
 class TItemDialogs;
 class TItemGrid;
@@ -69,6 +72,12 @@ public:
     QBoxLayout *ReportPlace;  // where the report box stands, under the grids
     TStatus *Status1;
     TProgressForm *ProgressForm;
+    // The one protocol component the ordinary sessions share; made first of
+    // all in FormCreate, freed with the window.
+    TMarvoIBusComm *MarvoIBusComm = nullptr;
+    // The port dialogs (mainform_link.cpp), made at their first use.
+    TCommDlg *CommDlg = nullptr;
+    TDetectPortDlg *DetectPortDlg = nullptr;
 
     // Register settings editors, made once with the window (mainform_settings.cpp).
     TParaDlg *ParaDlg = nullptr;

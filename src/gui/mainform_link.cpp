@@ -1,5 +1,16 @@
 // The main window's port commands.
+#include "link/commdlg.h"
+#include "link/detectportdlg.h"
 #include "mainform.h"
+#include "progressform.h"
 
-void TMainForm::CommsetItemClick() {}
-void TMainForm::DetectportItemClick() {}
+void TMainForm::CommsetItemClick() {
+    if (!CommDlg) CommDlg = new TCommDlg(State, this);
+    CommDlg->Execute();
+}
+
+void TMainForm::DetectportItemClick() {
+    // The port list is taken when the dialog is made.
+    if (!DetectPortDlg) DetectPortDlg = new TDetectPortDlg(State, ProgressForm, this);
+    DetectPortDlg->ShowDetect();
+}

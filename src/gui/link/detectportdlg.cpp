@@ -1,0 +1,144 @@
+#include "detectportdlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/marvoibus.h"
+#include "link/serialpostinfo.h"
+#include "programstate.h"
+#include "session/operator.h"
+#include "session/transfercontext.h"
+#include "settings/appsettings.h"
+#include "settings/inifile.h"
+
+namespace {
+const QString NotFound = "No marvo found.";
+}
+
+TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, QWidget *parent)
+    : QDialog(parent), State(state), Operator(op) {
+    Build(TSerialPostInfo(state.SettingsPath()).Names());
+}
+
+TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, const QStringList &portNames,
+                               QWidget *parent)
+    : QDialog(parent), State(state), Operator(op) {
+    Build(portNames);
+}
+
+void TDetectPortDlg::Build(const QStringList &portNames) {
+    setObjectName("DetectPortDlg");
+    setWindowTitle("Detect port");
+    Names = portNames;
+    for (const QString &name : portNames) PortList += "," + name;
+
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < 10; ++i) {
+        auto *label = new QLabel(QStringLiteral("COM%1 :").arg(i + 1), this);
+        Edits[i] = new QLineEdit(this);
+        Edits[i]->setObjectName(i == 9 ? QStringLiteral("edit10")
+                                       : QStringLiteral("Edit%1").arg(i + 1));
+        Edits[i]->setReadOnly(true);
+        label->setBuddy(Edits[i]);
+        grid->addWidget(label, i % 5, (i / 5) * 2);
+        grid->addWidget(Edits[i], i % 5, (i / 5) * 2 + 1);
+    }
+    DetectBtn = new QPushButton("&Detect", this);
+    DetectBtn->setObjectName("DetectBtn");
+    CloseBtn = new QPushButton("&Close", this);
+    CloseBtn->setObjectName("CloseBtn");
+    connect(DetectBtn, &QPushButton::clicked, this, &TDetectPortDlg::DetectBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TDetectPortDlg::CloseBtnClick);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(DetectBtn);
+    buttons->addWidget(CloseBtn);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(grid);
+    all->addLayout(buttons);
+
+    // Its own component, as designed.
+    MarvoIBusComm1 = new TMarvoIBusComm(this);
+    MarvoIBusComm1->setObjectName("MarvoIBusComm1");
+    MarvoIBusComm1->CommName = "COM2";
+    MarvoIBusComm1->SetBaudIndex(tbr115200);
+    MarvoIBusComm1->RetryInterval = 2000;
+    MarvoIBusComm1->RetryCount = 10;
+    MarvoIBusComm1->SetProgramState(&State);
+    MarvoIBusComm1->Operator = Operator;
+}
+
+void TDetectPortDlg::SetField(int n, const QString &text) {
+    Edits[n - 1]->setText(text);
+    Edits[n - 1]->repaint();
+}
+
+void TDetectPortDlg::ShowDetect() {
+    for (QLineEdit *e : Edits) e->clear();
+    DetectBtn->setEnabled(true);
+    Closed = false;
+    exec();
+}
+
+void TDetectPortDlg::DetectBtnClick() {
+    DetectBtn->setEnabled(false);
+    Closed = false;
+    for (QLineEdit *e : Edits) {
+        e->clear();
+        e->repaint();
+    }
+    if (Names.isEmpty()) {
+        for (int n = 1; n <= 10; ++n) SetField(n, NotFound);
+        DetectBtn->setEnabled(true);
+        return;
+    }
+    bool ok = false;
+    int first = Names.first().mid(3).toInt(&ok);
+    if (!ok) first = 1;
+
+    for (int n = 1; n <= 10; ++n) {
+        const QString name = QStringLiteral("COM%1").arg(n);
+        // A plain search in the list text, as it always was: COM1 is also
+        // "found" in a list holding only COM12, and then n < first rules it out.
+        if (!PortList.contains(name) || n < first) {
+            SetField(n, NotFound);
+            continue;
+        }
+        SetField(n, "Testing...");
+        MarvoIBusComm1->CommName = n == 10 ? "\\\\.\\" + name : name;
+        bool found = false;
+        if (MarvoIBusComm1->OpenPort()) {
+            found = MarvoIBusComm1->Connect(TerminalId, false);
+            MarvoIBusComm1->ClosePort();
+        }
+        if (found) {
+            SetField(n, "Marvo found!");
+            if (Operator &&
+                Operator->Question("Port found! Do you want to apply it?") == TAnswer::Yes) {
+                State.PortNo = n;
+                TIniFile ini(State.SettingsPath());
+                if (!ini.WriteInteger(appkeys::Comm, appkeys::Port, n))
+                    Operator->Error("The port could not be saved to " + ini.FileName() + ":\n" +
+                                    ini.LastError());
+            }
+            break;
+        }
+        if (Closed) break;
+        SetField(n, NotFound);
+    }
+    DetectBtn->setEnabled(true);
+}
+
+void TDetectPortDlg::CloseBtnClick() {
+    Closed = true;
+    MarvoIBusComm1->Abort();
+    QDialog::reject();
+}
+
+void TDetectPortDlg::reject() {
+    CloseBtnClick();
+}
