@@ -31,8 +31,9 @@ void TMainForm::InitGrids() {
     PLUGrid->setObjectName("PLUGrid");
     DeptmentGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
     DeptmentGrid->setObjectName("DeptmentGrid");
-    GridPlace->addWidget(PLUGrid, 3);
-    GridPlace->addWidget(DeptmentGrid, 1);
+    GridPlace->addWidget(PLUGrid, 1);
+    GridPlace->addWidget(DeptmentGrid, 0);
+    DeptmentGrid->SetKeepColumnsVisible(true);
 
     RptEd = new QPlainTextEdit(central);
     RptEd->setObjectName("RptEd");

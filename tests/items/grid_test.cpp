@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -73,7 +74,14 @@ struct TWindow {
 
 // Types text into whatever has the focus, key by key.
 void Type(const QString &text) {
-    for (QChar c : text) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        } else {  // a letter of a national keyboard: a key event with its text
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    }
 }
 
 void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -208,6 +216,23 @@ TEST(ItemGrid, NameCellFilterAndRefusalMark) {
     Type("\";Z");
     EXPECT_TRUE(w.t.PLU.Cell(3, pcName).endsWith("nnZ"));
     EXPECT_EQ(w.t.PLU.Cell(3, pcName).size(), 24);
+}
+
+TEST(ItemGrid, PolishLettersAndPasteGoThroughTheKeyFilter) {
+    TWindow w;
+    w.plu->SetCurrentCell(1, pcName);
+    Type("Żółć€ß");  // the euro sign and ß are not name characters
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Żółć");
+    Key(Qt::Key_Return);
+    QGuiApplication::clipboard()->setText("0012a34\t56\r\n789");
+    Key(Qt::Key_F2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "00123456");  // "0.00" replaced; one line, keys filtered
+    w.plu->SetCurrentCell(1, pcBarcode);
+    QGuiApplication::clipboard()->setText("12345678901234567");
+    Key(Qt::Key_F2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcBarcode), "1234567890123");
 }
 
 TEST(ItemGrid, DeleteClearsTheSelectionAndBackspaceAndDoubleClick) {

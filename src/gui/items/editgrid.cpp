@@ -181,6 +181,10 @@ TEditGrid::TEditGrid(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsMovable(true);
     verticalHeader()->setFirstSectionMovable(true);
+    // One line of text per row.
+    const QFontMetrics fm(font());
+    verticalHeader()->setMinimumSectionSize(fm.height() + 2);
+    verticalHeader()->setDefaultSectionSize(fm.height() + 6);
     connect(verticalHeader(), &QHeaderView::sectionMoved, this, &TEditGrid::RowMoved);
     connect(qApp, &QApplication::focusChanged, this, &TEditGrid::FocusChanged);
     // The corner cell shows the number column's title.
@@ -191,6 +195,7 @@ TEditGrid::TEditGrid(QWidget *parent) : QTableView(parent) {
 void TEditGrid::SetSource(QAbstractItemModel *model, TGridRules *rules) {
     GridRules = rules;
     setModel(model);
+    FitCorner();
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         ResetCell = QPoint(CurrentCol(), CurrentRow());
         CellEditor = nullptr;
@@ -217,6 +222,13 @@ bool TEditGrid::eventFilter(QObject *object, QEvent *event) {
         return true;
     }
     return QTableView::eventFilter(object, event);
+}
+
+void TEditGrid::FitCorner() {
+    // The number column is at least as wide as its title.
+    if (GridRules)
+        verticalHeader()->setMinimumWidth(
+            QFontMetrics(verticalHeader()->font()).horizontalAdvance(GridRules->CornerTitle()) + 10);
 }
 
 int TEditGrid::CurrentRow() const {

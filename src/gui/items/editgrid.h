@@ -130,6 +130,8 @@ public:
     void SetCurrentCell(int row, int col);
     // Closes the editor without a check (edit mode unchanged).
     void CloseEditor();
+    // Makes the number column as wide as its title at least.
+    void FitCorner();
 
 signals:
     void CurrentCellChanged(int row, int col);

@@ -128,6 +128,7 @@ TItemGrid::TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent)
     : TEditGrid(parent), Model(new TItemTableModel(tables, table, this)) {
     SetSource(Model, Model);
     horizontalHeader()->setDefaultSectionSize(70);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TItemGrid::FitWidth);
 
     if (table.IsPLU()) {
         AlkoholCellBox = new QCheckBox(viewport());
@@ -190,7 +191,25 @@ void TItemGrid::PlaceHeaderBox() {
     AlkoholHeaderBox->show();
 }
 
+int TItemGrid::ColumnsWidth() const {
+    const QHeaderView *numbers = verticalHeader();
+    return std::max(numbers->sizeHint().width(), numbers->minimumWidth()) +
+           horizontalHeader()->length() +
+           verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
+void TItemGrid::SetKeepColumnsVisible(bool keep) {
+    KeepColumnsVisible = keep;
+    FitWidth();
+}
+
+void TItemGrid::FitWidth() {
+    if (KeepColumnsVisible) setMinimumWidth(ColumnsWidth());
+}
+
 void TItemGrid::TitlesChanged() {
+    FitCorner();
+    FitWidth();
     PlaceHeaderBox();
     horizontalHeader()->viewport()->update();
 }
@@ -221,7 +240,9 @@ void TItemGrid::FitToFont(const QFont &font) {
         return w;
     };
     verticalHeader()->setMinimumWidth(width(0));
+    verticalHeader()->setMinimumSectionSize(fm.height() + 2);
     for (int c = 1; c <= table.LastColumn(); ++c) setColumnWidth(c - 1, width(c));
+    FitWidth();
     PlaceHeaderBox();
     PlaceCellBox();
 }

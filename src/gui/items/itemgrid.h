@@ -74,12 +74,18 @@ public:
     void FitToFont(const QFont &font);
     // Titles may have changed (a language file): repaint them.
     void TitlesChanged();
+    // The width that shows every column without scrolling sideways.
+    int ColumnsWidth() const;
+    // Keeps the grid at least ColumnsWidth() wide (the department grid).
+    void SetKeepColumnsVisible(bool keep);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void FitWidth();
+    bool KeepColumnsVisible = false;
     void PlaceCellBox();
     void PlaceHeaderBox();
 };
