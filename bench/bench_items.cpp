@@ -54,15 +54,20 @@ TFigures Summarise(std::vector<double> ms) {
     return f;
 }
 
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
-const char *Verdict(double value, double goal) { return value < goal ? "ok" : "MISSED"; }
+const char *Verdict(double value, double goal) {
+    return value < goal ? "ok" : "MISSED";
+}
 
 double ResidentMB(const char *key) {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ')[0].toDouble() / 1024;
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ')[0].toDouble() / 1024;
     return -1;
 }
 
@@ -104,14 +109,16 @@ void BenchChecks() {
         t.ValidateCell(t.Dept, dcName, 1 + i % 8);
         dept.push_back(Ms(timer));
     }
-    for (const auto &[name, v] : {std::pair{"PLU name, unique", &pass},
-                                  std::pair{"PLU name, repeated", &repeat},
-                                  std::pair{"department name", &dept}}) {
+    for (const auto &[name, v] :
+         {std::pair{"PLU name, unique", &pass}, std::pair{"PLU name, repeated", &repeat},
+          std::pair{"department name", &dept}}) {
         const TFigures f = Summarise(*v);
         // The 99th percentile: a single slow sample on a shared machine is the
         // scheduler, not the check.
-        std::printf("check %-20s on 7000 rows: mean %.4f ms, 99%% %.4f ms, max %.4f ms   (goal < 2 ms: %s)\n",
-                    name, f.Mean, f.P99, f.Max, Verdict(f.P99, 2));
+        std::printf(
+            "check %-20s on 7000 rows: mean %.4f ms, 99%% %.4f ms, max %.4f ms   (goal < 2 ms: "
+            "%s)\n",
+            name, f.Mean, f.P99, f.Max, Verdict(f.P99, 2));
     }
 }
 
@@ -133,10 +140,14 @@ void BenchFiles() {
         open.push_back(Ms(timer));
     }
     const TFigures s = Summarise(save), o = Summarise(open);
-    std::printf("save 7000-row item file set (%lld bytes): median %.1f ms, max %.1f ms   (goal < 150 ms: %s)\n",
-                QFileInfo(path).size(), s.Median, s.Max, Verdict(s.Max, 150));
-    std::printf("open 7000-row item file set:                median %.1f ms, max %.1f ms   (goal < 150 ms: %s)\n",
-                o.Median, o.Max, Verdict(o.Max, 150));
+    std::printf(
+        "save 7000-row item file set (%lld bytes): median %.1f ms, max %.1f ms   (goal < 150 ms: "
+        "%s)\n",
+        QFileInfo(path).size(), s.Median, s.Max, Verdict(s.Max, 150));
+    std::printf(
+        "open 7000-row item file set:                median %.1f ms, max %.1f ms   (goal < 150 ms: "
+        "%s)\n",
+        o.Median, o.Max, Verdict(o.Max, 150));
     if (state.Tables.PLU.Cell(7000, pcName) != "PLU-7000") std::printf("round trip lost rows\n");
 }
 
@@ -177,10 +188,13 @@ void BenchMemory() {
     QApplication::processEvents();
     form.PLUGrid->viewport()->repaint();
     const double openMs = Ms(timer);
-    std::printf("save with the grids shown: %.1f ms, open with the grids shown (repainted): %.1f ms   (goal < 150 ms: %s)\n",
-                saveMs, openMs, Verdict(std::max(saveMs, openMs), 150));
-    std::printf("resident memory, 7000-row table shown: %.1f MB (peak %.1f MB)   (goal < 120 MB: %s)\n",
-                ResidentMB("VmRSS:"), ResidentMB("VmHWM:"), Verdict(ResidentMB("VmHWM:"), 120));
+    std::printf(
+        "save with the grids shown: %.1f ms, open with the grids shown (repainted): %.1f ms   "
+        "(goal < 150 ms: %s)\n",
+        saveMs, openMs, Verdict(std::max(saveMs, openMs), 150));
+    std::printf(
+        "resident memory, 7000-row table shown: %.1f MB (peak %.1f MB)   (goal < 120 MB: %s)\n",
+        ResidentMB("VmRSS:"), ResidentMB("VmHWM:"), Verdict(ResidentMB("VmHWM:"), 120));
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ bool TMainForm::CheckActiveGrid() {
     return true;
 }
 
-void TMainForm::FillTestData() { State.Tables.FillTestData(); }
+void TMainForm::FillTestData() {
+    State.Tables.FillTestData();
+}
 
 namespace {
 
@@ -155,9 +157,13 @@ void TMainForm::OpenItemClick() {
     ReadItemFiles(path);
 }
 
-void TMainForm::SaveItemClick() { SaveDocument(); }
+void TMainForm::SaveItemClick() {
+    SaveDocument();
+}
 
-void TMainForm::SaveasItemClick() { SaveDocumentAs(); }
+void TMainForm::SaveasItemClick() {
+    SaveDocumentAs();
+}
 
 void TMainForm::ReportSaveAs1Click() {
     QString path = ItemDialogs->SaveReportFile(this);

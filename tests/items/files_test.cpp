@@ -60,12 +60,13 @@ TEST(ItemFiles, WritesWindowsTextAndLosesTheRowAfterTheLastName) {
 
     const QByteArray pluBytes = ReadAll(path);
     EXPECT_EQ(pluBytes.count("\r\n"), 120);
-    EXPECT_TRUE(pluBytes.startsWith("5901234123457\t\xAF" "ubr 0,5\t2.49\t\t0.000\t3\t0\t0\t0\t1\r\n"
-                                    "\t\t0.00\t\t0.000\t0\t0\t0\t0\t\r\n"
-                                    "\tTab here\t"));
+    EXPECT_TRUE(
+        pluBytes.startsWith("5901234123457\t\xAF"
+                            "ubr 0,5\t2.49\t\t0.000\t3\t0\t0\t0\t1\r\n"
+                            "\t\t0.00\t\t0.000\t0\t0\t0\t0\t\r\n"
+                            "\tTab here\t"));
     EXPECT_TRUE(pluBytes.endsWith("\tLast\t0.00\t\t0.000\t0\t0\t0\t0\t\r\n"));
-    EXPECT_EQ(ReadAll(f.dir.Path("shop.DEP")),
-              Lines({"\t\t0.00\t", "GRUPA 2\t\t0.00\t"}));
+    EXPECT_EQ(ReadAll(f.dir.Path("shop.DEP")), Lines({"\t\t0.00\t", "GRUPA 2\t\t0.00\t"}));
     const QByteArray rcy = ReadAll(f.dir.Path("shop.RCY"));
     EXPECT_EQ(rcy.count("\r\n"), 100);
     EXPECT_TRUE(rcy.startsWith("1\t0.50\r\n2\t0.00\r\n"));
@@ -136,7 +137,8 @@ TEST(ItemFiles, DepartmentFileChecks) {
         int lastLoaded;
     } cases[] = {
         {{"Milk\t1", "Bread\t2", "MILK\t3", "Tea\t4"}, "Dept name repeat: No. 3 and No. 1", 3},
-        {{"Milk\t1", "cola 0,5\t2", "Tea\t3"}, "Dept name and PLU name repeat: No. 2 and No. 6500",
+        {{"Milk\t1", "cola 0,5\t2", "Tea\t3"},
+         "Dept name and PLU name repeat: No. 2 and No. 6500",
          2},
         {{"Milk\t1", "-- \t2", "Tea\t3"}, "Input data error!", 2},
         {{"Milk\t1", "\t2", "Tea\t3"}, "", 3},
@@ -150,8 +152,8 @@ TEST(ItemFiles, DepartmentFileChecks) {
         f.t.NewDocument();
         f.t.PLU.SetCell(6500, pcName, "Cola-0,5");  // beyond the first 5000 PLUs
         EXPECT_EQ(ReadItemFiles(f.t, f.dir.Path("x.PLU"), op), c.message.isEmpty());
-        EXPECT_EQ(op.Boxes, c.message.isEmpty() ? QStringList()
-                                                : QStringList{"information: " + c.message});
+        EXPECT_EQ(op.Boxes,
+                  c.message.isEmpty() ? QStringList() : QStringList{"information: " + c.message});
         int last = 0;
         for (int r = 1; r <= 8; ++r)
             if (f.t.Dept.Cell(r, dcTax) != "") last = r;
@@ -277,7 +279,8 @@ TEST(ItemFiles, FailedSaveKeepsThePreviousFileAndSaysWhy) {
     EXPECT_FALSE(saved);
     EXPECT_TRUE(f.t.Modified);
     ASSERT_EQ(op.Boxes.size(), 1);
-    EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + path + ": ")) << op.Boxes[0].toStdString();
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + path + ": "))
+        << op.Boxes[0].toStdString();
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(ReadAll(f.dir.Path("keep.RCY")), rcyBefore);
     EXPECT_EQ(QDir(f.dir.State.ProgramDir).entryList(QDir::Files).size(), 3);  // no temporary left

@@ -310,7 +310,8 @@ TEST(ItemGrid, DepartmentGridAndModelSize) {
     w.dept->SetCurrentCell(2, dcName);
     Type("CHLEB");
     Key(Qt::Key_Return);
-    EXPECT_EQ(w.op.Boxes, (QStringList{"information: Dept name and PLU name repeat: No. 2 and No. 6000"}));
+    EXPECT_EQ(w.op.Boxes,
+              (QStringList{"information: Dept name and PLU name repeat: No. 2 and No. 6000"}));
     Key(Qt::Key_Escape);
     // Names take up to the model's name width.
     Type(QString(45, u'a'));
@@ -495,7 +496,7 @@ TEST(ItemCommands, PrintSendsTheNamedRows) {
     w.t.PLU.SetCell(5, pcName, "Rolls");
     w.form->PrintItemClick();
     EXPECT_EQ(w.dialogs.Printed, (QStringList{"\tBread\t0.00\t\t0.000\t0\t0\t0\t0\t",
-                                               "\tRolls\t0.00\t\t0.000\t0\t0\t0\t0\t"}));
+                                              "\tRolls\t0.00\t\t0.000\t0\t0\t0\t0\t"}));
 
     // The lines reach a real printer device (a PDF file here).
     QPrinter pdf(QPrinter::HighResolution);

@@ -21,7 +21,7 @@ struct TItemsFixture {
 
 // Runs a test in another locale (decimal separator) and rebuilds the defaults.
 class TLocaleGuard {
-public:
+  public:
     TLocaleGuard(const QLocale &locale, TSharedTexts &texts) : Texts(texts) {
         QLocale::setDefault(locale);
         Texts.BuildDecimalDefaults();
@@ -31,8 +31,10 @@ public:
         Texts.BuildDecimalDefaults();
     }
 
-private:
+  private:
     TSharedTexts &Texts;
 };
 
-inline QLocale CommaLocale() { return QLocale(QLocale::Polish, QLocale::Poland); }
+inline QLocale CommaLocale() {
+    return QLocale(QLocale::Polish, QLocale::Poland);
+}

@@ -153,8 +153,7 @@ TEST(ItemCells, FirstMatchingRowFollowsEditsMovesAndModelSize) {
     plu.SetCell(6999, pcName, "tea");
     EXPECT_EQ(f.t.ValidateCell(plu, pcName, 6999).Message, "PLU name repeat: No. 6999 and No. 4");
     plu.SetCell(4, pcName, "Coffee");
-    EXPECT_EQ(f.t.ValidateCell(plu, pcName, 6999).Message,
-              "PLU name repeat: No. 6999 and No. 10");
+    EXPECT_EQ(f.t.ValidateCell(plu, pcName, 6999).Message, "PLU name repeat: No. 6999 and No. 10");
     // Row 10 moved to row 2: the rows between shift down and keep their keys.
     plu.MoveRow(10, 2);
     EXPECT_EQ(plu.Cell(2, pcName), "Tea");
@@ -252,8 +251,8 @@ TEST(ItemNumbers, ParseAndFormat) {
     EXPECT_EQ(v, -3);
     EXPECT_TRUE(ParseLocaleDouble(".5", v));
     EXPECT_EQ(v, 0.5);
-    for (const char *bad : {"", " ", "-", ".", "1.2.3", "1,5", "1e", "inf", "nan", "1 000", "0x10",
-                            "1e999"})
+    for (const char *bad :
+         {"", " ", "-", ".", "1.2.3", "1,5", "1e", "inf", "nan", "1 000", "0x10", "1e999"})
         EXPECT_FALSE(ParseLocaleDouble(bad, v)) << bad;
     int64_t i = 0;
     EXPECT_TRUE(ParseInt64(" 0012345", i));
@@ -321,8 +320,8 @@ TEST(ItemTable, NewDocumentAndTestData) {
     f.t.FillTestData();
     EXPECT_TRUE(f.t.Modified);  // the fill does not touch the mark
     const TItemTable &plu = f.t.PLU;
-    EXPECT_EQ(plu.RowCells(1),
-              (QStringList{"1234567800001", "PLU-1", "10.00", "1", "0.000", "0", "0", "0", "0", ""}));
+    EXPECT_EQ(plu.RowCells(1), (QStringList{"1234567800001", "PLU-1", "10.00", "1", "0.000", "0",
+                                            "0", "0", "0", ""}));
     EXPECT_EQ(plu.Cell(8, pcDept), "8");
     EXPECT_EQ(plu.Cell(9, pcDept), "1");
     EXPECT_EQ(plu.Cell(7000, pcBarcode), "1234567807000");
@@ -345,7 +344,7 @@ TEST(ItemTable, PrintLinesSkipRowsWithoutName) {
     f.t.PLU.SetCell(3, pcBarcode, "777");  // no name: not printed
     f.t.PLU.SetCell(5, pcName, " ");       // blanks count as a name
     EXPECT_EQ(f.t.PrintLines(), (QStringList{"\tBread\t0.00\t\t0.000\t0\t0\t0\t0\t",
-                                              "\t \t0.00\t\t0.000\t0\t0\t0\t0\t"}));
+                                             "\t \t0.00\t\t0.000\t0\t0\t0\t0\t"}));
 }
 
 TEST(RecyclingCells, PackagePriceRule) {

@@ -46,7 +46,7 @@ TFileResult SaveBytes(const QString &path, const QByteArray &bytes) {
 // Reads lines the way Windows text lists do: a line ends at CR LF, LF or CR;
 // a last line without an end counts when it is not empty.
 class TLineReader {
-public:
+  public:
     explicit TLineReader(QFile &file) : File(file) {}
 
     // False at the end of the file or on a read error (see Failed()).
@@ -75,7 +75,7 @@ public:
     }
     bool Failed() const { return Error; }
 
-private:
+  private:
     bool Fill() {
         Buffer = File.read(64 * 1024);
         Pos = 0;

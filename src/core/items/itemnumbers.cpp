@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsBlank(QChar c) { return c == u' '; }
+bool IsBlank(QChar c) {
+    return c == u' ';
+}
 
 }  // namespace
 

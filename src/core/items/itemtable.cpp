@@ -187,7 +187,9 @@ void TItemTable::ResetRows(int first, int last) {
         for (int c = 1; c <= Columns; ++c) SetCell(r, c, Default(c));
 }
 
-void TItemTable::ResetGrid() { ResetRows(1, LastRow()); }
+void TItemTable::ResetGrid() {
+    ResetRows(1, LastRow());
+}
 
 void TItemTable::ClearCells(int top, int left, int bottom, int right) {
     top = std::max(top, 1);
@@ -212,7 +214,9 @@ void TItemTable::MoveRow(int from, int to) {
     Changed(std::min(from, to), std::max(from, to));
 }
 
-void TItemTable::BeginUpdate() { ++UpdateDepth; }
+void TItemTable::BeginUpdate() {
+    ++UpdateDepth;
+}
 
 void TItemTable::EndUpdate() {
     if (UpdateDepth > 0 && --UpdateDepth == 0 && DirtyLast >= DirtyFirst) {

@@ -32,7 +32,7 @@ QString NameKey(const QString &name);
 // Told about changes, for example by the grid that shows the table. Row
 // numbers are data rows (1 ..). Structural changes come in pairs.
 class TTableObserver {
-public:
+  public:
     virtual ~TTableObserver() = default;
     virtual void TableAboutToReset() = 0;
     virtual void TableReset() = 0;
@@ -40,7 +40,7 @@ public:
 };
 
 class TItemTable {
-public:
+  public:
     // `texts` gives titles, defaults and limits (PLU or Dept of the shared
     // texts) and must outlive the table. `rowCount` counts the title row.
     TItemTable(TTableKind kind, const TGridTexts *texts, int rowCount);
@@ -116,13 +116,13 @@ public:
     void BeginUpdate();
     void EndUpdate();
     class Batch {
-    public:
+      public:
         explicit Batch(TItemTable &t) : Table(t) { Table.BeginUpdate(); }
         ~Batch() { Table.EndUpdate(); }
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
-    private:
+      private:
         TItemTable &Table;
     };
 
@@ -130,7 +130,7 @@ public:
     void SetObserver(TTableObserver *observer) { Observer = observer; }
     TTableObserver *TableObserver() const { return Observer; }
 
-private:
+  private:
     qsizetype At(int row, int col) const { return qsizetype(row - 1) * Columns + (col - 1); }
     int StoredRows() const { return int(Keys.size()); }
     void GrowStorage(int dataRows);
@@ -146,7 +146,7 @@ private:
     // Cells of every stored row; rows beyond LastRow() are kept for a model
     // that shows them again.
     std::vector<QString> Cells;
-    std::vector<QString> Keys;  // name key of each stored row
+    std::vector<QString> Keys;                     // name key of each stored row
     QHash<QString, std::vector<int>> KeyRows;      // key -> rows, ascending
     QHash<QString, std::vector<int>> BarcodeRows;  // barcode text -> rows, ascending
 

@@ -50,7 +50,9 @@ void TItemTables::ApplyModel(const TModelState &model) {
     Dept.SetRowCount(model.DeptCount + 1);
 }
 
-void TItemTables::ResetRecycling() { Recy.Reset(Texts->Recy.Defaults.value(1)); }
+void TItemTables::ResetRecycling() {
+    Recy.Reset(Texts->Recy.Defaults.value(1));
+}
 
 void TItemTables::NewDocument() {
     PLU.ResetGrid();
@@ -163,9 +165,9 @@ bool TItemTables::FilterKey(TItemTable &table, int row, int col, const QString &
     if (col == table.NameColumn()) {
         accepted = IsNameChar(c);
         if (accepted) table.SetRefused(row, false);
-    } else if (table.IsPLU() ? (col == pcPrice || col == pcStock || col == pcQuantity ||
-                                col == pcTotal)
-                             : col == dcPrice) {
+    } else if (table.IsPLU()
+                   ? (col == pcPrice || col == pcStock || col == pcQuantity || col == pcTotal)
+                   : col == dcPrice) {
         accepted = IsNumberChar(c, cellText);
     } else {
         accepted = IsDigit(c);

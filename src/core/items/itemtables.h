@@ -32,7 +32,7 @@ struct TCellCheck {
 QString FormatMessage(const QString &text, int a, int b);
 
 class TItemTables {
-public:
+  public:
     // The form's own sizes before a model is applied.
     static constexpr int DesignPLURows = 10001;
     static constexpr int DesignDeptRows = 9;
@@ -79,7 +79,7 @@ public:
     // The recycling package price rule of its dialog.
     TCellCheck ValidateRecyPrice(QString &price) const;
 
-private:
+  private:
     TCellCheck ValidatePLU(int col, int row);
     TCellCheck ValidateDept(int col, int row);
     const TMessageTexts &Msg() const { return Texts->MessageTexts; }

@@ -13,7 +13,7 @@ struct TRecy {
 };
 
 class TRecyTable {
-public:
+  public:
     static constexpr int Count = 100;
 
     explicit TRecyTable(const QString &priceDefault) { Reset(priceDefault); }

@@ -2,15 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRegularExpression>
-#include <algorithm>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTimer>
+#include <algorithm>
 
 #include "session/operator.h"
 
@@ -32,8 +32,9 @@ void DrawFixedText(QPainter *painter, const QRect &rect, const QString &text, co
     painter->setPen(Navy);
     const QRect area = rect.adjusted(2, 0, -2, 0);
     const bool fits = painter->fontMetrics().horizontalAdvance(text) <= area.width();
-    painter->drawText(area, Qt::AlignVCenter | Qt::TextSingleLine | (fits ? Qt::AlignHCenter : Qt::AlignLeft),
-                      text);
+    painter->drawText(
+        area, Qt::AlignVCenter | Qt::TextSingleLine | (fits ? Qt::AlignHCenter : Qt::AlignLeft),
+        text);
     painter->restore();
 }
 
@@ -102,8 +103,10 @@ void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     opt.rect = rect;
     opt.text.clear();
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
-    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-    if (orientation() == Qt::Vertical && Grid->Rules() && Grid->Rules()->IsRefused(logicalIndex + 1)) {
+    const QString text =
+        model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (orientation() == Qt::Vertical && Grid->Rules() &&
+        Grid->Rules()->IsRefused(logicalIndex + 1)) {
         const QRect red = rect.adjusted(0, 1, 0, -1);
         painter->fillRect(red, Qt::red);
         painter->setPen(Grid->palette().color(QPalette::Text));
@@ -149,7 +152,8 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->save();
         painter->setFont(option.font);
         painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
-        painter->drawText(red.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        painter->drawText(red.adjusted(2, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
         return;
@@ -218,7 +222,8 @@ bool TEditGrid::eventFilter(QObject *object, QEvent *event) {
         opt.rect = corner->rect();
         opt.position = QStyleOptionHeader::OnlyOneSection;
         style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, corner);
-        DrawFixedText(&painter, corner->rect(), GridRules->CornerTitle(), horizontalHeader()->font());
+        DrawFixedText(&painter, corner->rect(), GridRules->CornerTitle(),
+                      horizontalHeader()->font());
         return true;
     }
     return QTableView::eventFilter(object, event);
@@ -228,7 +233,8 @@ void TEditGrid::FitCorner() {
     // The number column is at least as wide as its title.
     if (GridRules)
         verticalHeader()->setMinimumWidth(
-            QFontMetrics(verticalHeader()->font()).horizontalAdvance(GridRules->CornerTitle()) + 10);
+            QFontMetrics(verticalHeader()->font()).horizontalAdvance(GridRules->CornerTitle()) +
+            10);
 }
 
 int TEditGrid::CurrentRow() const {
@@ -241,8 +247,12 @@ int TEditGrid::CurrentCol() const {
     return i.isValid() ? i.column() + 1 : 0;
 }
 
-int TEditGrid::LastRow() const { return model() ? model()->rowCount() : 0; }
-int TEditGrid::LastCol() const { return model() ? model()->columnCount() : 0; }
+int TEditGrid::LastRow() const {
+    return model() ? model()->rowCount() : 0;
+}
+int TEditGrid::LastCol() const {
+    return model() ? model()->columnCount() : 0;
+}
 
 void TEditGrid::SetCurrentCell(int row, int col) {
     if (!model() || row < 1 || col < 1 || row > LastRow() || col > LastCol()) return;
@@ -301,8 +311,8 @@ void TEditGrid::EditorTextChanged(const QString &text) {
 
 bool TEditGrid::FilterTyped(const QString &text, bool hasSelection, QChar c) {
     if (!GridRules || !EditorIndex.isValid()) return false;
-    return GridRules->FilterKey(EditorIndex.row() + 1, EditorIndex.column() + 1, text,
-                                hasSelection, c);
+    return GridRules->FilterKey(EditorIndex.row() + 1, EditorIndex.column() + 1, text, hasSelection,
+                                c);
 }
 
 void TEditGrid::EditorBackspace() {
@@ -312,7 +322,8 @@ void TEditGrid::EditorBackspace() {
 
 void TEditGrid::CancelEdit() {
     // Escape: the cell gets back the text it had when the editor opened.
-    if (EditorIndex.isValid() && model()) model()->setData(EditorIndex, TextBeforeEdit, Qt::EditRole);
+    if (EditorIndex.isValid() && model())
+        model()->setData(EditorIndex, TextBeforeEdit, Qt::EditRole);
     CloseEditor();
 }
 
@@ -393,7 +404,8 @@ bool TEditGrid::HandleKey(QKeyEvent *e, bool fromEditor) {
             if (!InEditMode) return false;  // the table moves; leaving the cell checks it
             if (!CheckCurrentCell()) return true;
             const int row = CurrentRow();
-            if ((e->key() == Qt::Key_Up && row == 1) || (e->key() == Qt::Key_Down && row == LastRow()))
+            if ((e->key() == Qt::Key_Up && row == 1) ||
+                (e->key() == Qt::Key_Down && row == LastRow()))
                 return true;
             if (fromEditor) {
                 QTableView::keyPressEvent(e);
@@ -423,7 +435,8 @@ bool TEditGrid::HandleKey(QKeyEvent *e, bool fromEditor) {
             return true;
         case Qt::Key_Backspace:
             if (fromEditor) return false;
-            if (GridRules && currentIndex().isValid()) GridRules->Backspace(CurrentRow(), CurrentCol());
+            if (GridRules && currentIndex().isValid())
+                GridRules->Backspace(CurrentRow(), CurrentCol());
             return true;
         default:
             return false;
@@ -507,7 +520,9 @@ void TEditGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &botto
     }
 }
 
-bool TEditGrid::InGrid(const QWidget *w) const { return w && (w == this || isAncestorOf(w)); }
+bool TEditGrid::InGrid(const QWidget *w) const {
+    return w && (w == this || isAncestorOf(w));
+}
 
 void TEditGrid::LeaveGrid(bool forward) {
     setFocus(Qt::OtherFocusReason);

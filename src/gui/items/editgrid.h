@@ -26,7 +26,7 @@ class TEditGrid;
 // What the grid asks of the table behind it. Rows and columns are table
 // coordinates: data rows and columns from 1.
 class TGridRules {
-public:
+  public:
     virtual ~TGridRules() = default;
     virtual TCellCheck Validate(int row, int col) = 0;
     virtual bool FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) = 0;
@@ -45,16 +45,16 @@ public:
 // The cell editor: typed and pasted characters pass the column's key filter.
 class TCellEditor : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     TCellEditor(QWidget *parent, TEditGrid *grid);
     // Types `text` as keys: each character that the filter refuses is dropped.
     void TypeText(const QString &text);
 
-protected:
+  protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
-private:
+  private:
     TEditGrid *Grid;
 };
 
@@ -62,19 +62,19 @@ private:
 // fits and left-aligned when it does not; a refused row's number on red.
 class TGridHeader : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     TGridHeader(Qt::Orientation orientation, TEditGrid *grid);
 
-protected:
+  protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
-private:
+  private:
     TEditGrid *Grid;
 };
 
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     explicit TGridDelegate(TEditGrid *grid);
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
@@ -84,10 +84,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
-protected:
+  protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
-private:
+  private:
     TEditGrid *Grid;
 };
 
@@ -96,7 +96,7 @@ void DrawFixedText(QPainter *painter, const QRect &rect, const QString &text, co
 
 class TEditGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit TEditGrid(QWidget *parent = nullptr);
 
     // The model shows the cells; the rules check and filter them. Neither is
@@ -133,11 +133,11 @@ public:
     // Makes the number column as wide as its title at least.
     void FitCorner();
 
-signals:
+  signals:
     void CurrentCellChanged(int row, int col);
     void EditorShown(bool shown);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -149,7 +149,7 @@ protected:
                      const QList<int> &roles = QList<int>()) override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
-private:
+  private:
     friend class TCellEditor;
     friend class TGridDelegate;
 

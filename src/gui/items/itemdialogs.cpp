@@ -21,9 +21,12 @@ TAnswer TItemDialogs::AskToSave(QWidget *parent, const QString &text) {
     switch (QMessageBox::warning(parent, QString(), text,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                  QMessageBox::Yes)) {
-        case QMessageBox::Yes: return TAnswer::Yes;
-        case QMessageBox::No: return TAnswer::No;
-        default: return TAnswer::Cancel;
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
     }
 }
 
@@ -56,7 +59,9 @@ QString TItemDialogs::SaveReportFile(QWidget *parent) {
     return dialog.selectedFiles().first();
 }
 
-int TItemDialogs::Exec(QDialog &dialog) { return dialog.exec(); }
+int TItemDialogs::Exec(QDialog &dialog) {
+    return dialog.exec();
+}
 
 bool TItemDialogs::Print(QWidget *, const QStringList &lines, const QFont &font, QString &error) {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();

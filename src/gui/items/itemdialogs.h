@@ -15,7 +15,7 @@ class QWidget;
 
 class TItemDialogs : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     // "File has not been saved,save it now?": a warning with Yes, No and Cancel.

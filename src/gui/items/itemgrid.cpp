@@ -67,7 +67,9 @@ void TItemTableModel::TableAboutToReset() {
     PendingLast = -1;
 }
 
-void TItemTableModel::TableReset() { endResetModel(); }
+void TItemTableModel::TableReset() {
+    endResetModel();
+}
 
 void TItemTableModel::CellsChanged(int firstRow, int lastRow) {
     // Many single writes (an upload fills 7000 rows) become one repaint.
@@ -95,13 +97,17 @@ void TItemTableModel::Flush() {
     emit headerDataChanged(Qt::Vertical, first - 1, last - 1);
 }
 
-TCellCheck TItemTableModel::Validate(int row, int col) { return Tables.ValidateCell(Table, col, row); }
+TCellCheck TItemTableModel::Validate(int row, int col) {
+    return Tables.ValidateCell(Table, col, row);
+}
 
 bool TItemTableModel::FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) {
     return Tables.FilterKey(Table, row, col, text, hasSelection, c);
 }
 
-void TItemTableModel::Backspace(int row, int col) { Tables.BackspaceTyped(Table, row, col); }
+void TItemTableModel::Backspace(int row, int col) {
+    Tables.BackspaceTyped(Table, row, col);
+}
 
 void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
     TItemTable::Batch batch(Table);
@@ -110,16 +116,22 @@ void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
             SetByOperator(r, c, Table.Default(c));
 }
 
-void TItemTableModel::OperatorEdited() { Tables.Modified = true; }
+void TItemTableModel::OperatorEdited() {
+    Tables.Modified = true;
+}
 
-bool TItemTableModel::IsRefused(int row) const { return Table.IsRefused(row); }
+bool TItemTableModel::IsRefused(int row) const {
+    return Table.IsRefused(row);
+}
 
 void TItemTableModel::MoveRow(int from, int to) {
     Table.MoveRow(from, to);
     Tables.Modified = true;
 }
 
-QString TItemTableModel::CornerTitle() const { return Table.Title(0); }
+QString TItemTableModel::CornerTitle() const {
+    return Table.Title(0);
+}
 
 // ---------------------------------------------------------------------------
 // TItemGrid
@@ -194,8 +206,8 @@ void TItemGrid::PlaceHeaderBox() {
 int TItemGrid::ColumnsWidth() const {
     const QHeaderView *numbers = verticalHeader();
     return std::max(numbers->sizeHint().width(), numbers->minimumWidth()) +
-           horizontalHeader()->length() +
-           verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+           horizontalHeader()->length() + verticalScrollBar()->sizeHint().width() +
+           2 * frameWidth();
 }
 
 void TItemGrid::SetKeepColumnsVisible(bool keep) {

@@ -16,7 +16,7 @@ class QCheckBox;
 // (files, sessions, the test fill) reach the view through the table's observer.
 class TItemTableModel : public QAbstractTableModel, public TTableObserver, public TGridRules {
     Q_OBJECT
-public:
+  public:
     TItemTableModel(TItemTables &tables, TItemTable &table, QObject *parent = nullptr);
     ~TItemTableModel() override;
 
@@ -51,7 +51,7 @@ public:
     void MoveRow(int from, int to) override;
     QString CornerTitle() const override;
 
-private:
+  private:
     void Flush();
     int PendingFirst = 0, PendingLast = -1;
     bool FlushQueued = false;
@@ -59,7 +59,7 @@ private:
 
 class TItemGrid : public TEditGrid {
     Q_OBJECT
-public:
+  public:
     TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent = nullptr);
 
     TItemTableModel *Model;
@@ -79,11 +79,11 @@ public:
     // Keeps the grid at least ColumnsWidth() wide (the department grid).
     void SetKeepColumnsVisible(bool keep);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     void FitWidth();
     bool KeepColumnsVisible = false;
     void PlaceCellBox();

@@ -16,7 +16,9 @@ int TRecyModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(Prices.size());
 }
 
-int TRecyModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1; }
+int TRecyModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 1;
+}
 
 QVariant TRecyModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
@@ -67,7 +69,9 @@ void TRecyModel::ClearCells(int top, int, int bottom, int) {
         setData(index(r - 1, 0), Tables.Texts->Recy.Defaults.value(1));
 }
 
-QString TRecyModel::CornerTitle() const { return Tables.Texts->Recy.Titles.value(0); }
+QString TRecyModel::CornerTitle() const {
+    return Tables.Texts->Recy.Titles.value(0);
+}
 
 TRecyForm::TRecyForm(const TItemTables &tables, QWidget *parent)
     : QDialog(parent), Model(new TRecyModel(tables, this)) {

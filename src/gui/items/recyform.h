@@ -14,7 +14,7 @@ class QPushButton;
 
 class TRecyModel : public QAbstractTableModel, public TGridRules {
     Q_OBJECT
-public:
+  public:
     explicit TRecyModel(const TItemTables &tables, QObject *parent = nullptr);
 
     QStringList Prices;  // rows 1 .. 100
@@ -33,13 +33,13 @@ public:
     void ClearCells(int top, int left, int bottom, int right) override;
     QString CornerTitle() const override;
 
-private:
+  private:
     const TItemTables &Tables;
 };
 
 class TRecyForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TRecyForm(const TItemTables &tables, QWidget *parent = nullptr);
 
     TEditGrid *RecyGrid;
@@ -59,5 +59,4 @@ public:
 // Shows the dialog over the table; on OK the table takes the grid, and a
 // change sets the document's modified mark. `exec` runs the modal dialog (a
 // test drives it instead). True when closed with OK.
-bool EditRecycling(TItemTables &tables, TRecyForm &form,
-                   const std::function<int(QDialog &)> &exec);
+bool EditRecycling(TItemTables &tables, TRecyForm &form, const std::function<int(QDialog &)> &exec);
