@@ -6,6 +6,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -70,7 +72,18 @@ bool TSerialComm::Open(const QString &device) {
     Sending = false;
     Broken = false;
     LineFreeAt = 0;
+    Virtual = IsPseudoTerminal();
     return true;
+}
+
+bool TSerialComm::IsPseudoTerminal() const {
+#ifdef Q_OS_LINUX
+    // Unix98 pseudo-terminal slaves have the majors 136..143.
+    struct stat st;
+    if (::fstat(int(Port.handle()), &st) == 0 && S_ISCHR(st.st_mode))
+        return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+#endif
+    return false;
 }
 
 void TSerialComm::Close() {
@@ -84,7 +97,9 @@ void TSerialComm::Close() {
 bool TSerialComm::Write(const uint8_t *bytes, int n) {
     if (!Port.isOpen() || n <= 0) return false;
     const qint64 now = Clock.nsecsElapsed();
-    LineFreeAt = std::max(now, LineFreeAt) + qint64(n) * 10 * 1000000000LL / std::max(Baud, 1);
+    // A pseudo-terminal has no wire: its bytes are across as soon as they are handed over.
+    if (!Virtual)
+        LineFreeAt = std::max(now, LineFreeAt) + qint64(n) * 10 * 1000000000LL / std::max(Baud, 1);
     Sending = true;
     if (Port.write(reinterpret_cast<const char *>(bytes), n) != n) {
         Sending = false;

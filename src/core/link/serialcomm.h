@@ -4,7 +4,8 @@
 // "Send finished" means the bytes have left the line, not merely that the
 // system took them: it is reported when Qt has nothing left to write, the
 // driver's output queue is empty, and the line time of everything written
-// (10 bits per byte at the current speed) has passed.
+// (10 bits per byte at the current speed) has passed. A pseudo-terminal has no
+// wire, so there only the first two count (a simulated register paces itself).
 //
 // A pseudo-terminal refuses the modem-line calls; that is not an error. When
 // the other side goes away (read or resource error) the port is closed at once,
@@ -39,6 +40,7 @@ class TSerialComm : public TComm {
     void PortError(QSerialPort::SerialPortError error);
     void SendEnded();
     int OutputQueue() const;  // bytes the driver still holds; 0 when unknown
+    bool IsPseudoTerminal() const;
 
     QSerialPort Port;
     QTimer DrainTimer;
@@ -46,7 +48,9 @@ class TSerialComm : public TComm {
     qint64 LineFreeAt = 0;  // ns on Clock when the last written byte has left the line
     bool Sending = false;
     bool Reading = false;
-    bool Broken = false;  // the line went away; closing on the next turn
+    bool Broken = false;
+    bool Virtual = false;  // a pseudo-terminal: no line time to wait for  // the line went away;
+                           // closing on the next turn
     int Baud = 115200;
     QByteArray Chunk;  // reused for every received chunk
 };
