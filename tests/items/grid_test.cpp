@@ -170,12 +170,23 @@ TEST(ItemGrid, FailingCheckShowsItsMessageAndKeepsTheCell) {
     QTRY_COMPARE(w.op.Boxes.size(), 4);
     QTRY_VERIFY(w.plu->isAncestorOf(QApplication::focusWidget()));
 
+    // A department cell that does not pass its check either (a file may leave
+    // such a text): the focus comes back to the PLU grid without the two
+    // grids taking it from each other.
+    w.t.Dept.SetCell(1, dcTax, "12");
+    w.dept->SetCurrentCell(1, dcTax);
+    w.dept->setFocus();
+    QTRY_COMPARE(w.op.Boxes.size(), 5);
+    QTest::qWait(50);
+    EXPECT_EQ(w.op.Boxes.size(), 5);
+    EXPECT_TRUE(w.plu->isAncestorOf(QApplication::focusWidget()));
+
     // The editor holds the text selected: typing replaces it.
     Type("Fanta");
     Key(Qt::Key_Return);
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Fanta");
     EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
-    EXPECT_EQ(w.op.Boxes.size(), 4);
+    EXPECT_EQ(w.op.Boxes.size(), 5);
 
     // A department that is not 1..8, then Escape puts the old text back.
     w.plu->SetCurrentCell(2, pcDept);

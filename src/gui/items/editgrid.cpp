@@ -529,21 +529,34 @@ void TEditGrid::LeaveGrid(bool forward) {
     focusNextPrevChild(forward);
 }
 
+namespace {
+
+// The grid that is taking the focus back after a failed check on leaving it.
+// The control it takes the focus from is not being left by the operator, so
+// that control checks nothing (two grids with a bad cell each would otherwise
+// take the focus from each other for ever).
+const TEditGrid *Reclaiming = nullptr;
+
+}  // namespace
+
 void TEditGrid::FocusChanged(QWidget *old, QWidget *now) {
     // Leaving the grid for another control of the same window checks the
     // cell; a message box or another window does not count as leaving.
     if (!InGrid(old) || !now || InGrid(now) || now->window() != window()) return;
+    if (Reclaiming && Reclaiming != this) return;
     QTimer::singleShot(0, this, &TEditGrid::CheckOnExit);
 }
 
 void TEditGrid::CheckOnExit() {
     if (InCheck || InGrid(QApplication::focusWidget())) return;
+    Reclaiming = this;
     if (!CheckCurrentCell()) {
         if (CellEditor)
             CellEditor->setFocus();
         else
             setFocus();
     }
+    Reclaiming = nullptr;
 }
 
 void TEditGrid::RowMoved(int, int oldVisual, int newVisual) {
