@@ -62,7 +62,7 @@ bool TCellEditor::event(QEvent *e) {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            Grid->HandleKey(k, true);
+            Grid->PLUGridKeyDown(k, true);
             return true;
         }
     }
@@ -70,7 +70,7 @@ bool TCellEditor::event(QEvent *e) {
 }
 
 void TCellEditor::keyPressEvent(QKeyEvent *e) {
-    if (Grid->HandleKey(e, true)) return;
+    if (Grid->PLUGridKeyDown(e, true)) return;
     if (e->matches(QKeySequence::Paste)) {
         // One line of the clipboard, typed key by key.
         QString text = QGuiApplication::clipboard()->text();
@@ -144,21 +144,8 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const {
-    if (Grid->Rules() && Grid->Rules()->IsRefused(index.row() + 1)) {
-        // A row the register refused: red, its text at the top left.
-        const QRect red = option.rect.adjusted(0, 1, 0, -1);
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(red, selected ? QColor(176, 0, 0) : QColor(Qt::red));
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
-        painter->drawText(red.adjusted(2, 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
-        painter->restore();
-        return;
-    }
-    QStyledItemDelegate::paint(painter, option, index);
+    if (!Grid->PLUGridDrawCell(painter, option, index))
+        QStyledItemDelegate::paint(painter, option, index);
 }
 
 bool TGridDelegate::eventFilter(QObject *object, QEvent *event) {
@@ -364,7 +351,7 @@ void TEditGrid::ClearSelection() {
         GridRules->ClearCells(r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1);
 }
 
-void TEditGrid::TypeFirstKey(const QString &text) {
+void TEditGrid::PLUGridKeyPress(const QString &text) {
     if (!GridRules || !currentIndex().isValid()) return;
     const QChar c = text[0];
     if (!InEditMode) {
@@ -397,7 +384,7 @@ void TEditGrid::MoveAfterEnter() {
     SetCurrentCell(row, col);
 }
 
-bool TEditGrid::HandleKey(QKeyEvent *e, bool fromEditor) {
+bool TEditGrid::PLUGridKeyDown(QKeyEvent *e, bool fromEditor) {
     switch (e->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down: {
@@ -418,7 +405,7 @@ bool TEditGrid::HandleKey(QKeyEvent *e, bool fromEditor) {
             if (CheckCurrentCell()) MoveAfterEnter();
             return true;
         case Qt::Key_F2:
-            SetEditMode(true);
+            SetEditMode(true);  // as PLUGridDblClick
             return true;
         case Qt::Key_Escape:
             if (!fromEditor) return false;
@@ -444,26 +431,44 @@ bool TEditGrid::HandleKey(QKeyEvent *e, bool fromEditor) {
 }
 
 void TEditGrid::keyPressEvent(QKeyEvent *e) {
-    if (HandleKey(e, false)) return;
+    if (PLUGridKeyDown(e, false)) return;
     if (IsTypedText(e)) {
-        TypeFirstKey(e->text());
+        PLUGridKeyPress(e->text());
         return;
     }
     QTableView::keyPressEvent(e);
 }
 
+bool TEditGrid::PLUGridDrawCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const {
+    if (!GridRules || !GridRules->IsRefused(index.row() + 1)) return false;
+    // A row the register refused: red, its text at the top left.
+    const QRect red = option.rect.adjusted(0, 1, 0, -1);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(red, selected ? QColor(176, 0, 0) : QColor(Qt::red));
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
+    painter->drawText(red.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+    return true;
+}
+
+bool TEditGrid::PLUGridSelectCell(const QModelIndex &target) {
+    // Moving to another cell checks the one that is left; a failed check
+    // refuses the move. (The alcohol box follows the current cell.)
+    if (!target.isValid() || !currentIndex().isValid() || target == currentIndex()) return true;
+    return CheckCurrentCell();
+}
+
 QModelIndex TEditGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex target = QTableView::moveCursor(action, modifiers);
-    if (target.isValid() && target != currentIndex() && currentIndex().isValid() &&
-        !CheckCurrentCell())
-        return currentIndex();
-    return target;
+    return PLUGridSelectCell(target) ? target : currentIndex();
 }
 
 void TEditGrid::mousePressEvent(QMouseEvent *e) {
-    const QModelIndex index = indexAt(e->position().toPoint());
-    if (index.isValid() && currentIndex().isValid() && index != currentIndex() &&
-        !CheckCurrentCell()) {
+    if (!PLUGridSelectCell(indexAt(e->position().toPoint()))) {
         e->accept();
         return;
     }
@@ -487,11 +492,12 @@ void TEditGrid::mouseReleaseEvent(QMouseEvent *e) {
 void TEditGrid::mouseDoubleClickEvent(QMouseEvent *e) {
     e->accept();
     const QModelIndex index = indexAt(e->position().toPoint());
-    if (!index.isValid()) return;
-    if (index != currentIndex()) {
-        if (!CheckCurrentCell()) return;
-        SetCurrentCell(index.row() + 1, index.column() + 1);
-    }
+    if (!index.isValid() || !PLUGridSelectCell(index)) return;
+    if (index != currentIndex()) SetCurrentCell(index.row() + 1, index.column() + 1);
+    PLUGridDblClick();
+}
+
+void TEditGrid::PLUGridDblClick() {
     SetEditMode(true);
 }
 
@@ -544,10 +550,10 @@ void TEditGrid::FocusChanged(QWidget *old, QWidget *now) {
     // cell; a message box or another window does not count as leaving.
     if (!InGrid(old) || !now || InGrid(now) || now->window() != window()) return;
     if (Reclaiming && Reclaiming != this) return;
-    QTimer::singleShot(0, this, &TEditGrid::CheckOnExit);
+    QTimer::singleShot(0, this, &TEditGrid::PLUGridExit);
 }
 
-void TEditGrid::CheckOnExit() {
+void TEditGrid::PLUGridExit() {
     if (InCheck || InGrid(QApplication::focusWidget())) return;
     Reclaiming = this;
     if (!CheckCurrentCell()) {

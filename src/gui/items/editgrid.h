@@ -153,15 +153,25 @@ class TEditGrid : public QTableView {
     friend class TCellEditor;
     friend class TGridDelegate;
 
-    // Keys with a meaning of their own; true when handled.
-    bool HandleKey(QKeyEvent *e, bool fromEditor);
-    void TypeFirstKey(const QString &text);
+    // The grid's event handlers, shared by both tables (and the recycling
+    // grid). Keys with a meaning of their own; true when handled.
+    bool PLUGridKeyDown(QKeyEvent *e, bool fromEditor);
+    // A printable key typed while no editor is open.
+    void PLUGridKeyPress(const QString &text);
+    // Whether the current cell may change to `target`.
+    bool PLUGridSelectCell(const QModelIndex &target);
+    void PLUGridDblClick();
+    // Draws a data cell of a refused row; false for the ordinary drawing.
+    // (The fixed cells are drawn by TGridHeader.)
+    bool PLUGridDrawCell(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const;
     void OpenEditor(bool selectAll);
     void CancelEdit();
     void MoveAfterEnter();
     void LeaveGrid(bool forward);
     void FocusChanged(QWidget *old, QWidget *now);
-    void CheckOnExit();
+    // The focus left the grid for another control of its window.
+    void PLUGridExit();
     void RowMoved(int logicalIndex, int oldVisual, int newVisual);
     void ShowMessage(const QString &text);
     bool FilterTyped(const QString &text, bool hasSelection, QChar c);
