@@ -1,0 +1,238 @@
+// The simulated register driven directly, without a line.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "link/frame.h"
+#include "link/marvoibus.h"
+#include "sim/simregister.h"
+
+namespace {
+
+QByteArray FrameOf(int command, int blockNo, const QByteArray &data = QByteArray(),
+                   bool goodChecksum = true) {
+    TBlock b;
+    b.SetCommand(command);
+    b.SetBlockNo(blockNo);
+    std::memcpy(b.Data(), data.constData(), size_t(std::min<qsizetype>(data.size(), 256)));
+    b.Seal();
+    if (!goodChecksum) b.SetChecksum(uint16_t(b.Checksum() ^ 1));
+    TFrame f;
+    EncodeFrame(b, f);
+    return QByteArray(reinterpret_cast<const char *>(f.Bytes.data()), frame::Size);
+}
+
+// Feeds bytes at a line speed; returns what the register sends back.
+QList<TSimRegister::TOutput> Feed(TSimRegister &r, const QByteArray &bytes, int baud) {
+    QList<TSimRegister::TOutput> out;
+    r.Receive(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), baud, out);
+    return out;
+}
+
+QByteArray Sent(const QList<TSimRegister::TOutput> &out) {
+    QByteArray all;
+    for (const auto &o : out) all += o.Bytes;
+    return all;
+}
+
+// Decodes an answer frame; false when its checksum fails.
+bool Decoded(const QByteArray &bytes, TBlock &b) {
+    TFrame f;
+    std::memcpy(f.Bytes.data(), bytes.constData(), frame::Size);
+    return DecodeFrame(f, b);
+}
+
+QByteArray Handshake(int speedIndex) {
+    QByteArray d = QByteArray::fromHex("34120000241231235958");
+    d.append(char(speedIndex)).append(char(1)).append(char(0x37));
+    return FrameOf(14, 1, d);
+}
+
+const QByteArray Ack(1, char(0x02));
+const QByteArray Nak(1, char(0x15));
+const QByteArray Busy(1, char(0x05));
+
+}  // namespace
+
+TEST(SimRegister, HearsOnlyItsSpeedAndFollowsTheHandshake) {
+    TSimRegister r;
+    r.SetBaseBaud(38400);
+    EXPECT_TRUE(Feed(r, Handshake(4), 9600).isEmpty());
+    EXPECT_FALSE(r.Log().last().SpeedOk);
+
+    const auto out = Feed(r, Handshake(4), 38400);
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].Bytes, Ack);
+    EXPECT_EQ(out[0].Baud, 38400);  // the answer goes out at the speed it heard
+    EXPECT_EQ(r.ListenBaud(), 115200);
+    EXPECT_TRUE(r.InSession());
+
+    // Frames split over several reads, noise before them.
+    const QByteArray status = FrameOf(0, 0);
+    QByteArray got = Sent(Feed(r, "\x11\x22" + status.left(100), 115200));
+    got += Sent(Feed(r, status.mid(100), 115200));
+    TBlock b;
+    ASSERT_EQ(got.size(), frame::Size);
+    ASSERT_TRUE(Decoded(got, b));
+    EXPECT_EQ(b.Command(), 0);
+    EXPECT_EQ(b.Data()[simstatus::TypeCode], 10);
+
+    EXPECT_EQ(Sent(Feed(r, FrameOf(14, 2, QByteArray::fromHex("3412000001")), 115200)), Ack);
+    EXPECT_EQ(r.ListenBaud(), 38400);
+    EXPECT_FALSE(r.InSession());
+    EXPECT_EQ(r.AbandoningDisconnects(), 1);
+}
+
+TEST(SimRegister, BadChecksumGetsNoAnswer) {
+    TSimRegister r;
+    EXPECT_TRUE(Feed(r, FrameOf(13, 1, "x", false), 115200).isEmpty());
+    EXPECT_FALSE(r.Log().last().ChecksumOk);
+    EXPECT_EQ(r.Log().last().Reply, "silent");
+    EXPECT_FALSE(r.HasBlock(13, 1));
+}
+
+TEST(SimRegister, KeepsUnknownBlocksAndReadsZerosOrWhatIsKept) {
+    TSimRegister r;
+    EXPECT_EQ(Sent(Feed(r, FrameOf(99, 3, "logo bytes"), 115200)), Ack);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(200, 7, "who knows"), 115200)), Ack);
+    EXPECT_TRUE(r.Block(99, 3).startsWith("logo bytes"));
+    EXPECT_EQ(r.BlockKeys(), (QList<QPair<int, int>>{{99, 3}, {200, 7}}));
+
+    TBlock b;
+    ASSERT_TRUE(Decoded(Sent(Feed(r, FrameOf(97, 1, "request"), 115200)), b));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Data()), 256), QByteArray(256, '\0'));
+    EXPECT_EQ(b.Command(), 97);
+    EXPECT_EQ(b.BlockNo(), 1);
+    r.SetBlock(97, 1, "fast keys");
+    ASSERT_TRUE(Decoded(Sent(Feed(r, FrameOf(97, 1), 115200)), b));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Data()), 9), "fast keys");
+}
+
+TEST(SimRegister, HandlersGiveCommandsTheirMeaning) {
+    // A table as a later part would add it: PLU writes (13) land in a table
+    // that PLU reads (11) answer from, and a full table refuses records.
+    TSimRegister r;
+    r.SetHandler(13, [](TSimRegister &reg, const TSimRequest &q) {
+        if (q.BlockNo >= 2) return TSimReply::Answer(TSimReply::Nak);
+        reg.SetBlock(11, q.BlockNo, QByteArray(reinterpret_cast<const char *>(q.Data.data()), 256));
+        return TSimReply::Answer(TSimReply::Ack);
+    });
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 1, "APPLE"), 115200)), Ack);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 2, "PEAR"), 115200)), Nak);
+    TBlock b;
+    ASSERT_TRUE(Decoded(Sent(Feed(r, FrameOf(11, 1), 115200)), b));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Data()), 5), "APPLE");
+    EXPECT_FALSE(r.HasBlock(13, 1));
+
+    // Removing the handler brings back the plain store.
+    r.SetHandler(13, nullptr);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 2, "PEAR"), 115200)), Ack);
+    EXPECT_TRUE(r.HasBlock(13, 2));
+}
+
+TEST(SimRegister, FaultsStrikeTheChosenBlocksAndTimes) {
+    TSimRegister r;
+    QList<TSimFault> faults;
+    ASSERT_TRUE(TSimFault::ParseList("13:5x2", TSimFault::Nak, faults));
+    ASSERT_TRUE(TSimFault::ParseList("12", TSimFault::Busy, faults));
+    ASSERT_TRUE(TSimFault::ParseList("11:3-4", TSimFault::Silence, faults));
+    for (const TSimFault &f : faults) r.AddFault(f);
+
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 5), 115200)), Nak);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 5), 115200)), Nak);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 5), 115200)), Ack);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(13, 6), 115200)), Ack);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(12, 0), 115200)), Busy);
+    EXPECT_EQ(Sent(Feed(r, FrameOf(12, 9), 115200)), Busy);
+    EXPECT_TRUE(Feed(r, FrameOf(11, 4), 115200).isEmpty());
+    EXPECT_EQ(Sent(Feed(r, FrameOf(11, 5), 115200)).size(), frame::Size);
+
+    r.ClearFaults();
+    r.SetSilent(true);
+    EXPECT_TRUE(Feed(r, FrameOf(0, 0), 115200).isEmpty());
+    EXPECT_EQ(r.Log().last().Command, 0);  // heard all the same
+}
+
+TEST(SimRegister, CorruptsEveryNthAnswerFrame) {
+    TSimRegister r;
+    r.SetCorruptEvery(3);
+    QList<bool> good;
+    for (int i = 0; i < 6; ++i) {
+        TBlock b;
+        good << Decoded(Sent(Feed(r, FrameOf(11, i), 115200)), b);
+    }
+    EXPECT_EQ(good, (QList<bool>{true, true, false, true, true, false}));
+}
+
+TEST(SimRegister, FaultListsReadOrSayWhy) {
+    struct Case {
+        QString text;
+        bool ok;
+        int command, from, to, times;
+    };
+    const Case cases[] = {
+        {"13:5", true, 13, 5, 5, -1},
+        {"13:7-9x2", true, 13, 7, 9, 2},
+        {" 12 ", true, 12, 0, 0xFFFF, -1},
+        {"*", true, -1, 0, 0xFFFF, -1},
+        {"*:3x1", true, -1, 3, 3, 1},
+        {"13:9-7", false, 0, 0, 0, 0},
+        {"abc", false, 0, 0, 0, 0},
+        {"13:5x", false, 0, 0, 0, 0},
+        {"300", false, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        QList<TSimFault> out;
+        QString error;
+        EXPECT_EQ(TSimFault::ParseList(c.text, TSimFault::Nak, out, &error), c.ok)
+            << c.text.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(out.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(out.size(), 1) << c.text.toStdString();
+        EXPECT_EQ(out[0].Command, c.command) << c.text.toStdString();
+        EXPECT_EQ(out[0].FromBlock, c.from) << c.text.toStdString();
+        EXPECT_EQ(out[0].ToBlock, c.to) << c.text.toStdString();
+        EXPECT_EQ(out[0].Times, c.times) << c.text.toStdString();
+    }
+    QList<TSimFault> two;
+    ASSERT_TRUE(TSimFault::ParseList("13:1,14:2", TSimFault::Busy, two));
+    EXPECT_EQ(two.size(), 2);
+}
+
+TEST(SimRegister, MemoryFileKeepsStatusImagesAndBlocks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ecr.mem");
+    TSimRegister a;
+    a.SetBaseBaud(19200);
+    a.SetTypeCode(13);
+    a.SetSalesCount(0x01020304);
+    a.SetRam(QByteArray(1024, char(0x5A)));
+    a.SetBlock(13, 4999, "last PLU");
+    a.SetBlock(4, 0, QByteArray(256, char(0xFF)));
+    ASSERT_TRUE(a.Save(path));
+
+    TSimRegister b;
+    QString error;
+    ASSERT_TRUE(b.Load(path, &error)) << error.toStdString();
+    EXPECT_EQ(b.Status(), a.Status());
+    EXPECT_EQ(b.Status().mid(simstatus::SalesCount, 4), QByteArray::fromHex("04030201"));
+    EXPECT_EQ(b.Ram(), a.Ram());
+    EXPECT_EQ(b.Rom(), a.Rom());
+    EXPECT_EQ(b.BaseBaud(), 19200);
+    EXPECT_EQ(b.ListenBaud(), 19200);
+    EXPECT_EQ(b.BlockKeys(), a.BlockKeys());
+    EXPECT_EQ(b.Block(13, 4999), a.Block(13, 4999));
+
+    // A file that is not a memory file changes nothing.
+    QFile junk(dir.filePath("junk"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("{\"format\": \"something else\"}");
+    junk.close();
+    EXPECT_FALSE(b.Load(junk.fileName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(b.Load(dir.filePath("missing"), &error));
+    EXPECT_EQ(b.Block(13, 4999), a.Block(13, 4999));
+}
