@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -122,6 +123,12 @@ void TRecyForm::Load(const TRecyTable &recy) {
 void TRecyForm::Store(TRecyTable &recy) const {
     for (int j = 1; j <= TRecyTable::Count; ++j)
         recy.Entry(j) = {QString::number(j), Model->Prices.value(j - 1)};
+}
+
+void TRecyForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TRecyForm::done(int result) {

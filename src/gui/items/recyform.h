@@ -54,6 +54,9 @@ class TRecyForm : public QDialog {
 
     // OK checks the current cell first; a failed check keeps the dialog open.
     void done(int result) override;
+
+  protected:
+    void showEvent(QShowEvent *event) override;  // centred on the screen
 };
 
 // Shows the dialog over the table; on OK the table takes the grid, and a
