@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -167,11 +168,21 @@ int TEcrSimulator::LineBaud() const {
 void TEcrSimulator::Serve() {
     uint8_t buf[4096];
     QList<TSimRegister::TOutput> out;
+    int64_t lastHeard = NowNs();
+    bool exclusive = true;
     while (!Stopping) {
         pollfd fds[2] = {{Master, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
         const int r = poll(fds, 2, 200);
         if (Stopping) break;
-        if (r <= 0) continue;
+        if (r <= 0) {
+            // A program that died with the line open leaves it "exclusive", and
+            // nobody but root could open it again. After a quiet while, undo that.
+            if (exclusive && NowNs() - lastHeard > 2 * int64_t(1000000000)) {
+                ioctl(Slave, TIOCNXCL);
+                exclusive = false;
+            }
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             char drain[16];
             [[maybe_unused]] ssize_t n = ::read(WakePipe[0], drain, sizeof drain);
@@ -179,6 +190,8 @@ void TEcrSimulator::Serve() {
         if (!(fds[0].revents & POLLIN)) continue;
         const ssize_t n = ::read(Master, buf, sizeof buf);
         if (n <= 0) continue;
+        lastHeard = NowNs();
+        exclusive = true;
         const int baud = LineBaud();
         if (Line.Pace) {
             // On a wire these bytes arrive one after the other at the line speed.

@@ -1,4 +1,5 @@
 #include "simregister.h"
+#include "simtables.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -134,6 +135,7 @@ TSimRegister::TSimRegister() {
     Handlers[req::StatusCommand] = [](TSimRegister &r, const TSimRequest &) {
         return TSimReply::WithData(r.Status());
     };
+    InstallItemTables(*this);
 }
 
 void TSimRegister::SetBaseBaud(int baud) {

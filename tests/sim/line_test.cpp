@@ -53,9 +53,9 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-    for (const char *option : {"--link", "--quiet", "--speed", "--type", "--silent", "--nak",
-                               "--busy", "--bad-checksum", "--noise", "--split", "--pace", "--log",
-                               "--load", "--save"})
+    for (const char *option :
+         {"--link", "--quiet", "--speed", "--type", "--silent", "--nak", "--busy", "--bad-checksum",
+          "--noise", "--split", "--pace", "--log", "--load", "--save"})
         EXPECT_TRUE(help.contains(option)) << option;
 
     QProcess bad;

@@ -171,14 +171,10 @@ TEST(SimRegister, FaultListsReadOrSayWhy) {
         int command, from, to, times;
     };
     const Case cases[] = {
-        {"13:5", true, 13, 5, 5, -1},
-        {"13:7-9x2", true, 13, 7, 9, 2},
-        {" 12 ", true, 12, 0, 0xFFFF, -1},
-        {"*", true, -1, 0, 0xFFFF, -1},
-        {"*:3x1", true, -1, 3, 3, 1},
-        {"13:9-7", false, 0, 0, 0, 0},
-        {"abc", false, 0, 0, 0, 0},
-        {"13:5x", false, 0, 0, 0, 0},
+        {"13:5", true, 13, 5, 5, -1},      {"13:7-9x2", true, 13, 7, 9, 2},
+        {" 12 ", true, 12, 0, 0xFFFF, -1}, {"*", true, -1, 0, 0xFFFF, -1},
+        {"*:3x1", true, -1, 3, 3, 1},      {"13:9-7", false, 0, 0, 0, 0},
+        {"abc", false, 0, 0, 0, 0},        {"13:5x", false, 0, 0, 0, 0},
         {"300", false, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
