@@ -42,6 +42,8 @@ void Codec() {
 }
 
 bool Connect(TSimFixture &sim) {
+    // Raw blocks: the register keeps them as they come, without the item tables.
+    for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);
     if (!sim.Connect()) {
         std::fprintf(stderr, "bench_link: %s\n", qPrintable(sim.Error));
         return false;

@@ -29,6 +29,12 @@ QList<TSimLogEntry> LogOf(TSimRegister &r, int n) {
     return r.Log();
 }
 
+// These tests look at the line, not at what the item tables make of commands
+// 10..13: they take those commands back to the register's plain store.
+void PlainStore(TSimRegister &r) {
+    for (int command : {10, 11, 12, 13}) r.SetHandler(command, nullptr);
+}
+
 QDateTime NewYearsEve() {
     return QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58));
 }
@@ -176,6 +182,7 @@ TEST(LinkCommands, DisconnectWithAbandonAlwaysSucceeds) {
 
 TEST(LinkCommands, BlocksWrittenAreKeptAndReadBack) {
     TSimFixture sim;
+    PlainStore(sim.Register());
     ASSERT_TRUE(sim.Connect()) << sim.Error.toStdString();
     QByteArray pattern(256, '\0');
     for (int i = 0; i < 256; ++i) pattern[i] = char(i * 3);
@@ -212,6 +219,7 @@ TEST(LinkCommands, ProgramStartAndEndBytes) {
 
 TEST(LinkCommands, RefusedAndBusyBlocksFromTheRegister) {
     TSimFixture sim;
+    PlainStore(sim.Register());
     sim.Register().AddFault({TSimFault::Nak, 13, 5, 5, -1});
     sim.Register().AddFault({TSimFault::Busy, 12, 0, 0xFFFF, -1});
     ASSERT_TRUE(sim.Connect()) << sim.Error.toStdString();
@@ -226,6 +234,7 @@ TEST(LinkCommands, RefusedAndBusyBlocksFromTheRegister) {
 
 TEST(LinkCommands, ReadsGetThroughANoisyLine) {
     TSimFixture sim;
+    PlainStore(sim.Register());
     sim.Sim.Line.NoiseBytes = 40;
     sim.Sim.Line.SplitChunks = true;
     sim.Register().SetCorruptEvery(3);

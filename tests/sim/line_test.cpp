@@ -15,6 +15,7 @@
 TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     TSimFixture sim;
     sim.Sim.Line.Pace = true;
+    for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);  // plain store
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
     sim.Link.SetBaudIndex(tbr9600);  // the session runs at 9600
     // A pseudo-terminal has no wire time of its own, so the reply windows
@@ -89,7 +90,7 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
         ASSERT_TRUE(ecr.ReadBlock(0, 0));
         EXPECT_EQ(ecr.BlockData[16], 11);
         ecr.BlockData[0] = 'Z';
-        ASSERT_TRUE(ecr.WriteBlock(12, 3));
+        ASSERT_TRUE(ecr.WriteBlock(60, 3));  // a command the register only keeps
         ecr.Disconnect(TerminalId, false);
         ecr.ClosePort();
     }
@@ -99,11 +100,11 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     const QString log = QString::fromLocal8Bit(p.readAllStandardOutput());
-    EXPECT_TRUE(log.contains("cmd 12 blk 3 data 5a 00")) << log.toStdString();
+    EXPECT_TRUE(log.contains("cmd 60 blk 3 data 5a 00")) << log.toStdString();
     EXPECT_FALSE(QFileInfo(link).isSymLink());  // removed at the end
 
     TSimRegister saved;
     ASSERT_TRUE(saved.Load(memory));
-    EXPECT_EQ(saved.Block(12, 3).left(1), "Z");
+    EXPECT_EQ(saved.Block(60, 3).left(1), "Z");
     EXPECT_EQ(saved.BaseBaud(), 9600);
 }

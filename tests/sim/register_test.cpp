@@ -48,6 +48,12 @@ QByteArray Handshake(int speedIndex) {
     return FrameOf(14, 1, d);
 }
 
+// These tests look at the line and the store, not at what the item tables make
+// of commands 10..13: they take those commands back to the plain store.
+void PlainStore(TSimRegister &r) {
+    for (int command : {10, 11, 12, 13}) r.SetHandler(command, nullptr);
+}
+
 const QByteArray Ack(1, char(0x02));
 const QByteArray Nak(1, char(0x15));
 const QByteArray Busy(1, char(0x05));
@@ -85,6 +91,7 @@ TEST(SimRegister, HearsOnlyItsSpeedAndFollowsTheHandshake) {
 
 TEST(SimRegister, BadChecksumGetsNoAnswer) {
     TSimRegister r;
+    PlainStore(r);
     EXPECT_TRUE(Feed(r, FrameOf(13, 1, "x", false), 115200).isEmpty());
     EXPECT_FALSE(r.Log().last().ChecksumOk);
     EXPECT_EQ(r.Log().last().Reply, "silent");
@@ -112,6 +119,7 @@ TEST(SimRegister, HandlersGiveCommandsTheirMeaning) {
     // A table as a later part would add it: PLU writes (13) land in a table
     // that PLU reads (11) answer from, and a full table refuses records.
     TSimRegister r;
+    PlainStore(r);
     r.SetHandler(13, [](TSimRegister &reg, const TSimRequest &q) {
         if (q.BlockNo >= 2) return TSimReply::Answer(TSimReply::Nak);
         reg.SetBlock(11, q.BlockNo, QByteArray(reinterpret_cast<const char *>(q.Data.data()), 256));
@@ -132,6 +140,7 @@ TEST(SimRegister, HandlersGiveCommandsTheirMeaning) {
 
 TEST(SimRegister, FaultsStrikeTheChosenBlocksAndTimes) {
     TSimRegister r;
+    PlainStore(r);
     QList<TSimFault> faults;
     ASSERT_TRUE(TSimFault::ParseList("13:5x2", TSimFault::Nak, faults));
     ASSERT_TRUE(TSimFault::ParseList("12", TSimFault::Busy, faults));
@@ -155,6 +164,7 @@ TEST(SimRegister, FaultsStrikeTheChosenBlocksAndTimes) {
 
 TEST(SimRegister, CorruptsEveryNthAnswerFrame) {
     TSimRegister r;
+    PlainStore(r);
     r.SetCorruptEvery(3);
     QList<bool> good;
     for (int i = 0; i < 6; ++i) {
