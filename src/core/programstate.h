@@ -23,6 +23,9 @@ struct TProgramState {
     QString ProgramDir;
     int PortNo = 1;
     int BaudIndex = 0;
+    // A device the front end names directly (command line, tests); when set,
+    // sessions open it instead of COM PortNo.
+    QString PortDevice;
 
     // Read at start before any window exists.
     QString CompanyName;
@@ -41,6 +44,8 @@ struct TProgramState {
     // The PLU range of the last transfer dialog closed with OK.
     int RangeFirst = 1;
     int RangeLast = 10;
+    // Which logo a logo download (item 12) sends.
+    bool LogoIsTail = false;
 
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
     // The staging folder for the raw data of transfers (made when missing).

@@ -9,6 +9,7 @@
 
 #include "link/marvoibus.h"
 #include "progressform.h"
+#include "session/sessions.h"
 #include "status.h"
 
 namespace {
@@ -52,6 +53,7 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
 
 TMainForm::~TMainForm() {
     delete ProgressForm;
+    delete Sessions;
     delete MarvoIBusComm;
 }
 
@@ -182,6 +184,7 @@ void TMainForm::FormCreate() {
     MarvoIBusComm = new TMarvoIBusComm;
     MarvoIBusComm->SetProgramState(&State);
     MarvoIBusComm->Operator = ProgressForm;
+    CreateSessionForms();
     // Errors here must not keep the window from opening with what was set up.
     try {
         InitGrids();

@@ -20,6 +20,9 @@ class TStatus;
 class TMarvoIBusComm;
 class TCommDlg;
 class TDetectPortDlg;
+class TDownloadDlg;
+class TUploadDlg;
+class TSessions;
 class QPlainTextEdit;
 class TItemDialogs;
 class TItemGrid;
@@ -75,6 +78,11 @@ public:
     // The one protocol component the ordinary sessions share; made first of
     // all in FormCreate, freed with the window.
     TMarvoIBusComm *MarvoIBusComm = nullptr;
+    // Test, Download and Upload over that component, and their selection
+    // dialogs (mainform_session.cpp).
+    TSessions *Sessions = nullptr;
+    TDownloadDlg *DownloadDlg = nullptr;
+    TUploadDlg *UploadDlg = nullptr;
     // The port dialogs (mainform_link.cpp), made at their first use.
     TCommDlg *CommDlg = nullptr;
     TDetectPortDlg *DetectPortDlg = nullptr;
@@ -135,6 +143,7 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateSessionForms();
     void CreateToolbar();
     void FormCreate();
     void FormShow();

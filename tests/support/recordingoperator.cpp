@@ -1,10 +1,11 @@
 #include "recordingoperator.h"
 
+#include <QTimer>
+
 void TRecordingOperator::ShowProgress() {
     Shown = true;
     State = TProgressState::Running;
-    SetTotal(0);
-    SetProgress(0);
+    LastProgress = 0;
 }
 
 void TRecordingOperator::CloseProgress() { Shown = false; }
@@ -21,7 +22,8 @@ void TRecordingOperator::SetTotal(int n) { Totals.append(n); }
 void TRecordingOperator::SetProgress(int i) {
     LastProgress = i;
     ++ProgressCalls;
-    if (CancelProgress >= 0 && ProgressCalls == CancelProgress) PressCancel();
+    if (CancelProgress >= 0 && ProgressCalls == CancelProgress)
+        QTimer::singleShot(20, [this] { PressCancel(); });
 }
 
 void TRecordingOperator::WaitForOperator() {

@@ -29,7 +29,8 @@ public:
     TAnswer Question(const QString &text, bool withCancel = false) override;
 
     // Presses Cancel (as the operator would) when a status line starting with
-    // `prefix` is shown, or at the n-th SetProgress call.
+    // `prefix` is shown, or a moment after the n-th SetProgress call, while the
+    // command that follows it waits for the register.
     void CancelOnStatus(const QString &prefix) { CancelPrefix = prefix; }
     void CancelAtProgress(int n) { CancelProgress = n; }
     void PressCancel();

@@ -1,0 +1,223 @@
+// veltrano-cli: the program's sessions from a terminal, for automation and for
+// anyone without a display. The same session code as the windows runs; only
+// the operator is a terminal.
+#include <signal.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+
+#include "items/itemfiles.h"
+#include "items/itemtables.h"
+#include "items/reportupload.h"
+#include "link/marvoibus.h"
+#include "programstate.h"
+#include "session/registry.h"
+#include "session/sessions.h"
+#include "terminaloperator.h"
+#include "text/cp1250.h"
+
+namespace {
+
+const char *kHelp = R"(Usage: veltrano-cli [options] COMMAND [FILE]
+
+Moves cash register data between an item file set and the register attached
+to a serial port.
+
+Commands:
+  test                 connect, read the register's status and model, store the
+                       model in SYSTEM.CFG (run it once before transfers)
+  download FILE.PLU    send the item file set FILE.PLU / .DEP / .RCY (and the
+                       settings items of SYSTEM.CFG) to the register
+  upload FILE.PLU      read the register's tables and save them as the item
+                       file set FILE.PLU / .DEP / .RCY
+  report               read the register's text PLU report
+
+Options:
+  --dir DIR            program folder holding SYSTEM.CFG (default: the folder
+                       of this program)
+  --port PORT          COM1 .. COM10 (mapped by [Comm] COMn of SYSTEM.CFG) or a
+                       device path such as /dev/ttyUSB0 (default: [Comm] Port)
+  --items LIST         comma list of items (default: plu,department,recycling)
+                         download: plu, department, recycling, parameter, vat,
+                                   message, fastsalebutton, tariff, cars,
+                                   serviceinfo
+                         upload:   plu, department, recycling, parameter,
+                                   fastsalebutton
+  --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
+                       table of the model)
+  --out FILE           report: write the text to FILE (default: stdout)
+  --trace FILE         write every frame and answer byte to FILE
+  --quiet              no status lines and no progress bar
+  -h, --help           this text
+
+Exit status: 0 on success; 1 when the session failed (the reason is on
+stderr); 2 for wrong usage or an unreadable file; 3 when the register refused
+some PLU or department records (they are listed).
+)";
+
+std::atomic<bool> Interrupted{false};
+void OnSigInt(int) { Interrupted = true; }
+
+int Usage(const QString &why) {
+    std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n", why.toLocal8Bit().constData());
+    return 2;
+}
+
+// Item numbers of the names in LIST; an unknown name is an error.
+bool ParseItems(const QString &list, bool download, QSet<int> &items, QString &bad) {
+    static const QHash<QString, int> downloadItems = {
+        {"plu", 0},       {"department", 1}, {"recycling", 2}, {"parameter", 3},
+        {"vat", 4},       {"message", 5},    {"fastsalebutton", 6},
+        {"tariff", 8},    {"cars", 9},       {"serviceinfo", 11}};
+    static const QHash<QString, int> uploadItems = {
+        {"plu", 0}, {"department", 1}, {"recycling", 2}, {"parameter", 3}, {"fastsalebutton", 4}};
+    const auto &known = download ? downloadItems : uploadItems;
+    for (const QString &name : list.split(',', Qt::SkipEmptyParts)) {
+        const QString n = name.trimmed().toLower();
+        if (!known.contains(n)) {
+            bad = n;
+            return false;
+        }
+        items.insert(known.value(n));
+    }
+    return true;
+}
+
+bool TouchesTables(const QSet<int> &items) {
+    return items.contains(0) || items.contains(1) || items.contains(2);
+}
+
+// Lists the rows the register refused; true when there were any.
+bool ListRefused(const TItemTable &table, const char *what, int first, int last) {
+    QStringList rows;
+    for (int r = std::max(1, first); r <= std::min(last, table.LastRow()); ++r)
+        if (table.IsRefused(r)) rows << QString::number(r);
+    if (rows.isEmpty()) return false;
+    std::fprintf(stderr, "The register refused %s: %s\n", what, rows.join(", ").toLocal8Bit().constData());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption dirOpt("dir", "", "DIR"), portOpt("port", "", "PORT"),
+        itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
+        traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"});
+    p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt});
+    if (!p.parse(app.arguments())) return Usage(p.errorText());
+    if (p.isSet(helpOpt)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    const QStringList args = p.positionalArguments();
+    if (args.isEmpty()) return Usage("no command given");
+    const QString command = args[0];
+    const QString file = args.value(1);
+
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(p.isSet(dirOpt) ? p.value(dirOpt)
+                                                             : QCoreApplication::applicationDirPath());
+    state.LoadStartSettings();
+    state.LoadCommSettings();
+    state.ApplyModel();
+    if (p.isSet(portOpt)) {
+        const QString port = p.value(portOpt);
+        // "COM3" or "\\.\COM10" picks a COM number; anything else is a device.
+        static const QRegularExpression com(R"(^(\\\\\.\\)?COM(\d+)$)",
+                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = com.match(port);
+        if (m.hasMatch())
+            state.PortNo = m.captured(2).toInt();
+        else
+            state.PortDevice = port;
+    }
+
+    TTerminalOperator op(p.isSet(quietOpt));
+    TMarvoIBusComm link;
+    link.SetProgramState(&state);
+    link.Operator = &op;
+    if (p.isSet(traceOpt)) link.SetTraceFile(p.value(traceOpt));
+    TSessions sessions(state, link, op);
+    RegisterItemTransfers(sessions);
+
+    signal(SIGINT, OnSigInt);
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
+        if (Interrupted.exchange(false)) op.Interrupt();
+    });
+    interruptWatch.start(50);
+
+    if (command == "test") {
+        if (!sessions.TestSession()) return 1;
+        std::printf("Register model %d: %s\n", state.Model.ModelNo,
+                    state.Texts.ModelNames.value(state.Model.ModelNo).toLocal8Bit().constData());
+        return 0;
+    }
+    if (command == "report") {
+        QString report;
+        if (!UploadReport(state, link, op, report)) return 1;
+        const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
+        if (!p.isSet(outOpt)) {
+            std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()), stdout);
+            return 0;
+        }
+        QFile out(p.value(outOpt));
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
+            std::fprintf(stderr, "%s: %s\n", p.value(outOpt).toLocal8Bit().constData(),
+                         out.errorString().toLocal8Bit().constData());
+            return 2;
+        }
+        return 0;
+    }
+    if (command != "download" && command != "upload") return Usage("unknown command " + command);
+
+    const bool download = command == "download";
+    QSet<int> items;
+    QString bad;
+    if (!ParseItems(p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling", download,
+                    items, bad))
+        return Usage("unknown item " + bad);
+    if (items.isEmpty()) return Usage("no items given");
+    if (TouchesTables(items) && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
+
+    state.RangeFirst = 1;
+    state.RangeLast = state.Model.PLUCount;
+    if (p.isSet(rangeOpt)) {
+        const QStringList r = p.value(rangeOpt).split('-');
+        bool ok1 = false, ok2 = false;
+        const int first = r.value(0).toInt(&ok1), last = r.value(1).toInt(&ok2);
+        if (r.size() != 2 || !ok1 || !ok2 || first < 1 || last > state.Model.PLUCount || last < first)
+            return Usage(QString("%1 (PLU numbers 1 to %2)").arg(state.Texts.MessageTexts.sRangeError)
+                             .arg(state.Model.PLUCount));
+        state.RangeFirst = first;
+        state.RangeLast = last;
+    }
+
+    if (download) {
+        if (TouchesTables(items)) {
+            if (!QFileInfo::exists(file)) return Usage(file + ": no such file");
+            state.Tables.NewDocument();
+            if (!ReadItemFiles(state.Tables, file, op)) return 2;
+        }
+        state.DownloadItems = items;
+        state.SelectedCount = int(items.size());
+        if (!sessions.DownloadSession()) return 1;
+        const bool refused =
+            ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
+            ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        return refused ? 3 : 0;
+    }
+
+    state.UploadItems = items;
+    if (!sessions.UploadSession(nullptr)) return 1;
+    if (TouchesTables(items) && !WriteItemFiles(state.Tables, file, op)) return 2;
+    return 0;
+}

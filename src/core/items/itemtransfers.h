@@ -1,0 +1,24 @@
+#pragma once
+// The item tables' transfers inside a download or upload session: the PLU and
+// department records one per block, the PLU sales figures, and the recycling
+// area. Each is a per-item transfer: called connected, with the status known.
+
+#include <QByteArray>
+
+#include "session/transfercontext.h"
+
+// PLU rows RangeFirst..RangeLast, one record per block (command 13). A record
+// the register refuses marks its row and the transfer goes on.
+bool DownloadPLU(TTransferContext &c);
+// Department rows with a name, one record per block (command 12).
+bool DownloadDepartments(TTransferContext &c);
+// PLU records of the range and the sales figures of the status block's count.
+bool UploadPLU(TTransferContext &c);
+bool UploadDepartments(TTransferContext &c);
+// The 100 package prices in seven blocks.
+bool DownloadRecycling(TTransferContext &c);
+bool UploadRecycling(TTransferContext &c);
+
+// Builds the recycling area (1792 bytes) from the table with d decimals.
+class TRecyTable;
+QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals);

@@ -1,0 +1,16 @@
+#pragma once
+// The register's text PLU report: up to 564 blocks of text, each ended by a
+// zero byte; a block that starts with zero ends the report.
+
+#include <QString>
+
+class IOperator;
+class TMarvoIBusComm;
+struct TProgramState;
+
+constexpr int ReportBlockCount = 564;
+
+// Opens the port, connects, reads the report text and disconnects. False when
+// the port did not open, the connect failed or a block could not be read; the
+// progress window then showed why and `report` is unchanged.
+bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QString &report);

@@ -1,0 +1,36 @@
+#include "registry.h"
+
+#include "items/itemtables.h"
+#include "items/itemtransfers.h"
+#include "programstate.h"
+#include "session/sessions.h"
+
+namespace {
+
+// An upload item that reads one table: reset it first, and put it back as it
+// was when the upload fails.
+template <typename Table>
+TUploadItem TableUpload(Table &table, std::function<void()> reset, TItemTransfer transfer) {
+    TUploadItem item;
+    item.Prepare = std::move(reset);
+    item.Transfer = std::move(transfer);
+    item.Snapshot = [&table] {
+        Table saved = table;
+        return std::function<void()>([&table, saved] { table = saved; });
+    };
+    return item;
+}
+
+}  // namespace
+
+void RegisterItemTransfers(TSessions &s) {
+    TItemTables &tables = s.State().Tables;
+    s.SetDownloadTransfer(0, DownloadPLU);
+    s.SetDownloadTransfer(1, DownloadDepartments);
+    s.SetDownloadTransfer(2, DownloadRecycling);
+    s.SetUploadItem(0, TableUpload(tables.PLU, [&tables] { tables.PLU.ResetGrid(); }, UploadPLU));
+    s.SetUploadItem(1,
+                    TableUpload(tables.Dept, [&tables] { tables.Dept.ResetGrid(); }, UploadDepartments));
+    s.SetUploadItem(2,
+                    TableUpload(tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
+}

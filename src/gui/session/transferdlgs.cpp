@@ -1,0 +1,137 @@
+#include "transferdlgs.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "items/selectionchecks.h"
+#include "programstate.h"
+#include "session/operator.h"
+
+TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
+                           QWidget *parent)
+    : QDialog(parent), Messages(messages), State(state) {
+    setWindowTitle(caption);
+    CheckListBox1 = new QListWidget(this);
+    CheckListBox1->setObjectName("CheckListBox1");
+    PLURangeGroupBox = new QGroupBox("PLU range", this);
+    PLURangeGroupBox->setObjectName("PLURangeGroupBox");
+    RangeBeginEdit = new QSpinBox(PLURangeGroupBox);
+    RangeBeginEdit->setObjectName("RangeBeginEdit");
+    RangeEndEdit = new QSpinBox(PLURangeGroupBox);
+    RangeEndEdit->setObjectName("RangeEndEdit");
+    for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit}) s->setRange(1, 10000);
+    RangeBeginEdit->setValue(1);
+    RangeEndEdit->setValue(10);
+    auto *range = new QGridLayout(PLURangeGroupBox);
+    range->addWidget(new QLabel("PLU No.", PLURangeGroupBox), 0, 0, 1, 2);
+    range->addWidget(new QLabel("From:", PLURangeGroupBox), 1, 0);
+    range->addWidget(RangeBeginEdit, 1, 1);
+    range->addWidget(new QLabel("To:", PLURangeGroupBox), 2, 0);
+    range->addWidget(RangeEndEdit, 2, 1);
+
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(PLURangeGroupBox);
+    side->addStretch();
+    side->addWidget(OKBtn);
+    side->addWidget(CancelBtn);
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(CheckListBox1, 1);
+    row->addLayout(side);
+}
+
+void TTransferDlg::Prepare(const QStringList &names) {
+    const int max = State.Model.PLUCount;
+    for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit}) s->setMaximum(max);
+    CheckListBox1->clear();
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, CheckListBox1);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TTransferDlg::SetTicked(int item, bool ticked) {
+    if (QListWidgetItem *i = CheckListBox1->item(item))
+        if (i->flags() & Qt::ItemIsEnabled) i->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TTransferDlg::Ticked(int item) const {
+    const QListWidgetItem *i = CheckListBox1->item(item);
+    return i && i->checkState() == Qt::Checked;
+}
+
+int TTransferDlg::TickedCount() const {
+    int n = 0;
+    for (int i = 0; i < CheckListBox1->count(); ++i) n += Ticked(i) ? 1 : 0;
+    return n;
+}
+
+void TTransferDlg::accept() {
+    const QString message = FormCloseQuery();
+    if (!message.isEmpty()) {
+        if (Messages) Messages->Information(message);
+        return;
+    }
+    QDialog::accept();
+}
+
+TDownloadDlg::TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *parent)
+    : TTransferDlg(state, messages, "Download data", parent) {
+    setObjectName("DownloadDlg");
+}
+
+bool TDownloadDlg::ShowDownloadDialog() {
+    State.SelectedCount = 0;
+    Prepare(State.Texts.DownloadItemNames.mid(0, 7));
+    if (exec() != QDialog::Accepted) return false;
+    State.DownloadItems.clear();
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (Ticked(i)) State.DownloadItems.insert(i);
+    State.SelectedCount = int(State.DownloadItems.size());
+    return true;
+}
+
+QString TDownloadDlg::FormCloseQuery() {
+    State.RangeFirst = RangeBeginEdit->value();
+    State.RangeLast = RangeEndEdit->value();
+    return CheckDownloadSelection(State.Tables, State.Texts.MessageTexts, Ticked(0), Ticked(1),
+                                  State.RangeFirst, State.RangeLast, State.Model.PLUCount);
+}
+
+TUploadDlg::TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent)
+    : TTransferDlg(state, messages, "Upload data", parent) {
+    setObjectName("UploadDlg");
+}
+
+bool TUploadDlg::ShowUploadDialog() {
+    Prepare(State.Texts.UploadItemNames);
+    // The last model has no recycling and no fast sale buttons to read.
+    if (State.Model.ModelNo >= 4)
+        for (int item : {2, 4})
+            if (QListWidgetItem *i = CheckListBox1->item(item)) i->setFlags(Qt::ItemIsUserCheckable);
+    if (exec() != QDialog::Accepted) return false;
+    State.UploadItems.clear();
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (Ticked(i)) State.UploadItems.insert(i);
+    return !State.UploadItems.isEmpty();
+}
+
+QString TUploadDlg::FormCloseQuery() {
+    State.RangeFirst = RangeBeginEdit->value();
+    State.RangeLast = RangeEndEdit->value();
+    return CheckUploadRange(State.Texts.MessageTexts, State.RangeFirst, State.RangeLast);
+}

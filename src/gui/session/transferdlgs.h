@@ -1,0 +1,66 @@
+#pragma once
+// The transfer selection dialogs: which of the register's tables to send or
+// read, and the PLU range. Both keep their range between openings; each
+// opening starts with no item ticked.
+
+#include <QDialog>
+
+class IOperator;
+class QGroupBox;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+struct TProgramState;
+
+class TTransferDlg : public QDialog {
+    Q_OBJECT
+public:
+    QListWidget *CheckListBox1;
+    QGroupBox *PLURangeGroupBox;
+    QSpinBox *RangeBeginEdit;
+    QSpinBox *RangeEndEdit;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+
+    // Where the close checks' messages go (information boxes).
+    IOperator *Messages;
+
+    // Ticks item i (tests, and the operator's click).
+    void SetTicked(int item, bool ticked);
+    bool Ticked(int item) const;
+    int TickedCount() const;
+
+protected:
+    TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
+                 QWidget *parent);
+    // Refills the list with `names`, nothing ticked; the spin maxima follow the model.
+    void Prepare(const QStringList &names);
+    // The check that decides whether OK may close the dialog: empty to close.
+    virtual QString FormCloseQuery() = 0;
+    void accept() override;
+
+    TProgramState &State;
+};
+
+class TDownloadDlg : public TTransferDlg {
+    Q_OBJECT
+public:
+    TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
+    // True on OK (also with nothing ticked): DownloadItems, SelectedCount and
+    // the range are set.
+    bool ShowDownloadDialog();
+
+protected:
+    QString FormCloseQuery() override;
+};
+
+class TUploadDlg : public TTransferDlg {
+    Q_OBJECT
+public:
+    TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
+    // True on OK with at least one item ticked: UploadItems and the range are set.
+    bool ShowUploadDialog();
+
+protected:
+    QString FormCloseQuery() override;
+};

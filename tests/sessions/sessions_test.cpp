@@ -1,0 +1,364 @@
+// Test, Download and Upload sessions end to end: the program's session code
+// against the simulated register on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "items/itemtables.h"
+#include "items/itemtransfers.h"
+#include "items/records.h"
+#include "items/reportupload.h"
+#include "recordingoperator.h"
+#include "session/registry.h"
+#include "session/sessions.h"
+#include "settings/inifile.h"
+#include "sim/simfixture.h"
+#include "sim/simtables.h"
+#include "tempprogramdir.h"
+#include "text/cp1250.h"
+
+namespace {
+
+QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
+
+// A program state, a simulated register and the sessions between them.
+struct SessionFixture : ::testing::Test {
+    TTempProgramDir dir;
+    TProgramState &state = dir.State;
+    TSimFixture sim;
+    TRecordingOperator op;
+    std::unique_ptr<TSessions> sessions;
+
+    // Model 0 (narrow, type code 10) unless a test says otherwise.
+    void SetUpModel(int model, int typeCode) {
+        state.Model.SelectModel(model);
+        state.ApplyModel();
+        sim.Register().SetTypeCode(typeCode);
+    }
+
+    void SetUp() override {
+        SetUpModel(0, 10);
+        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+        state.PortDevice = sim.Device();
+        sessions = std::make_unique<TSessions>(state, sim.Link, op);
+        RegisterItemTransfers(*sessions);
+    }
+
+    bool Download(QSet<int> items, int first = 1, int last = 10) {
+        state.DownloadItems = items;
+        state.SelectedCount = int(items.size());
+        state.RangeFirst = first;
+        state.RangeLast = last;
+        return sessions->DownloadSession();
+    }
+
+    bool Upload(QSet<int> items, int first = 1, int last = 10) {
+        state.UploadItems = items;
+        state.RangeFirst = first;
+        state.RangeLast = last;
+        return sessions->UploadSession(nullptr);
+    }
+
+    // "command/block" of every frame the register heard, in order; "?" for a
+    // frame it could not understand (sent at another speed than it listens on).
+    QStringList Frames() {
+        QStringList out;
+        for (const TSimLogEntry &e : sim.Register().Log())
+            out << (e.Command >= 0 ? QString("%1/%2").arg(e.Command).arg(e.BlockNo) : QString("?"));
+        return out;
+    }
+
+    void NamePLU(int row, const QString &name, const QString &barcode, const QString &price = "1.00",
+                 const QString &dept = "1") {
+        TItemTable &plu = state.Tables.PLU;
+        plu.SetCell(row, pcName, name);
+        plu.SetCell(row, pcBarcode, barcode);
+        plu.SetCell(row, pcPrice, price);
+        plu.SetCell(row, pcDept, dept);
+    }
+};
+
+QStringList Blocks(int command, int first, int last) {
+    QStringList out;
+    for (int b = first; b <= last; ++b) out << QString("%1/%2").arg(command).arg(b);
+    return out;
+}
+
+const QStringList kOpening = {"14/1", "14/16", "0/0"};
+const QStringList kBracket = {"14/1", "14/16"};
+
+}  // namespace
+
+TEST_F(SessionFixture, TestTakesTheRegistersModelAndStoresIt) {
+    sim.Register().SetTypeCode(12);
+    int unlocked = 0;
+    sessions->UnlockCommands = [&] { ++unlocked; };
+    ASSERT_TRUE(sessions->TestSession());
+    EXPECT_EQ(state.Model.ModelNo, 2);
+    EXPECT_EQ(state.Model.AppliedModelNo, 2);
+    EXPECT_EQ(state.Model.CurrentModel.Title, "Veltrano Tessik Plus");
+    EXPECT_EQ(unlocked, 1);
+    EXPECT_EQ(TIniFile(state.SettingsPath()).ReadInteger("Other", "Service", -1), 2);
+    EXPECT_EQ(Frames(), (kOpening + QStringList{"14/2"}));
+    EXPECT_FALSE(sim.Link.isActive());
+    EXPECT_TRUE(op.ErrorLines().isEmpty());
+}
+
+TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
+    NamePLU(1, "MILK", "5901234123457", "2.49", "1");
+    state.Tables.PLU.SetCell(1, pcStock, "12.5");
+    ASSERT_TRUE(Download({0}, 1, 10));
+    EXPECT_EQ(Frames(), (kOpening + Blocks(13, 0, 9) + QStringList{"14/2"}));
+    EXPECT_EQ(sim.Register().Disconnects(), 1);
+
+    const QByteArray record = Hex(
+        "05901234123457"
+        "4d494c4b0000000000000000000000000000000000000000"
+        "f9000000" "00" "d4300000" "00" "0000000000" "0100" "0000000000000000" "00" "00000000000000");
+    ASSERT_EQ(record.size(), 64);
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1), record);
+    // Rows without a name erase the register's entry: an empty record.
+    EXPECT_EQ(SimPLURecord(sim.Register(), 2), QByteArray(64, char(0xFF)));
+
+    // The staging copy: every block as sent; block 1 is the count, index 0, the record, 0xFF.
+    const QByteArray staged = dir.ReadFile("staging/downloadplu.hex");
+    ASSERT_EQ(staged.size(), 10 * 256);
+    EXPECT_EQ(staged.left(69), Hex("0100000000") + record);
+    EXPECT_EQ(staged.mid(69, 187), QByteArray(187, char(0xFF)));
+    EXPECT_EQ(staged.mid(256, 5), Hex("0101000000"));
+    EXPECT_EQ(staged.mid(261, 251), QByteArray(251, char(0xFF)));
+    EXPECT_EQ(sim.Link.RetryInterval, 1600);  // the download session's, put back after the PLUs
+}
+
+TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisconnect) {
+    SetUpModel(1, 11);  // wide layout
+    NamePLU(1, "A", "1");
+    state.Tables.Dept.SetCell(3, dcName, "FOOD");
+    state.Tables.Dept.SetCell(3, dcTax, "1");
+    state.Tables.Dept.SetCell(3, dcPrice, "10.00");
+    state.Tables.Recy.Entry(1).Price = "0.50";
+    state.Tables.Recy.Entry(100).Price = "1.20";
+    ASSERT_TRUE(Download({0, 1, 2}, 1, 2));
+    EXPECT_EQ(Frames(), (kOpening + Blocks(13, 0, 1) + QStringList{"14/2"} + kBracket +
+                            QStringList{"12/3", "14/2"} + kBracket + Blocks(4, 0, 6) +
+                            QStringList{"14/2"}));
+
+    QByteArray dept(64, '\0');
+    dept.replace(0, 4, "FOOD");
+    dept.replace(40, 5, Hex("00000003e8"));
+    EXPECT_EQ(SimDeptRecord(sim.Register(), 3), dept);
+    const QByteArray stagedDep = dir.ReadFile("staging/downloadDep.hex");
+    EXPECT_EQ(stagedDep, Hex("0102000000") + dept);
+
+    QByteArray area(1792, '\0');
+    area.replace(7, 4, Hex("32000000"));
+    area.replace(1591, 4, Hex("78000000"));
+    EXPECT_EQ(SimRecyclingArea(sim.Register()), area);
+}
+
+TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
+    struct Case {
+        const char *what;
+        int statusByte;
+        int value;
+        QSet<int> items;
+        QString line;
+    } cases[] = {
+        {"on sale", simstatus::OnSale, 1, {1}, "ECR is on Sale!"},
+        {"report", simstatus::ReportNotCleared, 1, {1}, "ECR report don't clear!"},
+        {"report, PLU locked", simstatus::ReportNotCleared, 1, {0}, "ECR report don't clear!"},
+        {"type", simstatus::TypeCode, 11, {0}, "ECR Type is error."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.Register().SetStatusByte(c.statusByte, uint8_t(c.value));
+        sim.Register().ClearLog();
+        op.Lines.clear();
+        state.Tables.Dept.SetCell(1, dcName, "X");
+        EXPECT_FALSE(Download(c.items));
+        EXPECT_EQ(op.ErrorLines(), (QStringList{c.line}));
+        // Nothing of the item was sent; four abandoning disconnects went first.
+        // After the first the register rests at its own speed again and does not
+        // understand the other three, each sent three times.
+        EXPECT_EQ(Frames(), (kOpening + QStringList{"14/2"} + QStringList(9, "?")));
+        EXPECT_FALSE(sim.Link.isActive());
+        sim.Register().SetStatusByte(c.statusByte, c.statusByte == simstatus::TypeCode ? 10 : 0);
+    }
+}
+
+TEST_F(SessionFixture, PLUChangesAllowedWithUnclearedReportUntilTheRegisterAnswersBusy) {
+    sim.Register().SetStatusByte(simstatus::ReportNotCleared, 1);
+    sim.Register().SetStatusByte(simstatus::PLUChangeWithReport, 1);
+    NamePLU(1, "A", "1");
+    ASSERT_TRUE(Download({0}, 1, 3));
+    EXPECT_TRUE(op.ErrorLines().isEmpty());
+
+    QList<TSimFault> busy;
+    ASSERT_TRUE(TSimFault::ParseList("13:1", TSimFault::Busy, busy));
+    sim.Register().AddFault(busy[0]);
+    EXPECT_FALSE(Download({0}, 1, 3));
+    EXPECT_EQ(op.ErrorLines(), (QStringList{"Update PLU:ECR report don't clear!"}));
+}
+
+TEST_F(SessionFixture, RefusedPLUTurnsRedAndTheRestIsSent) {
+    for (int p = 1; p <= 10; ++p) NamePLU(p, QString("ITEM %1").arg(p), QString::number(p));
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:6", TSimFault::Nak, nak));
+    sim.Register().AddFault(nak[0]);
+    ASSERT_TRUE(Download({0}, 1, 10));
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(state.Tables.PLU.IsRefused(p), p == 7) << p;
+    EXPECT_EQ(SimPLURecord(sim.Register(), 10).mid(7, 7), QByteArray("ITEM 10"));
+    EXPECT_EQ(SimPLURecord(sim.Register(), 7)[0], char(0xFF));
+    // A later acknowledged write does not clear the mark.
+    sim.Register().ClearFaults();
+    ASSERT_TRUE(Download({0}, 1, 10));
+    EXPECT_TRUE(state.Tables.PLU.IsRefused(7));
+}
+
+TEST_F(SessionFixture, UploadNarrowRangeMidBlockWithSales) {
+    // Register holds PLUs 5..8 in block 1; the range 5..6 fills only rows 5 and 6.
+    TItemTables source(state.Texts);
+    const TRecordLayout l(0, 24);
+    for (int p = 5; p <= 8; ++p) {
+        source.PLU.SetCell(p, pcName, QString("P%1").arg(p));
+        source.PLU.SetCell(p, pcBarcode, QString::number(100 + p));
+        source.PLU.SetCell(p, pcPrice, "-0.01");
+        source.PLU.SetCell(p, pcDept, "2");
+        source.PLU.SetCell(p, pcStock, "1.5");
+        QByteArray rec(l.PLURecordSize(), '\0');
+        BuildPLURecord(source.PLU, p, l, 2, reinterpret_cast<unsigned char *>(rec.data()));
+        SetSimPLURecord(sim.Register(), p, rec);
+    }
+    // Fifteen sales records fill bytes 0..254; the sixteenth straddles blocks 0 and 1.
+    QList<TSimSale> sales;
+    for (int i = 0; i < 15; ++i) sales << TSimSale{999, 1000, 1};
+    sales << TSimSale{105, 2500, 123456} << TSimSale{106, -500, 7};
+    SetSimSales(sim.Register(), sales);
+    state.Tables.PLU.SetCell(7, pcName, "kept?");  // reset by the upload's preparation
+
+    ASSERT_TRUE(Upload({0}, 5, 6));
+    EXPECT_EQ(Frames(), (kOpening + QStringList{"11/1", "8/0", "8/1", "14/2"}));
+    const TItemTable &plu = state.Tables.PLU;
+    EXPECT_EQ(plu.RowCells(5).mid(0, 9),
+              (QStringList{"105", "P5", "-0.01", "2", "1.500", "0", "2.500", "1234.56", "0"}));
+    EXPECT_EQ(plu.Cell(6, pcQuantity), "-0.500");
+    EXPECT_EQ(plu.Cell(6, pcTotal), "0.07");
+    EXPECT_EQ(plu.Name(7), QString());
+    EXPECT_EQ(plu.Name(8), QString());
+    EXPECT_EQ(dir.ReadFile("staging/uploadplu.hex").size(), 256);
+    EXPECT_TRUE(state.UploadItems.isEmpty());
+}
+
+TEST_F(SessionFixture, UploadWideLayoutAndDepartments) {
+    SetUpModel(1, 11);
+    const TRecordLayout l(1, 40);
+    QByteArray rec(l.PLURecordSize(), '\0');
+    rec[0] = 0;  // barcode 0
+    rec.replace(7, 3, "TEN");
+    SetSimPLURecord(sim.Register(), 10, rec);
+    QByteArray dept(64, '\0');
+    dept.replace(0, 4, "FOOD");
+    dept.replace(40, 5, Hex("01fffffffe"));
+    SetSimDeptRecord(sim.Register(), 6, dept);
+
+    ASSERT_TRUE(Upload({0, 1}, 1, 10));
+    EXPECT_EQ(Frames(), (kOpening + Blocks(11, 0, 3) + QStringList{"10/0", "10/1", "14/2"}));
+    const TItemTable &plu = state.Tables.PLU;
+    EXPECT_EQ(plu.Cell(10, pcBarcode), "0");
+    EXPECT_EQ(plu.Name(10), "TEN");
+    EXPECT_EQ(plu.Name(11), QString());  // in block 3 but outside the range
+    EXPECT_EQ(plu.Cell(1, pcPrice), state.Texts.PriceDefault);
+    const TItemTable &d = state.Tables.Dept;
+    EXPECT_EQ(d.Name(6), "FOOD");
+    EXPECT_EQ(d.Cell(6, dcTax), "2");
+    EXPECT_EQ(d.Cell(6, dcPrice), "-0.02");
+    EXPECT_EQ(d.Name(3), "GRUPA 3");
+    EXPECT_EQ(dir.ReadFile("staging/uploadDep.hex").size(), 512);
+}
+
+TEST_F(SessionFixture, RecyclingRoundTripKeepsNegativePrices) {
+    state.Tables.Recy.Entry(1).Price = "-1.00";
+    state.Tables.Recy.Entry(50).Price = "12.34";
+    state.Tables.Recy.Entry(2).No = "101";  // not sent
+    ASSERT_TRUE(Download({2}));
+    EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(7, 4), Hex("9cffffff"));
+    EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(16 + 7, 4), Hex("00000000"));
+
+    state.Tables.ResetRecycling();
+    ASSERT_TRUE(Upload({2}));
+    EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "-1.00");
+    EXPECT_EQ(state.Tables.Recy.Entry(50).Price, "12.34");
+    EXPECT_EQ(state.Tables.Recy.Entry(2).No, "2");
+    EXPECT_EQ(dir.ReadFile("staging/Recycle.hex").size(), 1792);
+}
+
+TEST_F(SessionFixture, FailedUploadPutsTheTableBack) {
+    NamePLU(3, "MINE", "33");
+    state.Tables.Recy.Entry(5).Price = "5.55";
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("11:0,3:4", TSimFault::Silence, silence));
+    for (const TSimFault &f : silence) sim.Register().AddFault(f);
+    EXPECT_FALSE(Upload({0}));
+    EXPECT_EQ(op.ErrorLines(), (QStringList{"Upload:PLU...Error!"}));
+    EXPECT_EQ(state.Tables.PLU.Name(3), "MINE");
+    EXPECT_FALSE(Upload({2}));
+    EXPECT_EQ(state.Tables.Recy.Entry(5).Price, "5.55");
+    EXPECT_FALSE(sim.Link.isActive());
+}
+
+TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSession) {
+    NamePLU(1, "A", "1");
+    state.Tables.Dept.SetCell(1, dcName, "D");
+    state.Tables.Dept.SetCell(1, dcTax, "1");
+    // The second handshake (the department's own connect) goes unanswered.
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
+    sim.Link.HandshakeInterval = 30;
+    bool armed = false;
+    sessions->SetDownloadTransfer(0, [&](TTransferContext &c) {
+        const bool ok = DownloadPLU(c);
+        for (TSimFault f : silence) sim.Register().AddFault(f);
+        armed = true;
+        return ok;
+    });
+    EXPECT_FALSE(Download({0, 1}, 1, 1));
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(op.ErrorLines().value(0), "Connect...Error");
+    EXPECT_FALSE(Frames().contains("12/1"));
+    EXPECT_FALSE(sim.Link.isActive());
+}
+
+TEST_F(SessionFixture, ItemWithoutTransferEndsWithAnErrorLine) {
+    EXPECT_FALSE(Download({6}));
+    ASSERT_EQ(op.ErrorLines().size(), 1);
+    EXPECT_TRUE(op.ErrorLines()[0].startsWith("Download:FastSaleButton"));
+}
+
+TEST_F(SessionFixture, CancelDuringAWaitEndsTheSessionQuietly) {
+    for (int p = 1; p <= 10; ++p) NamePLU(p, QString("I%1").arg(p), QString::number(p));
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("13:4", TSimFault::Silence, silence));
+    sim.Register().AddFault(silence[0]);
+    op.CancelAtProgress(5);  // the operator presses Cancel while PLU 5 waits for its answer
+    EXPECT_FALSE(Download({0}));
+    EXPECT_TRUE(op.ErrorLines().isEmpty());
+    EXPECT_FALSE(sim.Link.isActive());
+    // The cancelled block was sent once, nothing after it.
+    EXPECT_EQ(Frames().filter("13/").size(), 5);
+}
+
+TEST_F(SessionFixture, ReportUpload) {
+    QString report = "old";
+    // An empty first block: an empty report.
+    ASSERT_TRUE(UploadReport(state, sim.Link, op, report));
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(Frames(), (kBracket + QStringList{"7/0", "14/2"}));
+
+    // 564 full blocks are read whole, nothing beyond.
+    QByteArray text;
+    for (int i = 0; i < 564 * 256; ++i) text += char('A' + i % 26);
+    SetSimReportText(sim.Register(), text, true);
+    sim.Register().ClearLog();
+    ASSERT_TRUE(UploadReport(state, sim.Link, op, report));
+    EXPECT_EQ(report.size(), 564 * 256);
+    EXPECT_EQ(cp1250::Encode(report), text);
+    EXPECT_EQ(Frames().filter("7/").size(), 564);
+}
