@@ -197,7 +197,9 @@ void TMarvoIBusComm::SendDataEmpty() {
 
 void TMarvoIBusComm::TimerFired() {
     Port->Poll();  // bytes that arrived but were not announced yet
-    TimerExpired = true;
+    // A reply that was complete before the timer's turn came (a busy machine
+    // runs both in one go) answered within the window.
+    if (RxState != TRxState::Complete) TimerExpired = true;
     Wake();
 }
 
