@@ -13,7 +13,7 @@ program="$bin/veltrano"
 if [ -x "$bin/veltrano-ecr-sim" ]; then
   mkdir -p "$demo"
   cp -f "$bin/veltrano" "$demo/veltrano"
-  "$bin/veltrano-ecr-sim" --link "$PWD/$demo/ecr" --quiet &
+  "$bin/veltrano-ecr-sim" --link "$PWD/$demo/ecr" --speed 9600 --quiet &
   sim=$!
   trap 'kill $sim 2>/dev/null || true' EXIT
   for _ in $(seq 50); do [ -e "$demo/ecr" ] && break; sleep 0.1; done
