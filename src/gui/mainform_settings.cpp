@@ -1,14 +1,34 @@
 // The main window's register settings commands.
+#include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 
 #include "mainform.h"
+#include "progressform.h"
+#include "session/sessions.h"
+#include "session/transferdlgs.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
+#include "settings/registertransfer.h"
 #include "settings/servicepassword.h"
+
+namespace {
+
+// Runs a session started from a modal editor. The progress window must take
+// the operator's OK and Cancel above that editor, or an error line would wait
+// for a button nobody can press; so for that session it shows as modal too.
+bool AboveModalEditor(QWidget *progress, const std::function<bool()> &session) {
+    const bool overModal = QApplication::activeModalWidget() != nullptr;
+    if (overModal) progress->setWindowModality(Qt::ApplicationModal);
+    const bool ok = session();
+    if (overModal) progress->setWindowModality(Qt::NonModal);
+    return ok;
+}
+
+}  // namespace
 
 void TMainForm::CreateSettingsForms() {
     ParaDlg = new TParaDlg(State, this);
@@ -19,6 +39,27 @@ void TMainForm::CreateSettingsForms() {
     DriverFrm = new TDriverFrm(State, this);
     VatrateFrm = new TVatrateFrm(State, this);
     frm_TariffTaxMsg = new Tfrm_TariffTaxMsg(State, RegisterTables, this);
+    // The editors' transfers go through the window's sessions, which are made
+    // after the editors: the hooks look them up when a button is pressed.
+    ServiceInfo->SetTransfers(
+        [this] {
+            return AboveModalEditor(ProgressForm, [this] { return Sessions->DownloadSession(); });
+        },
+        [this] {
+            return AboveModalEditor(ProgressForm, [this] {
+                return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+            });
+        });
+    auto sendTable = [this](int item) {
+        return [this, item] {
+            RegisterTableTransfers(*Sessions, RegisterTables);  // the tables of these editors
+            State.DownloadItems = {item};
+            State.SelectedCount = 1;
+            return Sessions->DownloadSession();
+        };
+    };
+    frm_TariffTaxMsg->SetDownload(sendTable(TariffItem));
+    frmCarMsg->SetDownload(sendTable(CarsItem));
     AskPassword = [this](const QString &caption, const QString &prompt) {
         bool ok = false;
         const QString answer =

@@ -1,4 +1,5 @@
 #include "simregister.h"
+#include "simparams.h"
 #include "simtables.h"
 
 #include <QFile>
@@ -136,6 +137,7 @@ TSimRegister::TSimRegister() {
         return TSimReply::WithData(r.Status());
     };
     InstallItemTables(*this);
+    InstallParameterImage(*this);
 }
 
 void TSimRegister::SetBaseBaud(int baud) {

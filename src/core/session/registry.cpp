@@ -4,6 +4,9 @@
 #include "items/itemtransfers.h"
 #include "programstate.h"
 #include "session/sessions.h"
+#include "settings/paramimage.h"
+#include "settings/paramtransfer.h"
+#include "settings/registertransfer.h"
 
 namespace {
 
@@ -28,9 +31,24 @@ void RegisterItemTransfers(TSessions &s) {
     s.SetDownloadTransfer(0, DownloadPLU);
     s.SetDownloadTransfer(1, DownloadDepartments);
     s.SetDownloadTransfer(2, DownloadRecycling);
-    s.SetUploadItem(0, TableUpload(tables.PLU, [&tables] { tables.PLU.ResetGrid(); }, UploadPLU));
-    s.SetUploadItem(1,
-                    TableUpload(tables.Dept, [&tables] { tables.Dept.ResetGrid(); }, UploadDepartments));
-    s.SetUploadItem(2,
-                    TableUpload(tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
+    s.SetUploadItem(0, TableUpload(
+                           tables.PLU, [&tables] { tables.PLU.ResetGrid(); }, UploadPLU));
+    s.SetUploadItem(1, TableUpload(
+                           tables.Dept, [&tables] { tables.Dept.ResetGrid(); }, UploadDepartments));
+    s.SetUploadItem(2, TableUpload(
+                           tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
+
+    // The parameter image: every settings item runs the same download, which
+    // writes the groups of all items the session holds.
+    for (int item : {ParamItemParameter, ParamItemVat, ParamItemMessage, ParamItemServiceInfo})
+        s.SetDownloadTransfer(item, DownloadParameters);
+    TUploadItem parameters;
+    parameters.Transfer = UploadParameters;  // SYSTEM.CFG is written only after every block came
+    s.SetUploadItem(ParamItemParameter, parameters);
+
+    // The tariff and car tables live in the table editors of the window; a
+    // front end without them sends the tables as the program starts with
+    // them, cleared. The window binds its own tables (RegisterTableTransfers).
+    static const TRegisterTables cleared;
+    RegisterTableTransfers(s, cleared);
 }

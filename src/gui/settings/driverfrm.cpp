@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "settings/inifile.h"
+#include "settings/paramimage.h"
 #include "settingsedits.h"
 
 namespace {
@@ -122,14 +123,18 @@ TServiceInfo::TServiceInfo(TProgramState &state, QWidget *parent) : QDialog(pare
         grid->addWidget(edit, row++, 1);
     }
 
-    // The two transfers run through the download and upload sessions; until
-    // those are connected here the buttons stay disabled.
+    // The two transfers run through the main window's download and upload
+    // sessions; until those are given the buttons stay disabled.
     btn_DownLoad = new QPushButton("DownLoad", this);
     btn_DownLoad->setObjectName("btn_DownLoad");
     btn_DownLoad->setEnabled(false);
+    btn_DownLoad->setAutoDefault(false);
     btn_Upload = new QPushButton("Upload", this);
     btn_Upload->setObjectName("btn_Upload");
     btn_Upload->setEnabled(false);
+    btn_Upload->setAutoDefault(false);
+    connect(btn_DownLoad, &QPushButton::clicked, this, &TServiceInfo::DownLoadClick);
+    connect(btn_Upload, &QPushButton::clicked, this, &TServiceInfo::UploadClick);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_DownLoad);
@@ -163,4 +168,27 @@ void TServiceInfo::Save() {
     ini.WriteString(Default, KeeperServicename(1), edt_ServiceSurnName->text());
     ini.WriteString(Default, KeeperTelphone(0), edt_TeleNum1->text());
     ini.WriteString(Default, KeeperTelphone(1), edt_TeleNum2->text());
+}
+
+void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,
+                                std::function<bool()> uploadSession) {
+    DownloadSession = std::move(downloadSession);
+    UploadSession = std::move(uploadSession);
+    btn_DownLoad->setEnabled(bool(DownloadSession));
+    btn_Upload->setEnabled(bool(UploadSession));
+}
+
+void TServiceInfo::DownLoadClick() {
+    if (!DownloadSession) return;
+    Save();
+    State.DownloadItems = {ParamItemServiceInfo};
+    State.SelectedCount = 1;
+    DownloadSession();
+}
+
+void TServiceInfo::UploadClick() {
+    if (!UploadSession) return;
+    State.UploadItems = {ParamItemParameter};
+    UploadSession();
+    Load();
 }

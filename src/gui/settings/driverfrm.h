@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "programstate.h"
 #include "settings/ecrsettings.h"
@@ -34,6 +35,7 @@ class TDriverFrm : public QDialog {
 
   private:
     TProgramState &State;
+    std::function<bool()> DownloadSession, UploadSession;
 };
 
 class TServiceInfo : public QDialog {
@@ -46,6 +48,17 @@ class TServiceInfo : public QDialog {
     // Writes the five texts (before a download sends them).
     void Save();
 
+    // The sessions the two buttons start (the main window's); the buttons stay
+    // disabled until they are given. Each returns whether its session succeeded.
+    void SetTransfers(std::function<bool()> downloadSession, std::function<bool()> uploadSession);
+    // "DownLoad": the five texts into SYSTEM.CFG, then a one-item download of
+    // the service information, which changes nothing else in the register but
+    // the scale type.
+    void DownLoadClick();
+    // "Upload": an upload of the whole parameter image into SYSTEM.CFG, then
+    // the five texts shown again from the file, whatever the outcome.
+    void UploadClick();
+
     QGroupBox *GroupBox1;
     QLineEdit *edt_FirmName, *edt_ServiceManName, *edt_ServiceSurnName, *edt_TeleNum1,
         *edt_TeleNum2;
@@ -56,4 +69,5 @@ class TServiceInfo : public QDialog {
 
   private:
     TProgramState &State;
+    std::function<bool()> DownloadSession, UploadSession;
 };

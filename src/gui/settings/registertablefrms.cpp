@@ -153,11 +153,16 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
     btn1->setObjectName("btn1");
     btn2 = new QPushButton("Close", panel);
     btn2->setObjectName("btn2");
+    btnDownLoad = new QPushButton("DownLoad", panel);
+    btnDownLoad->setObjectName("btnDownLoad");
+    btnDownLoad->setEnabled(false);
+    btnDownLoad->setAutoDefault(false);
     auto *buttons = new QHBoxLayout(panel);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(btn1);
     buttons->addWidget(btn2);
     buttons->addStretch(1);
+    buttons->addWidget(btnDownLoad);
     auto *main = new QVBoxLayout(this);
     main->addWidget(panel);
     main->addWidget(grid, 1);
@@ -170,6 +175,17 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
         StringGrid1->CommitEdit();
         close();
     });
+    connect(btnDownLoad, &QPushButton::clicked, this, [this] {
+        if (!DownloadSession) return;
+        StringGrid1->CommitEdit();
+        Store();
+        DownloadSession();
+    });
+}
+
+void TRegisterTableFrm::SetDownload(std::function<bool()> downloadSession) {
+    DownloadSession = std::move(downloadSession);
+    btnDownLoad->setEnabled(bool(DownloadSession));
 }
 
 void TRegisterTableFrm::Open() {

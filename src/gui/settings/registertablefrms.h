@@ -64,8 +64,15 @@ class TRegisterTableFrm : public QDialog {
     // Shows the editor without blocking, with the current titles.
     void Open();
 
+    // "DownLoad" stores the grid into the table, as "OK" does, and sends the
+    // table to the register through `downloadSession` (the main window's
+    // download session of the table's item); the editor stays open. The
+    // button stays disabled until a session is given.
+    void SetDownload(std::function<bool()> downloadSession);
+
     TRegisterGrid *StringGrid1;
     QPushButton *btn1, *btn2;  // "OK", "Close"
+    QPushButton *btnDownLoad;
 
   protected:
     TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, TRegisterGrid *grid,
@@ -75,6 +82,9 @@ class TRegisterTableFrm : public QDialog {
 
     TProgramState &State;
     TRegisterTables &Tables;
+
+  private:
+    std::function<bool()> DownloadSession;
 };
 
 class Tfrm_TariffTaxMsg : public TRegisterTableFrm {

@@ -1,0 +1,19 @@
+#pragma once
+// The connect/disconnect bracket that every settings transfer of a multi-item
+// download puts around its own blocks (SelectedCount >= 2). With one item the
+// session's own connection carries the blocks and neither call does anything.
+
+#include "session/transfercontext.h"
+
+// True when the transfer stands in a bracket of its own.
+bool OwnBracket(const TTransferContext &c);
+
+// Connects for the transfer. When the register does not answer: four
+// abandoning disconnects, the error line "Connect...Error", the operator's OK,
+// the port closed, and false, so the session stops instead of going on with
+// its next item on a closed port.
+bool OpenOwnBracket(TTransferContext &c);
+
+// "Disconnect..." and the ordinary disconnect. A failed disconnect shows
+// "Disconnect...Error", waits for the operator, closes the port and gives false.
+bool CloseOwnBracket(TTransferContext &c);

@@ -1,0 +1,329 @@
+// The register settings transfers end to end: the parameter image, the tariff
+// table and the car messages through the download and upload sessions,
+// against the simulated register on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "recordingoperator.h"
+#include "session/registry.h"
+#include "session/sessions.h"
+#include "settings/inifile.h"
+#include "settings/paramimage.h"
+#include "settings/paramtransfer.h"
+#include "settings/registertransfer.h"
+#include "sim/simfixture.h"
+#include "sim/simparams.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+QByteArray Hex(const char *hex) {
+    return QByteArray::fromHex(hex);
+}
+
+// The offsets where two images differ, for a readable failure.
+QList<int> Differences(const QByteArray &a, const QByteArray &b) {
+    QList<int> at;
+    for (int i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (i >= a.size() || i >= b.size() || a[i] != b[i]) at << i;
+    return at;
+}
+
+QStringList Blocks(int command, int first, int last) {
+    QStringList out;
+    for (int b = first; b <= last; ++b) out << QString("%1/%2").arg(command).arg(b);
+    return out;
+}
+
+const QStringList kOpening = {"14/1", "14/16", "0/0"};
+const QStringList kBracket = {"14/1", "14/16"};
+const QStringList kImageRead = Blocks(5, 0, 11);
+const QStringList kImageWrite = Blocks(1, 0, 11);
+
+struct TModelCase {
+    int Model;
+    int TypeCode;
+    int L;
+};
+const TModelCase kModels[] = {{0, 10, 24}, {1, 11, 48}};
+
+struct ParamSessionFixture : ::testing::Test {
+    TTempProgramDir dir;
+    TProgramState &state = dir.State;
+    TSimFixture sim;
+    TRecordingOperator op;
+    std::unique_ptr<TSessions> sessions;
+
+    // Model `m` on the PC and a register of the same model with a fresh image.
+    void UseModel(const TModelCase &m) {
+        state.Model.SelectModel(m.Model);
+        state.ApplyModel();
+        sim.Register().SetTypeCode(m.TypeCode);
+        SetSimParamImage(sim.Register(), SimDefaultParamImage(m.L));
+        sim.Register().ClearLog();
+        op = TRecordingOperator();
+    }
+
+    void SetUp() override {
+        state.Model.SelectModel(0);
+        state.ApplyModel();
+        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+        state.PortDevice = sim.Device();
+        MakeSessions();
+    }
+
+    void MakeSessions() {
+        sessions = std::make_unique<TSessions>(state, sim.Link, op);
+        RegisterItemTransfers(*sessions);
+    }
+
+    bool Download(QSet<int> items) {
+        state.DownloadItems = items;
+        state.SelectedCount = int(items.size());
+        return sessions->DownloadSession();
+    }
+
+    bool Upload(QSet<int> items) {
+        state.UploadItems = items;
+        return sessions->UploadSession(nullptr);
+    }
+
+    // "command/block" of every frame the register understood. A transfer's own
+    // connect inside the session's open connection searches the speed from
+    // the lowest up, so the register first hears frames at speeds it does not
+    // listen on; those are left out.
+    QStringList Frames() {
+        QStringList out;
+        for (const TSimLogEntry &e : sim.Register().Log())
+            if (e.Command >= 0) out << QString("%1/%2").arg(e.Command).arg(e.BlockNo);
+        return out;
+    }
+
+    QString Setting(const QString &section, const QString &key) {
+        return TIniFile(state.SettingsPath()).ReadString(section, key, "<absent>");
+    }
+};
+
+}  // namespace
+
+// Only the five service texts and the scale type change; every other byte of
+// the register's image comes back as the register sent it, for both widths.
+TEST_F(ParamSessionFixture, ServiceInfoDownloadChangesTheFiveTextsAndTheScaleTypeOnly) {
+    // Every group has a value in the file that differs from the register's.
+    dir.WriteSettings(
+        "[Default]\r\n-% rate=01.00\r\nFlag00=1\r\nFlag01=1\r\nLcd Dark=7\r\nECR No.=9\r\n"
+        "ClerkName1=ZOFIA\r\nClerkPWD1=777\r\nBCode1=9\r\nBaudRate=4\r\nScaleType=2\r\n"
+        "Keeper Firmname=ABCDEFGHIJKLMNOPQRST\r\nKeeper Servicename0=Ewa\r\n"
+        "Keeper Servicename1=Nowak\r\nKeeper Telphone0=123\r\nKeeper Telphone1=\r\n"
+        "[HeaderDefault]\r\nHeaderTxt1=NEW LINE\r\n[TaxDefault]\r\nVAT1=05.00\r\nTax-free=0\r\n");
+    for (const TModelCase &m : kModels) {
+        SCOPED_TRACE(m.L);
+        UseModel(m);
+        const QByteArray before = SimParamImage(sim.Register());
+        ASSERT_TRUE(Download({ParamItemServiceInfo}));
+        EXPECT_EQ(Frames(), (kOpening + kImageRead + kImageWrite + QStringList{"14/2"}));
+        EXPECT_TRUE(op.ErrorLines().isEmpty());
+        EXPECT_EQ(op.Lines.value(2).Text, "Download:Service Info...");
+        EXPECT_EQ(op.Totals, (QList<int>{0, 12}));
+        EXPECT_EQ(op.LastProgress, 12);
+
+        // What the register should now hold, written by the register's own offsets.
+        const TSimParamOffsets at{m.L};
+        QByteArray expected = before;
+        expected.replace(at.Keeper(0), 20, "ABCDEFGHIJKLMNOPQRST");  // 20: no closing zero
+        expected.replace(at.Keeper(1), 4, QByteArray("Ewa", 4));
+        expected.replace(at.Keeper(2), 6, QByteArray("Nowak", 6));
+        expected.replace(at.Keeper(3), 4, QByteArray("123", 4));
+        expected[at.Keeper(4)] = '\0';
+        expected[at.ScaleType()] = 2;
+        const QByteArray after = SimParamImage(sim.Register());
+        EXPECT_EQ(Differences(after, expected), QList<int>{});
+        // The bytes after each text's closing zero are still the register's.
+        EXPECT_EQ(after[at.Keeper(1) + 4], before[at.Keeper(1) + 4]);
+        EXPECT_EQ(dir.ReadFile("staging/para.hex"), after);
+    }
+}
+
+// Upload stores the register's image in SYSTEM.CFG; a download of every
+// group from that file gives the register back exactly the image it had.
+TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIdentical) {
+    for (const TModelCase &m : kModels) {
+        SCOPED_TRACE(m.L);
+        UseModel(m);
+        const QByteArray original = SimParamImage(sim.Register());
+        ASSERT_TRUE(Upload({ParamItemParameter}));
+        EXPECT_EQ(Frames(), (kOpening + kImageRead + QStringList{"14/2"}));
+        EXPECT_EQ(op.Totals, (QList<int>{0, 12}));
+        EXPECT_EQ(op.LastProgress, 12);
+        EXPECT_TRUE(state.UploadItems.isEmpty());
+        EXPECT_EQ(dir.ReadFile("staging/upfun.hex"), original);
+
+        const std::pair<const char *, QString> stored[] = {
+            {"FIS CODE&NUM", "SIM00123456789"},
+            {"Keeper Firmname", "SERWIS KAS SIM"},
+            {"Tail2", "SEE YOU AGAIN"},
+            {"BCode4", "-1"},
+            {"BCode10", "36"},
+            {"ClerkPWD1", "001"},
+            {"ClerkName3", ""},
+            {"ECR No.", "1"},
+            {"ScaleType", "1"},
+            {"Print Speed", "3"},
+        };
+        for (const auto &[key, value] : stored) EXPECT_EQ(Setting("Default", key), value) << key;
+        EXPECT_EQ(Setting("HeaderDefault", "HeaderTxt2"), "VELTRANO");
+        EXPECT_EQ(Setting("HeaderDefault", "HeaderBold2"), "1");
+        EXPECT_EQ(Setting("HeaderDefault", "HeaderTxt5"), QString(m.L, u'='));
+        EXPECT_EQ(Setting("TaxDefault", "Tax-free"), "3");
+        EXPECT_EQ(Setting("TaxDefault", "VAT4"), "00.00");
+
+        // Four items, each in its own connect bracket, no final disconnect.
+        sim.Register().ClearLog();
+        ASSERT_TRUE(
+            Download({ParamItemParameter, ParamItemVat, ParamItemMessage, ParamItemServiceInfo}));
+        const QStringList run = kBracket + kImageRead + kImageWrite + QStringList{"14/2"};
+        EXPECT_EQ(Frames(), kOpening + run + run + run + run);
+        EXPECT_TRUE(op.ErrorLines().isEmpty());
+        EXPECT_EQ(Differences(SimParamImage(sim.Register()), original), QList<int>{});
+    }
+}
+
+// A read that fails ends the download before anything is written; an upload
+// whose read fails leaves SYSTEM.CFG and the staging copy alone.
+TEST_F(ParamSessionFixture, FailedReadsWriteNothing) {
+    const QByteArray settings = "[Default]\r\nScaleType=2\r\nKeeper Firmname=MINE\r\n";
+    dir.WriteSettings(settings);
+    const QByteArray before = SimParamImage(sim.Register());
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("5:7", TSimFault::Silence, silence));
+    sim.Register().AddFault(silence[0]);
+    sim.Link.RetryCount = 1;  // the download's reply window is long: wait it out twice only
+
+    EXPECT_FALSE(Download({ParamItemParameter}));
+    EXPECT_EQ(op.ErrorLines(), QStringList{"Download:parameter...Error!"});
+    EXPECT_TRUE(Frames().filter(QRegularExpression("^1/")).isEmpty());
+    EXPECT_EQ(SimParamImage(sim.Register()), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("staging/para.hex")));
+
+    op = TRecordingOperator();
+    EXPECT_FALSE(Upload({ParamItemParameter}));
+    EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:parameter...Error!"});
+    EXPECT_EQ(dir.Settings(), settings);
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("staging/upfun.hex")));
+    EXPECT_FALSE(sim.Link.isActive());
+}
+
+// An upload that cannot write SYSTEM.CFG says so and fails.
+TEST_F(ParamSessionFixture, UploadThatCannotWriteTheSettingsFails) {
+    ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // a folder where the file should be
+    EXPECT_FALSE(Upload({ParamItemParameter}));
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: The register's parameters could not be saved in " +
+                                       state.SettingsPath()))
+        << op.Boxes[0].toStdString();
+    EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:parameter...Error!"});
+}
+
+// In a multi-item download each settings transfer connects for itself; when
+// that connect fails the transfer reports failure, so the session stops
+// instead of going on with the next item on the closed port.
+TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
+    struct Case {
+        QSet<int> Items;
+        int Failing;  // the item whose own connect goes unanswered
+        TItemTransfer Transfer;
+        QString Blocks;  // the frames of its blocks
+    };
+    TRegisterTables tables;
+    const Case cases[] = {
+        {{ParamItemParameter, TariffItem}, ParamItemParameter, DownloadParameters, "^(1|5)/"},
+        {{TariffItem, CarsItem},
+         TariffItem,
+         [&](TTransferContext &c) { return DownloadTariff(c, tables); },
+         "^159/"},
+        {{TariffItem, CarsItem},
+         CarsItem,
+         [&](TTransferContext &c) { return DownloadCars(c, tables); },
+         "^112/"},
+    };
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
+    sim.Link.HandshakeInterval = 30;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Failing);
+        MakeSessions();
+        sim.Register().ClearFaults();
+        sim.Register().ClearLog();
+        op = TRecordingOperator();
+        int runs = 0;
+        bool result = true;
+        sessions->SetDownloadTransfer(k.Failing, [&](TTransferContext &c) {
+            for (const TSimFault &f : silence) sim.Register().AddFault(f);
+            ++runs;
+            result = k.Transfer(c);
+            return result;
+        });
+        EXPECT_FALSE(Download(k.Items));
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(op.ErrorLines(), QStringList{"Connect...Error"});
+        EXPECT_TRUE(Frames().filter(QRegularExpression(k.Blocks)).isEmpty());
+        EXPECT_FALSE(sim.Link.isActive());
+    }
+}
+
+// The tariff block and the car records as the register receives them, with
+// their copies on disk.
+TEST_F(ParamSessionFixture, TariffAndCarDownloadsSendTheTablesBytes) {
+    TRegisterTables tables;
+    tables.Tariff[4] = 'C';
+    tables.Tariff[21] = 'A';
+    tables.Cars[0] = {0, "WX12345ABC", "PO 2"};
+    tables.Cars[13] = {13, "Żuk", "KR1"};
+    tables.Cars[95] = {95, "LAST", "X"};
+    tables.Cars[96] = {96, "NEVERSENT", "-"};
+    RegisterTableTransfers(*sessions, tables);
+
+    ASSERT_TRUE(Download({TariffItem}));
+    EXPECT_EQ(Frames(), (kOpening + QStringList{"159/0", "14/2"}));
+    EXPECT_EQ(op.Lines.value(2).Text, "Download:Tariff...");
+    EXPECT_EQ(op.Totals, (QList<int>{0, 1}));
+    EXPECT_EQ(op.LastProgress, 1);
+    QByteArray tariff(256, '\0');
+    tariff[4] = 0x43;
+    tariff[21] = 0x41;
+    EXPECT_EQ(SimTariffBlock(sim.Register()), tariff);
+    EXPECT_EQ(dir.ReadFile("staging/dn_TARIFF.hex"), tariff);
+
+    sim.Register().ClearLog();
+    op = TRecordingOperator();
+    ASSERT_TRUE(Download({CarsItem}));
+    EXPECT_EQ(Frames(), (kOpening + Blocks(112, 0, 7) + QStringList{"14/2"}));
+    EXPECT_EQ(op.Totals, (QList<int>{0, 8}));
+    EXPECT_EQ(op.LastProgress, 8);
+    const QByteArray cars = SimCarBlocks(sim.Register());
+    ASSERT_EQ(cars.size(), 2048);
+    EXPECT_EQ(cars.mid(0, 21), Hex("00"
+                                   "57583132333435414243"
+                                   "504f2032000000000000"));
+    // Entry 13: block 1, second record; national letters in Windows-1250.
+    EXPECT_EQ(cars.mid(256 + 21, 21), Hex("0d"
+                                          "af756b00000000000000"
+                                          "4b523100000000000000"));
+    // Entry 95: the last record of block 7; the block's last four bytes are zero.
+    EXPECT_EQ(cars.mid(7 * 256 + 11 * 21, 21), Hex("5f"
+                                                   "4c415354000000000000"
+                                                   "58000000000000000000"));
+    EXPECT_EQ(cars.mid(7 * 256 + 252, 4), QByteArray(4, '\0'));
+    EXPECT_FALSE(cars.contains("NEVERSENT"));
+    EXPECT_EQ(dir.ReadFile("dn_CarsMsg.hex"), cars);
+
+    // Both at once: each in its own bracket.
+    sim.Register().ClearLog();
+    ASSERT_TRUE(Download({TariffItem, CarsItem}));
+    EXPECT_EQ(Frames(), (kOpening + kBracket + QStringList{"159/0", "14/2"} + kBracket +
+                         Blocks(112, 0, 7) + QStringList{"14/2"}));
+}
