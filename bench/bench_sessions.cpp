@@ -21,7 +21,7 @@ namespace {
 
 // Nobody watches: every line is accepted, nothing is asked.
 class TQuietOperator : public IOperator {
-public:
+  public:
     void ShowProgress() override {}
     void CloseProgress() override {}
     void ShowStatus(bool error, const QString &text) override {
@@ -86,7 +86,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int plus = 7000;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--plu") == 0) plus = std::max(1, std::min(7000, std::atoi(argv[i + 1])));
+        if (std::strcmp(argv[i], "--plu") == 0)
+            plus = std::max(1, std::min(7000, std::atoi(argv[i + 1])));
 
     // Wire time at 115200 baud, 10 bits a byte. A download is one 301-byte frame
     // and a one-byte answer per PLU; an upload a request frame and an answer
@@ -100,10 +101,11 @@ int main(int argc, char **argv) {
 
     const TRun paced = Run(true, plus);
     if (!paced.Ok) return 1;
-    std::printf("paced at 115200, %d PLUs: download %.2f s / wire %.2f s = %.3f; "
-                "upload %.2f s / wire %.2f s = %.3f (goal <= 1.05)\n",
-                plus, paced.DownloadS, downloadWire, paced.DownloadS / downloadWire,
-                paced.UploadS, uploadWire, paced.UploadS / uploadWire);
+    std::printf(
+        "paced at 115200, %d PLUs: download %.2f s / wire %.2f s = %.3f; "
+        "upload %.2f s / wire %.2f s = %.3f (goal <= 1.05)\n",
+        plus, paced.DownloadS, downloadWire, paced.DownloadS / downloadWire, paced.UploadS,
+        uploadWire, paced.UploadS / uploadWire);
 
     const TRun fast = Run(false, plus);
     if (!fast.Ok) return 1;

@@ -61,19 +61,22 @@ some PLU or department records (they are listed).
 )";
 
 std::atomic<bool> Interrupted{false};
-void OnSigInt(int) { Interrupted = true; }
+void OnSigInt(int) {
+    Interrupted = true;
+}
 
 int Usage(const QString &why) {
-    std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n", why.toLocal8Bit().constData());
+    std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n",
+                 why.toLocal8Bit().constData());
     return 2;
 }
 
 // Item numbers of the names in LIST; an unknown name is an error.
 bool ParseItems(const QString &list, bool download, QSet<int> &items, QString &bad) {
     static const QHash<QString, int> downloadItems = {
-        {"plu", 0},       {"department", 1}, {"recycling", 2}, {"parameter", 3},
-        {"vat", 4},       {"message", 5},    {"fastsalebutton", 6},
-        {"tariff", 8},    {"cars", 9},       {"serviceinfo", 11}};
+        {"plu", 0},  {"department", 1},  {"recycling", 2},      {"parameter", 3},
+        {"vat", 4},  {"message", 5},     {"fastsalebutton", 6}, {"tariff", 8},
+        {"cars", 9}, {"serviceinfo", 11}};
     static const QHash<QString, int> uploadItems = {
         {"plu", 0}, {"department", 1}, {"recycling", 2}, {"parameter", 3}, {"fastsalebutton", 4}};
     const auto &known = download ? downloadItems : uploadItems;
@@ -98,7 +101,8 @@ bool ListRefused(const TItemTable &table, const char *what, int first, int last)
     for (int r = std::max(1, first); r <= std::min(last, table.LastRow()); ++r)
         if (table.IsRefused(r)) rows << QString::number(r);
     if (rows.isEmpty()) return false;
-    std::fprintf(stderr, "The register refused %s: %s\n", what, rows.join(", ").toLocal8Bit().constData());
+    std::fprintf(stderr, "The register refused %s: %s\n", what,
+                 rows.join(", ").toLocal8Bit().constData());
     return true;
 }
 
@@ -123,8 +127,8 @@ int main(int argc, char *argv[]) {
     const QString file = args.value(1);
 
     TProgramState state;
-    state.ProgramDir = WithTrailingSeparator(p.isSet(dirOpt) ? p.value(dirOpt)
-                                                             : QCoreApplication::applicationDirPath());
+    state.ProgramDir = WithTrailingSeparator(
+        p.isSet(dirOpt) ? p.value(dirOpt) : QCoreApplication::applicationDirPath());
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();
@@ -166,7 +170,8 @@ int main(int argc, char *argv[]) {
         if (!UploadReport(state, link, op, report)) return 1;
         const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
         if (!p.isSet(outOpt)) {
-            std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()), stdout);
+            std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()),
+                        stdout);
             return 0;
         }
         QFile out(p.value(outOpt));
@@ -194,8 +199,10 @@ int main(int argc, char *argv[]) {
         const QStringList r = p.value(rangeOpt).split('-');
         bool ok1 = false, ok2 = false;
         const int first = r.value(0).toInt(&ok1), last = r.value(1).toInt(&ok2);
-        if (r.size() != 2 || !ok1 || !ok2 || first < 1 || last > state.Model.PLUCount || last < first)
-            return Usage(QString("%1 (PLU numbers 1 to %2)").arg(state.Texts.MessageTexts.sRangeError)
+        if (r.size() != 2 || !ok1 || !ok2 || first < 1 || last > state.Model.PLUCount ||
+            last < first)
+            return Usage(QString("%1 (PLU numbers 1 to %2)")
+                             .arg(state.Texts.MessageTexts.sRangeError)
                              .arg(state.Model.PLUCount));
         state.RangeFirst = first;
         state.RangeLast = last;

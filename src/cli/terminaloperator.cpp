@@ -18,7 +18,9 @@ void TTerminalOperator::ShowProgress() {
     Total = Current = 0;
 }
 
-void TTerminalOperator::CloseProgress() { EndBar(); }
+void TTerminalOperator::CloseProgress() {
+    EndBar();
+}
 
 void TTerminalOperator::ShowStatus(bool error, const QString &text) {
     if (State == TProgressState::Closed) return;
@@ -62,7 +64,9 @@ void TTerminalOperator::EndBar() {
     BarShown = false;
 }
 
-void TTerminalOperator::WaitForOperator() { State = TProgressState::Closed; }
+void TTerminalOperator::WaitForOperator() {
+    State = TProgressState::Closed;
+}
 
 void TTerminalOperator::Interrupt() {
     EndBar();

@@ -7,7 +7,7 @@
 #include "session/operator.h"
 
 class TTerminalOperator : public IOperator {
-public:
+  public:
     explicit TTerminalOperator(bool quiet = false);
 
     void ShowProgress() override;
@@ -28,7 +28,7 @@ public:
     int ErrorCount = 0;
     TAnswer DefaultAnswer = TAnswer::No;
 
-private:
+  private:
     void EndBar();
     void DrawBar();
 

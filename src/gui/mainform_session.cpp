@@ -17,7 +17,9 @@ void TMainForm::CreateSessionForms() {
     DownloadDlg = new TDownloadDlg(State, ProgressForm, this);
 }
 
-void TMainForm::TestItemClick() { Sessions->TestSession(); }
+void TMainForm::TestItemClick() {
+    Sessions->TestSession();
+}
 
 void TMainForm::DownloadItemClick() {
     // The cells being edited must pass their checks before anything is sent.

@@ -1,10 +1,10 @@
 #include "progressform.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -79,7 +79,9 @@ void TProgressForm::FormClose() {
     if (MainWindow) MainWindow->setEnabled(true);
 }
 
-void TProgressForm::CloseProgress() { FormClose(); }
+void TProgressForm::CloseProgress() {
+    FormClose();
+}
 
 void TProgressForm::keyPressEvent(QKeyEvent *event) {
     if (event->key() != Qt::Key_Escape) return QDialog::keyPressEvent(event);
@@ -156,8 +158,11 @@ TAnswer TProgressForm::Question(const QString &text, bool withCancel) {
     auto buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel) buttons |= QMessageBox::Cancel;
     switch (QMessageBox::question(QApplication::activeWindow(), QString(), text, buttons)) {
-        case QMessageBox::Yes: return TAnswer::Yes;
-        case QMessageBox::No: return TAnswer::No;
-        default: return TAnswer::Cancel;
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
     }
 }

@@ -13,7 +13,7 @@ class QPushButton;
 
 class TProgressForm : public QDialog, public IOperator {
     Q_OBJECT
-public:
+  public:
     // `mainWindow` is disabled while the progress window shows.
     explicit TProgressForm(QWidget *mainWindow);
 
@@ -36,15 +36,15 @@ public:
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 
-public slots:
+  public slots:
     void OKBtnClick();
     void CancelBtnClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;  // Escape acts as Cancel or OK
 
-private:
+  private:
     void FormClose();  // hides the window and gives the main window back
 
     QWidget *MainWindow;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 void DrawBevel(QPainter &p, QRect &rect, int bevel, int width) {
     if (bevel == bvNone) return;
@@ -83,10 +83,22 @@ void TMyPanel::mousePressEvent(QMouseEvent *event) {
 
 TMyLabel::TMyLabel(QWidget *parent) : QLabel(parent) {}
 
-void TMyLabel::SetBevelInner(TLabelBevel v) { FBevelInner = v; update(); }
-void TMyLabel::SetBevelOuter(TLabelBevel v) { FBevelOuter = v; update(); }
-void TMyLabel::SetBevelWidth(int v) { FBevelWidth = v; update(); }
-void TMyLabel::SetBorderWidth(int v) { FBorderWidth = v; update(); }
+void TMyLabel::SetBevelInner(TLabelBevel v) {
+    FBevelInner = v;
+    update();
+}
+void TMyLabel::SetBevelOuter(TLabelBevel v) {
+    FBevelOuter = v;
+    update();
+}
+void TMyLabel::SetBevelWidth(int v) {
+    FBevelWidth = v;
+    update();
+}
+void TMyLabel::SetBorderWidth(int v) {
+    FBorderWidth = v;
+    update();
+}
 
 void TMyLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -130,7 +142,7 @@ namespace {
 // The Insert key toggles an overwrite state that no window system keeps:
 // count the presses the application sees.
 class TInsertTracker : public QObject {
-public:
+  public:
     bool On = false;
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
@@ -219,13 +231,32 @@ int TStatus::TextWidth(const QString &text) const {
     return QFontMetrics(font()).horizontalAdvance(text);
 }
 
-void TStatus::SetShowDate(bool v) { FShowDate = v; Relayout = true; }
-void TStatus::SetShowTime(bool v) { FShowTime = v; Relayout = true; }
-void TStatus::SetShowKeys(bool v) { FShowKeys = v; Relayout = true; }
-void TStatus::SetShowTips(bool v) { FShowTips = v; Relayout = true; }
-void TStatus::SetTipsWidth(int v) { FTipsWidth = v; Relayout = true; }
-void TStatus::SetCaption(const QString &text) { CaptionArea->setText(text); }
-void TStatus::SetTips(const QString &text) { TipsArea->setText(text); }
+void TStatus::SetShowDate(bool v) {
+    FShowDate = v;
+    Relayout = true;
+}
+void TStatus::SetShowTime(bool v) {
+    FShowTime = v;
+    Relayout = true;
+}
+void TStatus::SetShowKeys(bool v) {
+    FShowKeys = v;
+    Relayout = true;
+}
+void TStatus::SetShowTips(bool v) {
+    FShowTips = v;
+    Relayout = true;
+}
+void TStatus::SetTipsWidth(int v) {
+    FTipsWidth = v;
+    Relayout = true;
+}
+void TStatus::SetCaption(const QString &text) {
+    CaptionArea->setText(text);
+}
+void TStatus::SetTips(const QString &text) {
+    TipsArea->setText(text);
+}
 
 void TStatus::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) Relayout = true;

@@ -17,7 +17,7 @@ void DrawBevel(QPainter &p, QRect &rect, int bevel, int width);
 
 class TMyPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit TMyPanel(QWidget *parent = nullptr);
 
     // When set, it paints the whole panel instead of the built-in painting.
@@ -35,18 +35,18 @@ public:
     int BorderWidth = 0;
     Qt::Alignment Alignment = Qt::AlignHCenter;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     bool FHasCaption = false;
     QString FText;
 };
 
 class TMyLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit TMyLabel(QWidget *parent = nullptr);
     TLabelBevel BevelInner() const { return FBevelInner; }
     TLabelBevel BevelOuter() const { return FBevelOuter; }
@@ -56,10 +56,10 @@ public:
     void SetBorderWidth(int v);
     bool Transparent = true;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
 
-private:
+  private:
     TLabelBevel FBevelInner = lbvNone;
     TLabelBevel FBevelOuter = lbvRaised;
     int FBevelWidth = 1;
@@ -68,16 +68,16 @@ private:
 
 class TLabel3D : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit TLabel3D(const QString &text = QString(), QWidget *parent = nullptr);
     QColor ShadowColor() const { return FShadowColor; }
     void SetShadowColor(const QColor &c);
     bool Transparent = true;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
 
-private:
+  private:
     QColor FShadowColor;
 };
 
@@ -89,7 +89,7 @@ struct TKeyStates {
 
 class TStatus : public TMyPanel {
     Q_OBJECT
-public:
+  public:
     explicit TStatus(QWidget *parent);
 
     bool ShowDate() const { return FShowDate; }
@@ -116,11 +116,11 @@ public:
     TMyLabel *TipsArea;
     TMyLabel *CaptionArea;
 
-protected:
+  protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     void LayoutAreas();
     int TextWidth(const QString &text) const;
     bool FShowDate = true, FShowTime = true, FShowKeys = true, FShowTips = false;

@@ -8,7 +8,9 @@
 
 namespace {
 
-QChar W(unsigned char b) { return cp1250::ToUnicode(b); }
+QChar W(unsigned char b) {
+    return cp1250::ToUnicode(b);
+}
 
 QString Bytes(std::initializer_list<unsigned char> bytes) {
     QString s;
@@ -34,7 +36,8 @@ TEST(Cp1250, EveryByteSurvivesARoundTrip) {
 TEST(Cp1250, PolishLettersAndUnmappableCharacters) {
     EXPECT_EQ(cp1250::Decode(QByteArray("\xA3\xF3\xBF\xEA", 4)), QString::fromUtf8("Łóżę"));
     bool ok = true;
-    EXPECT_EQ(cp1250::Encode(QString::fromUtf8("a€b中"), &ok), QByteArray("a\x80" "b?"));
+    EXPECT_EQ(cp1250::Encode(QString::fromUtf8("a€b中"), &ok), QByteArray("a\x80"
+                                                                          "b?"));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(cp1250::CanEncode(QChar(0x4E2D)));
 }
@@ -42,8 +45,8 @@ TEST(Cp1250, PolishLettersAndUnmappableCharacters) {
 TEST(Helpers, NameCharacters) {
     for (char c : {'"', '\'', ';', '|', '~', '\t', '\x7f'}) EXPECT_FALSE(IsNameChar(QChar(c))) << c;
     for (char c : {' ', 'A', 'z', '0', '-', '}', '!'}) EXPECT_TRUE(IsNameChar(QChar(c))) << c;
-    for (unsigned char b : {140, 143, 156, 159, 163, 165, 175, 179, 185, 191, 198, 202, 209, 211,
-                            230, 234, 241, 243})
+    for (unsigned char b :
+         {140, 143, 156, 159, 163, 165, 175, 179, 185, 191, 198, 202, 209, 211, 230, 234, 241, 243})
         EXPECT_TRUE(IsNameChar(W(b))) << int(b);
     for (unsigned char b : {138, 200, 223, 252}) EXPECT_FALSE(IsNameChar(W(b))) << int(b);
     EXPECT_FALSE(IsNameChar(QChar(0x4E2D)));
@@ -55,8 +58,8 @@ TEST(Helpers, NumberCharacters) {
         QString cell;
         bool ok;
     } cases[] = {
-        {'-', "12", true},  {'-', "-12", false}, {'.', "1.5", false}, {'.', "15", true},
-        {'5', "-1.5", true}, {'a', "", false},   {',', "1", false},
+        {'-', "12", true},   {'-', "-12", false}, {'.', "1.5", false}, {'.', "15", true},
+        {'5', "-1.5", true}, {'a', "", false},    {',', "1", false},
     };
     for (const Case &c : cases) EXPECT_EQ(IsNumberChar(c.c, c.cell), c.ok) << c.cell.toStdString();
 

@@ -65,7 +65,9 @@ TEST_F(IniFixture, MissingFileIsCreatedAndValuesAreWrittenVerbatim) {
 TEST_F(IniFixture, TextsAreWindows1250) {
     TIniFile ini(path());
     ASSERT_TRUE(ini.WriteString("Default", "ClerkName1", QString::fromUtf8("Łucja Żak")));
-    EXPECT_TRUE(dir.Settings().contains("ClerkName1=\xA3ucja \xAF" "ak"));
+    EXPECT_TRUE(
+        dir.Settings().contains("ClerkName1=\xA3ucja \xAF"
+                                "ak"));
     EXPECT_EQ(TIniFile(path()).ReadString("Default", "ClerkName1", ""),
               QString::fromUtf8("Łucja Żak"));
 }
@@ -73,7 +75,8 @@ TEST_F(IniFixture, TextsAreWindows1250) {
 TEST_F(IniFixture, HeaderLineScanTakesRawLinesInFileOrder) {
     dir.WriteSettings(
         "[HeaderDefault]\r\nHeaderTxt3=  third\r\nheadertxt2=lower case\r\nHeaderTxt1=first  \r\n"
-        "[Other]\r\nHeaderTxt9=elsewhere\r\nHeaderTxt4=four\r\nHeaderTxt5=five\r\nHeaderTxt6=six\r\n");
+        "[Other]\r\nHeaderTxt9=elsewhere\r\nHeaderTxt4=four\r\nHeaderTxt5=five\r\nHeaderTxt6="
+        "six\r\n");
     TIniFile ini(path());
     EXPECT_EQ(ini.ScanHeaderLines(),
               (QStringList{"  third", "first  ", "elsewhere", "four", "five"}));
@@ -115,8 +118,8 @@ TEST_F(IniFixture, FailedSaveLeavesTheOldFileAndSaysWhy) {
     if (QFileInfo(dir.State.ProgramDir).isWritable()) GTEST_SKIP() << "running with root rights";
     EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 9));
     EXPECT_FALSE(ini.LastError().isEmpty());
-    QFile::setPermissions(dir.State.ProgramDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.State.ProgramDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=2\r\n");
 }
 

@@ -46,11 +46,11 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
     for (QAction *a : f.MainToolbar->actions())
         if (a->isVisible()) visibleButtons << a->text() + "|" + a->toolTip();
     EXPECT_EQ(visibleButtons,
-              (QStringList{"START|Test", "Detect|Communication setting", "COM|Communication setting",
-                           "New|New", "Open|Open", "Save|Save", "Parameter|Preferences",
-                           "Header|Header", "Vat Rate|Vat Rate", "Service|Service", "Fast|FastButton Set",
-                           "Recycling...|Recycling", "Down|Download data", "Upload|Upload data",
-                           "Exit|Exit"}));
+              (QStringList{"START|Test", "Detect|Communication setting",
+                           "COM|Communication setting", "New|New", "Open|Open", "Save|Save",
+                           "Parameter|Preferences", "Header|Header", "Vat Rate|Vat Rate",
+                           "Service|Service", "Fast|FastButton Set", "Recycling...|Recycling",
+                           "Down|Download data", "Upload|Upload data", "Exit|Exit"}));
     EXPECT_TRUE(f.Status1->isVisible());
 }
 

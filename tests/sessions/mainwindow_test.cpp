@@ -44,7 +44,8 @@ TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     });
     form.DownloadItem->trigger();
     const QByteArray record = SimPLURecord(sim.Register(), 2);
-    EXPECT_EQ(record.mid(7, 13), QByteArray("MLEKO \xA3" "ACIATE"));
+    EXPECT_EQ(record.mid(7, 13), QByteArray("MLEKO \xA3"
+                                            "ACIATE"));
     EXPECT_EQ(SimPLURecord(sim.Register(), 1)[0], char(0xFF));
     EXPECT_EQ(dir.State.RangeLast, 3);
     EXPECT_TRUE(form.isEnabled());
@@ -58,7 +59,7 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
     TRecordingOperator boxes;
     form.DownloadDlg->Messages = &boxes;
     TItemTable &plu = dir.State.Tables.PLU;
-    plu.SetCell(4, pcBarcode, "12");  // no name
+    plu.SetCell(4, pcBarcode, "12");     // no name
     plu.SetCell(20, pcName, "OUTSIDE");  // incomplete but outside the range
     struct Step {
         int first, last;
@@ -83,7 +84,8 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
         });
         form.DownloadDlg->ShowDownloadDialog();
         EXPECT_EQ(closed, s.message.isEmpty()) << s.message.toStdString();
-        EXPECT_EQ(boxes.Boxes.value(0), s.message.isEmpty() ? QString() : "information: " + s.message);
+        EXPECT_EQ(boxes.Boxes.value(0),
+                  s.message.isEmpty() ? QString() : "information: " + s.message);
     }
     EXPECT_EQ(dir.State.DownloadItems, QSet<int>{0});
     EXPECT_EQ(dir.State.SelectedCount, 1);

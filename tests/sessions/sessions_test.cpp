@@ -17,7 +17,9 @@
 
 namespace {
 
-QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char *hex) {
+    return QByteArray::fromHex(hex);
+}
 
 // A program state, a simulated register and the sessions between them.
 struct SessionFixture : ::testing::Test {
@@ -66,8 +68,8 @@ struct SessionFixture : ::testing::Test {
         return out;
     }
 
-    void NamePLU(int row, const QString &name, const QString &barcode, const QString &price = "1.00",
-                 const QString &dept = "1") {
+    void NamePLU(int row, const QString &name, const QString &barcode,
+                 const QString &price = "1.00", const QString &dept = "1") {
         TItemTable &plu = state.Tables.PLU;
         plu.SetCell(row, pcName, name);
         plu.SetCell(row, pcBarcode, barcode);
@@ -109,10 +111,18 @@ TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
     EXPECT_EQ(Frames(), (kOpening + Blocks(13, 0, 9) + QStringList{"14/2"}));
     EXPECT_EQ(sim.Register().Disconnects(), 1);
 
-    const QByteArray record = Hex(
-        "05901234123457"
-        "4d494c4b0000000000000000000000000000000000000000"
-        "f9000000" "00" "d4300000" "00" "0000000000" "0100" "0000000000000000" "00" "00000000000000");
+    const QByteArray record =
+        Hex("05901234123457"
+            "4d494c4b0000000000000000000000000000000000000000"
+            "f9000000"
+            "00"
+            "d4300000"
+            "00"
+            "0000000000"
+            "0100"
+            "0000000000000000"
+            "00"
+            "00000000000000");
     ASSERT_EQ(record.size(), 64);
     EXPECT_EQ(SimPLURecord(sim.Register(), 1), record);
     // Rows without a name erase the register's entry: an empty record.
@@ -137,9 +147,9 @@ TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisc
     state.Tables.Recy.Entry(1).Price = "0.50";
     state.Tables.Recy.Entry(100).Price = "1.20";
     ASSERT_TRUE(Download({0, 1, 2}, 1, 2));
-    EXPECT_EQ(Frames(), (kOpening + Blocks(13, 0, 1) + QStringList{"14/2"} + kBracket +
-                            QStringList{"12/3", "14/2"} + kBracket + Blocks(4, 0, 6) +
-                            QStringList{"14/2"}));
+    EXPECT_EQ(Frames(),
+              (kOpening + Blocks(13, 0, 1) + QStringList{"14/2"} + kBracket +
+               QStringList{"12/3", "14/2"} + kBracket + Blocks(4, 0, 6) + QStringList{"14/2"}));
 
     QByteArray dept(64, '\0');
     dept.replace(0, 4, "FOOD");

@@ -8,7 +8,9 @@ void TRecordingOperator::ShowProgress() {
     LastProgress = 0;
 }
 
-void TRecordingOperator::CloseProgress() { Shown = false; }
+void TRecordingOperator::CloseProgress() {
+    Shown = false;
+}
 
 void TRecordingOperator::ShowStatus(bool error, const QString &text) {
     if (State == TProgressState::Closed) return;
@@ -17,7 +19,9 @@ void TRecordingOperator::ShowStatus(bool error, const QString &text) {
     if (!error && !CancelPrefix.isEmpty() && text.startsWith(CancelPrefix)) PressCancel();
 }
 
-void TRecordingOperator::SetTotal(int n) { Totals.append(n); }
+void TRecordingOperator::SetTotal(int n) {
+    Totals.append(n);
+}
 
 void TRecordingOperator::SetProgress(int i) {
     LastProgress = i;
@@ -39,8 +43,12 @@ void TRecordingOperator::PressCancel() {
     Shown = false;
 }
 
-void TRecordingOperator::Information(const QString &text) { Boxes << "information: " + text; }
-void TRecordingOperator::Error(const QString &text) { Boxes << "error: " + text; }
+void TRecordingOperator::Information(const QString &text) {
+    Boxes << "information: " + text;
+}
+void TRecordingOperator::Error(const QString &text) {
+    Boxes << "error: " + text;
+}
 
 TAnswer TRecordingOperator::Question(const QString &text, bool) {
     Boxes << "question: " + text;

@@ -10,7 +10,7 @@
 #include "session/operator.h"
 
 class TRecordingOperator : public IOperator {
-public:
+  public:
     struct Line {
         bool Error;
         QString Text;
@@ -35,19 +35,19 @@ public:
     void CancelAtProgress(int n) { CancelProgress = n; }
     void PressCancel();
 
-    QList<Line> Lines;         // every status line shown while not closed
-    QStringList Boxes;         // "information: ...", "error: ...", "question: ..."
-    QList<int> Totals;         // every SetTotal
+    QList<Line> Lines;  // every status line shown while not closed
+    QStringList Boxes;  // "information: ...", "error: ...", "question: ..."
+    QList<int> Totals;  // every SetTotal
     int LastProgress = 0;
     int ProgressCalls = 0;
-    bool Shown = false;        // the progress window is showing
-    int Waits = 0;             // WaitForOperator calls
-    QQueue<TAnswer> Answers;   // answers to questions; Yes when empty
+    bool Shown = false;       // the progress window is showing
+    int Waits = 0;            // WaitForOperator calls
+    QQueue<TAnswer> Answers;  // answers to questions; Yes when empty
 
     QStringList ErrorLines() const;
     QString LastLine() const { return Lines.isEmpty() ? QString() : Lines.last().Text; }
 
-private:
+  private:
     TProgressState State = TProgressState::Running;
     QString CancelPrefix;
     int CancelProgress = -1;

@@ -9,7 +9,7 @@
 #include "programstate.h"
 
 class TTempProgramDir {
-public:
+  public:
     TTempProgramDir() { State.ProgramDir = WithTrailingSeparator(Dir.path()); }
     QString Path(const QString &name) const { return State.ProgramDir + name; }
     void WriteFile(const QString &name, const QByteArray &bytes) const {

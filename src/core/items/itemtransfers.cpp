@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QEventLoop>
-#include <QTimer>
 #include <QHash>
+#include <QTimer>
 #include <cstring>
 
 #include "items/itemtables.h"
@@ -24,13 +24,13 @@ constexpr int kRecyclingPrice = 7;
 
 // Raises the reply window for a table download and puts back the value found.
 class TRetryIntervalGuard {
-public:
+  public:
     explicit TRetryIntervalGuard(TMarvoIBusComm &link) : Link(link), Saved(link.RetryInterval) {
         Link.RetryInterval = kItemRetryInterval;
     }
     ~TRetryIntervalGuard() { Link.RetryInterval = Saved; }
 
-private:
+  private:
     TMarvoIBusComm &Link;
     int Saved;
 };
@@ -46,7 +46,9 @@ void Pause(int ms) {
     loop.exec();
 }
 
-bool MultiItem(const TTransferContext &c) { return c.State.SelectedCount >= 2; }
+bool MultiItem(const TTransferContext &c) {
+    return c.State.SelectedCount >= 2;
+}
 
 // The connect that opens a transfer's own bracket in a multi-item download. A
 // failed connect is reported here and fails the transfer, so the session does
@@ -179,14 +181,16 @@ bool UploadPLU(TTransferContext &c) {
     for (int p = last; p >= first; --p) rowOfBarcode.insert(plu.Cell(p, pcBarcode), p);
     const double totalFactor = double(IntPower(10, d));
     for (int i = 0; i < n; ++i) {
-        const auto *r = reinterpret_cast<const unsigned char *>(sales.constData()) +
-                        i * salesrecord::Size;
+        const auto *r =
+            reinterpret_cast<const unsigned char *>(sales.constData()) + i * salesrecord::Size;
         const int64_t barcode = BcdToInt64(r + salesrecord::Barcode, TRecordLayout::BarcodeDigits);
         if (barcode == 0) continue;
         const int p = rowOfBarcode.value(QString::number(barcode), 0);
         if (p == 0) continue;
-        plu.SetCell(p, pcQuantity, FormatNumber(bytes::I32be(r + salesrecord::Quantity) / 1000.0, 3));
-        plu.SetCell(p, pcTotal, FormatNumber(double(bytes::U48be(r + salesrecord::Total)) / totalFactor, 2));
+        plu.SetCell(p, pcQuantity,
+                    FormatNumber(bytes::I32be(r + salesrecord::Quantity) / 1000.0, 3));
+        plu.SetCell(p, pcTotal,
+                    FormatNumber(double(bytes::U48be(r + salesrecord::Total)) / totalFactor, 2));
     }
     return true;
 }

@@ -70,8 +70,9 @@ void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &l, int decima
         return;
     }
     const double priceFactor = double(IntPower(10, decimals));
-    plu.SetCell(row, pcBarcode,
-                QString::number(BcdToInt64(r + TRecordLayout::Barcode, TRecordLayout::BarcodeDigits)));
+    plu.SetCell(
+        row, pcBarcode,
+        QString::number(BcdToInt64(r + TRecordLayout::Barcode, TRecordLayout::BarcodeDigits)));
     plu.SetCell(row, pcName, RecordText(r + TRecordLayout::Name, l.W));
     plu.SetCell(row, pcPrice, FormatNumber(bytes::I32le(r + l.Price()) / priceFactor, 2));
     plu.SetCell(row, pcDept, QString::number(r[l.Dept()] + 1));

@@ -38,6 +38,7 @@ QString CheckDownloadSelection(const TItemTables &tables, const TMessageTexts &t
 }
 
 QString CheckUploadRange(const TMessageTexts &t, int first, int last) {
-    if (first < 1 || first > 10000 || last < 1 || last > 10000 || last < first) return t.sRangeError;
+    if (first < 1 || first > 10000 || last < 1 || last > 10000 || last < first)
+        return t.sRangeError;
     return QString();
 }

@@ -19,7 +19,9 @@ constexpr int ModelCount = 5;
 const std::array<TModelRecord, ModelCount> &ModelTable();
 
 // Models 1 and 3 keep an electronic journal and use the wide record layouts.
-inline bool HasJournal(int modelNo) { return modelNo == 1 || modelNo == 3; }
+inline bool HasJournal(int modelNo) {
+    return modelNo == 1 || modelNo == 3;
+}
 
 // The register's type code in its status block, mapped to a model number;
 // -1 for a code the program does not know.
@@ -36,7 +38,7 @@ TModelMenus ModelMenus(int modelNo);
 
 // The current model and the limits published to the rest of the program.
 class TModelState {
-public:
+  public:
     int ModelNo = 0;
     TModelRecord CurrentModel;  // all zero until the first SelectModel
     int AppliedModelNo = -1;    // -1 while a Test runs: any model is accepted

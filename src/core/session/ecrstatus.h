@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct TEcrStatus {
-    int PriceDecimals = 2;         // prices travel scaled by 10 to this power
-    bool ReportCleared = true;     // status byte 1 is 0
-    bool PLULockOnReport = true;   // status byte 13 is 0: no PLU changes with an uncleared report
-    bool NotOnSale = true;         // status byte 14 is 0
-    uint32_t SalesCount = 0;       // status bytes 7..10, little-endian
+    int PriceDecimals = 2;        // prices travel scaled by 10 to this power
+    bool ReportCleared = true;    // status byte 1 is 0
+    bool PLULockOnReport = true;  // status byte 13 is 0: no PLU changes with an uncleared report
+    bool NotOnSale = true;        // status byte 14 is 0
+    uint32_t SalesCount = 0;      // status bytes 7..10, little-endian
     bool TypeMatches = true;
 };

@@ -17,7 +17,7 @@ enum class TProgressState : uint8_t {
 enum class TAnswer { Yes, No, Cancel };
 
 class IOperator {
-public:
+  public:
     virtual ~IOperator() = default;
 
     // The progress window. Show resets it to state Running with no total;
@@ -41,7 +41,7 @@ public:
     virtual void Error(const QString &text) = 0;
     virtual TAnswer Question(const QString &text, bool withCancel = false) = 0;
 
-protected:
+  protected:
     void Cancel() {
         if (CancelHandler) CancelHandler();
     }

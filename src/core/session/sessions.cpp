@@ -19,7 +19,9 @@ void TSessions::SetDownloadTransfer(int item, TItemTransfer transfer) {
     DownloadTransfers[item] = std::move(transfer);
 }
 
-void TSessions::SetUploadItem(int item, TUploadItem upload) { UploadItems[item] = std::move(upload); }
+void TSessions::SetUploadItem(int item, TUploadItem upload) {
+    UploadItems[item] = std::move(upload);
+}
 
 QString TSessions::PortName(int portNo) {
     return portNo == 10 ? QString("\\\\.\\COM%1").arg(portNo) : QString("COM%1").arg(portNo);
@@ -32,17 +34,26 @@ QString TSessions::CommNameOf(const TProgramState &state) {
 QString TSessions::DownloadItemName(int item) const {
     const QStringList &names = StateRef.Texts.DownloadItemNames;
     switch (item) {
-        case 8: return "Tariff";
-        case 9: return "CARS";
-        case 11: return names.value(7);  // "Service Info"
-        case 12: return names.value(StateRef.LogoIsTail ? 9 : 8);
-        default: return names.value(item);
+        case 8:
+            return "Tariff";
+        case 9:
+            return "CARS";
+        case 11:
+            return names.value(7);  // "Service Info"
+        case 12:
+            return names.value(StateRef.LogoIsTail ? 9 : 8);
+        default:
+            return names.value(item);
     }
 }
 
-QString TSessions::UploadItemName(int item) const { return StateRef.Texts.UploadItemNames.value(item); }
+QString TSessions::UploadItemName(int item) const {
+    return StateRef.Texts.UploadItemNames.value(item);
+}
 
-TTransferContext TSessions::Context() { return {StateRef, Link, Operator, EcrStatus}; }
+TTransferContext TSessions::Context() {
+    return {StateRef, Link, Operator, EcrStatus};
+}
 
 void TSessions::AbandonFourTimes() {
     for (int i = 0; i < 4; ++i) Link.Disconnect(TerminalId, true);
@@ -99,11 +110,11 @@ bool TSessions::StatusCheck() {
     EcrStatus.NotOnSale = s[14] == 0;
     const int model = ModelOfTypeCode(s[16]);
     if (model >= 0) StateRef.Model.ModelNo = model;
-    EcrStatus.TypeMatches =
-        StateRef.Model.AppliedModelNo == -1 || StateRef.Model.ModelNo == StateRef.Model.AppliedModelNo;
+    EcrStatus.TypeMatches = StateRef.Model.AppliedModelNo == -1 ||
+                            StateRef.Model.ModelNo == StateRef.Model.AppliedModelNo;
     EcrStatus.PLULockOnReport = s[13] == 0;
-    EcrStatus.SalesCount = uint32_t(s[7]) | uint32_t(s[8]) << 8 | uint32_t(s[9]) << 16 |
-                           uint32_t(s[10]) << 24;
+    EcrStatus.SalesCount =
+        uint32_t(s[7]) | uint32_t(s[8]) << 8 | uint32_t(s[9]) << 16 | uint32_t(s[10]) << 24;
     return true;
 }
 
@@ -198,7 +209,8 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
         const auto upload = UploadItems.find(item);
         if (upload == UploadItems.end()) {
             AbandonFourTimes();
-            Operator.ShowStatus(true, t.Upload + name + ": this item cannot be read by this version");
+            Operator.ShowStatus(true,
+                                t.Upload + name + ": this item cannot be read by this version");
             Operator.WaitForOperator();
             return finish(false);
         }

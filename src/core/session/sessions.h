@@ -25,7 +25,7 @@ struct TUploadItem {
 };
 
 class TSessions {
-public:
+  public:
     TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
 
     // Download items 0..15 and upload items 0..7.
@@ -56,7 +56,7 @@ public:
     // Port name of a COM number: "\\.\COM10" for port 10, "COM<n>" otherwise.
     static QString PortName(int portNo);
 
-private:
+  private:
     enum class TKind { Test, Download, Upload };
     bool OpenSession(TKind kind);
     bool StatusCheck();

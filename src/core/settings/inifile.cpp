@@ -7,7 +7,9 @@
 
 namespace {
 
-QByteArray Trimmed(const QByteArray &b) { return b.trimmed(); }
+QByteArray Trimmed(const QByteArray &b) {
+    return b.trimmed();
+}
 
 // The name in "[name]"; a line with no "]" names the section up to its end.
 bool SectionName(const QByteArray &line, QByteArray &name) {

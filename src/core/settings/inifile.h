@@ -16,7 +16,7 @@
 #include <QStringList>
 
 class TIniFile {
-public:
+  public:
     explicit TIniFile(const QString &path);
 
     const QString &FileName() const { return Path; }
@@ -45,7 +45,7 @@ public:
 
     // Defers saving until the batch ends: many keys written in one save.
     class Batch {
-    public:
+      public:
         explicit Batch(TIniFile &ini) : Ini(ini) { ++Ini.BatchDepth; }
         ~Batch() {
             if (--Ini.BatchDepth == 0 && Ini.Dirty) Ini.Save();
@@ -53,14 +53,14 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
-    private:
+      private:
         TIniFile &Ini;
     };
 
     // Writes the lines to disk now; false (and LastError) when that failed.
     bool Save();
 
-private:
+  private:
     struct Found {
         int SectionLine = -1;  // line of "[section]"
         int KeyLine = -1;      // line of "key=value"
@@ -72,8 +72,8 @@ private:
     QString Path;
     void InsertLine(int at, const QByteArray &line);
 
-    QList<QByteArray> Lines;  // without their line ends
-    QList<QByteArray> Ends;   // each line's own end ("\r\n", "\n", or none for a last line)
+    QList<QByteArray> Lines;      // without their line ends
+    QList<QByteArray> Ends;       // each line's own end ("\r\n", "\n", or none for a last line)
     QByteArray LineEnd = "\r\n";  // for lines we add
     int BatchDepth = 0;
     bool Dirty = false;

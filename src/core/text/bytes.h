@@ -7,7 +7,9 @@
 
 namespace bytes {
 
-inline uint16_t U16le(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t U16le(const unsigned char *p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline void SetU16le(unsigned char *p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -15,14 +17,18 @@ inline void SetU16le(unsigned char *p, uint32_t v) {
 inline uint32_t U32le(const unsigned char *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline int32_t I32le(const unsigned char *p) { return int32_t(U32le(p)); }
+inline int32_t I32le(const unsigned char *p) {
+    return int32_t(U32le(p));
+}
 inline void SetU32le(unsigned char *p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 inline uint32_t U32be(const unsigned char *p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
-inline int32_t I32be(const unsigned char *p) { return int32_t(U32be(p)); }
+inline int32_t I32be(const unsigned char *p) {
+    return int32_t(U32be(p));
+}
 inline void SetU32be(unsigned char *p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * (3 - i)));
 }

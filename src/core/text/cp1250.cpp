@@ -53,7 +53,9 @@ QString Decode(const char *bytes, int length) {
     return out;
 }
 
-QString Decode(const QByteArray &bytes) { return Decode(bytes.constData(), int(bytes.size())); }
+QString Decode(const QByteArray &bytes) {
+    return Decode(bytes.constData(), int(bytes.size()));
+}
 
 QByteArray Encode(const QString &text, bool *ok) {
     QByteArray out(text.size(), Qt::Uninitialized);

@@ -26,7 +26,9 @@ constexpr unsigned char kUpperPairs[][2] = {{156, 140}, {159, 143}, {179, 163},
 
 }  // namespace
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 bool IsTariffLetter(QChar c) {
     char16_t u = c.unicode();
@@ -120,11 +122,14 @@ QStringList &SplitText(const QString &text, const QString &separator, QStringLis
     return list;
 }
 
-int BcdByteCount(int digits) { return (digits - 1) / 2 + 1; }
+int BcdByteCount(int digits) {
+    return (digits - 1) / 2 + 1;
+}
 
 int64_t BcdToInt64(const unsigned char *bytes, int digits) {
     int64_t v = 0;
-    for (int i = 0; i < BcdByteCount(digits); ++i) v = v * 100 + (bytes[i] >> 4) * 10 + (bytes[i] & 0x0F);
+    for (int i = 0; i < BcdByteCount(digits); ++i)
+        v = v * 100 + (bytes[i] >> 4) * 10 + (bytes[i] & 0x0F);
     return v;
 }
 

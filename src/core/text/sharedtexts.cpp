@@ -57,7 +57,7 @@ TSharedTexts::TSharedTexts() {
     UploadItemNames = {"PLU", "department", "recycling", "parameter", "FastSaleButton"};
     ModelNames = {"Kalmiron Plus", "KALMIRON E", "Tessik Plus", "Tessik E", "VODEN T"};
 
-    PLU.Titles = {"NO.",   "Barcode", "Name",  "Unit price", "Department", "Stocks",
+    PLU.Titles = {"NO.",     "Barcode",  "Name",  "Unit price", "Department", "Stocks",
                   "Recycle", "Quantity", "Total", "Alkohol",    "Update"};
     PLU.Limits = {5, 13, 24, 9, 1, 10, 3, 10, 10, 30, 1};
     Dept.Titles = {"NO.", "Name", "Tax", "Unit price", "Update"};

@@ -98,8 +98,18 @@ struct TSharedTexts {
 
 // PLU grid columns.
 enum TPLUColumn {
-    pcNo = 0, pcBarcode, pcName, pcPrice, pcDept, pcStock, pcRecycle, pcQuantity, pcTotal,
-    pcAlcohol, pcUpdate, PLUColumnCount
+    pcNo = 0,
+    pcBarcode,
+    pcName,
+    pcPrice,
+    pcDept,
+    pcStock,
+    pcRecycle,
+    pcQuantity,
+    pcTotal,
+    pcAlcohol,
+    pcUpdate,
+    PLUColumnCount
 };
 // Department grid columns.
 enum TDeptColumn { dcNo = 0, dcName, dcTax, dcPrice, dcUpdate, DeptColumnCount };

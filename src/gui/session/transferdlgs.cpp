@@ -122,7 +122,8 @@ bool TUploadDlg::ShowUploadDialog() {
     // The last model has no recycling and no fast sale buttons to read.
     if (State.Model.ModelNo >= 4)
         for (int item : {2, 4})
-            if (QListWidgetItem *i = CheckListBox1->item(item)) i->setFlags(Qt::ItemIsUserCheckable);
+            if (QListWidgetItem *i = CheckListBox1->item(item))
+                i->setFlags(Qt::ItemIsUserCheckable);
     if (exec() != QDialog::Accepted) return false;
     State.UploadItems.clear();
     for (int i = 0; i < CheckListBox1->count(); ++i)

@@ -14,7 +14,7 @@ struct TProgramState;
 
 class TTransferDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     QListWidget *CheckListBox1;
     QGroupBox *PLURangeGroupBox;
     QSpinBox *RangeBeginEdit;
@@ -30,7 +30,7 @@ public:
     bool Ticked(int item) const;
     int TickedCount() const;
 
-protected:
+  protected:
     TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
                  QWidget *parent);
     // Refills the list with `names`, nothing ticked; the spin maxima follow the model.
@@ -44,23 +44,23 @@ protected:
 
 class TDownloadDlg : public TTransferDlg {
     Q_OBJECT
-public:
+  public:
     TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
     // True on OK (also with nothing ticked): DownloadItems, SelectedCount and
     // the range are set.
     bool ShowDownloadDialog();
 
-protected:
+  protected:
     QString FormCloseQuery() override;
 };
 
 class TUploadDlg : public TTransferDlg {
     Q_OBJECT
-public:
+  public:
     TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
     // True on OK with at least one item ticked: UploadItems and the range are set.
     bool ShowUploadDialog();
 
-protected:
+  protected:
     QString FormCloseQuery() override;
 };
