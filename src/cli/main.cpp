@@ -45,7 +45,9 @@ Options:
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
                                    message, fastsalebutton, tariff, cars,
-                                   serviceinfo
+                                   serviceinfo (tariff and cars send the
+                                   tables as the window's editors keep them:
+                                   from here, empty tables)
                          upload:   plu, department, recycling, parameter,
                                    fastsalebutton
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "sim/ecrsim.h"
+#include "sim/simtables.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption pluWithReport(
         "plu-with-report", "PLUs may change while the report is not cleared (status byte 13).");
     const QCommandLineOption sales("sales", "Sales count, status bytes 7..10.", "N");
+    const QCommandLineOption report("report",
+                                    "Text of the PLU report the register hands out (a file).",
+                                    "FILE");
     const QCommandLineOption status("status", "Set status byte I to V (repeatable).", "I=V");
     const QCommandLineOption silent("silent", "Hear everything, answer nothing.");
     const QCommandLineOption silence("silence", "No answer to these blocks.", "SPEC");
@@ -83,7 +87,7 @@ int main(int argc, char *argv[]) {
     p.addOptions({link,      quiet,  log,           logFile, speed,  type,   decimals,
                   uncleared, onSale, pluWithReport, sales,   status, silent, silence,
                   nak,       busy,   badChecksum,   noise,   split,  pace,   seed,
-                  load,      save,   rom,           ram});
+                  load,      save,   rom,           ram,     report});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -122,6 +126,11 @@ int main(int argc, char *argv[]) {
         const uint n = p.value(sales).toUInt(&ok, 0);
         if (!ok) return Fail("--sales: a number 0..4294967295");
         reg.SetSalesCount(n);
+    }
+    if (p.isSet(report)) {
+        QFile f(p.value(report));
+        if (!f.open(QIODevice::ReadOnly)) return Fail("--report: cannot read " + p.value(report));
+        SetSimReportText(reg, f.readAll());
     }
     for (const QString &s : p.values(status)) {
         const QStringList iv = s.split('=');

@@ -253,6 +253,9 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs) {
     LastAnswer = 0;
     RxPos = 0;
     RxState = TRxState::Nothing;
+    // A closed port will not answer: waiting out the window (and every retry
+    // after it) would only keep the operator waiting.
+    if (!isActive()) return TReplyKind::rkTimeout;
 
     // The reply window starts when the line has carried everything out.
     RunUntil([this] { return SendFinished || AbortRequest; });
