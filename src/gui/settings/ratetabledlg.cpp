@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogbuttons.h"
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
 #include "settingsedits.h"
@@ -46,20 +47,11 @@ TRateTableDlg::TRateTableDlg(TProgramState &state, QWidget *parent, const TKeys 
     connect(TaxFreeCB, &QComboBox::currentIndexChanged, this,
             [this](int index) { SelectionChanged(index); });
 
-    OKBtn = new QPushButton("OK", this);
-    OKBtn->setObjectName("OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         Save();
         accept();
     });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
