@@ -12,6 +12,7 @@
 #include "programstate.h"
 #include "session/operator.h"
 #include "session/staging.h"
+#include "session/transferbracket.h"
 #include "text/bytes.h"
 #include "text/helpers.h"
 
@@ -44,24 +45,6 @@ void Pause(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool MultiItem(const TTransferContext &c) {
-    return c.State.SelectedCount >= 2;
-}
-
-// The connect that opens a transfer's own bracket in a multi-item download. A
-// failed connect is reported here and fails the transfer, so the session does
-// not go on with its next item on a closed port.
-bool ConnectForItem(TTransferContext &c) {
-    if (!MultiItem(c)) return true;
-    if (c.Link.Connect(TerminalId, false)) return true;
-    for (int i = 0; i < 4; ++i) c.Link.Disconnect(TerminalId, true);
-    const TMessageTexts &t = c.State.Texts.MessageTexts;
-    c.Operator.ShowStatus(true, t.sConnect + t.sError);
-    c.Operator.WaitForOperator();
-    c.Link.ClosePort();
-    return false;
 }
 
 }  // namespace
@@ -99,13 +82,13 @@ bool DownloadPLU(TTransferContext &c) {
             plu.SetRefused(p, true);
         }
     }
-    if (MultiItem(c)) c.Link.Disconnect(TerminalId, false);
+    if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     return true;
 }
 
 bool DownloadDepartments(TTransferContext &c) {
     QByteArray sent;
-    if (!ConnectForItem(c)) {
+    if (!OpenOwnBracket(c)) {
         SaveStagingFile(c.State, staging::DownloadDep, sent);
         return false;
     }
@@ -138,7 +121,7 @@ bool DownloadDepartments(TTransferContext &c) {
             }
         }
         if (!ok) Pause(100);
-        if (MultiItem(c)) c.Link.Disconnect(TerminalId, false);
+        if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     }
     SaveStagingFile(c.State, staging::DownloadDep, sent);
     return ok;
@@ -233,7 +216,7 @@ QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals) {
 
 bool DownloadRecycling(TTransferContext &c) {
     const QByteArray area = BuildRecyclingArea(c.State.Tables.Recy, c.EcrStatus.PriceDecimals);
-    if (!ConnectForItem(c)) return false;
+    if (!OpenOwnBracket(c)) return false;
     c.Operator.SetTotal(kRecyclingBlocks);
     for (int i = 0; i < kRecyclingBlocks; ++i) {
         c.Operator.SetProgress(i + 1);
@@ -241,11 +224,7 @@ bool DownloadRecycling(TTransferContext &c) {
                     TBlockData::Size);
         if (!c.Link.WriteBlock(itemcmd::RecycleWrite, i)) return false;
     }
-    if (MultiItem(c)) {
-        c.Operator.ShowStatus(false, c.State.Texts.MessageTexts.Disconnect + "...");
-        c.Link.Disconnect(TerminalId, false);
-    }
-    return true;
+    return CloseOwnBracket(c);
 }
 
 bool UploadRecycling(TTransferContext &c) {

@@ -7,7 +7,7 @@
 #include "session/operator.h"
 #include "session/staging.h"
 #include "settings/paramimage.h"
-#include "settings/transferbracket.h"
+#include "session/transferbracket.h"
 
 namespace {
 

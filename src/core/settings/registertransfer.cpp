@@ -8,7 +8,7 @@
 #include "session/operator.h"
 #include "session/sessions.h"
 #include "session/staging.h"
-#include "settings/transferbracket.h"
+#include "session/transferbracket.h"
 
 namespace {
 

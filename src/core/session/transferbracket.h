@@ -1,7 +1,8 @@
 #pragma once
-// The connect/disconnect bracket that every settings transfer of a multi-item
-// download puts around its own blocks (SelectedCount >= 2). With one item the
-// session's own connection carries the blocks and neither call does anything.
+// The connect/disconnect bracket that every transfer but the PLU download puts
+// around its own blocks in a multi-item download (SelectedCount >= 2). With one
+// item the session's own connection carries the blocks and neither call does
+// anything.
 
 #include "session/transfercontext.h"
 
