@@ -135,7 +135,8 @@ void TMainForm::CreateMenus() {
         {UploadRPItem, &TMainForm::UploadRPItemClick},
         {AboutItem, &TMainForm::AboutItemClick},
     };
-    for (const auto &[action, handler] : bindings) connect(action, &QAction::triggered, this, handler);
+    for (const auto &[action, handler] : bindings)
+        connect(action, &QAction::triggered, this, handler);
 }
 
 void TMainForm::CreateToolbar() {
@@ -159,15 +160,16 @@ void TMainForm::CreateToolbar() {
     NewBtn = button("NewBtn", "New", "New", &TMainForm::NewItemClick);
     OpenBtn = button("OpenBtn", "Open", "Open", &TMainForm::OpenItemClick);
     SaveBtn = button("SaveBtn", "Save", "Save", &TMainForm::SaveItemClick);
-    PreferencesBtn = button("PreferencesBtn", "Parameter", "Preferences",
-                            &TMainForm::ParameterItemClick);
+    PreferencesBtn =
+        button("PreferencesBtn", "Parameter", "Preferences", &TMainForm::ParameterItemClick);
     ToolbarButton971 = button("ToolbarButton971", "Header", "Header", &TMainForm::Message1Click);
     ToolbarButton972 = button("ToolbarButton972", "Vat Rate", "Vat Rate", &TMainForm::axRate1Click);
-    ToolbarButton975 = button("ToolbarButton975", "Service", nullptr,
-                              &TMainForm::ToolbarButton975Click);
-    ToolbarButton973 = button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::HotKey1Click);
-    ToolbarButton974 = button("ToolbarButton974", "Recycling...", "Recycling",
-                              &TMainForm::RecyItemClick);
+    ToolbarButton975 =
+        button("ToolbarButton975", "Service", nullptr, &TMainForm::ToolbarButton975Click);
+    ToolbarButton973 =
+        button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::HotKey1Click);
+    ToolbarButton974 =
+        button("ToolbarButton974", "Recycling...", "Recycling", &TMainForm::RecyItemClick);
     DownLoadBtn = button("DownLoadBtn", "Down", "Download data", &TMainForm::DownloadItemClick);
     UploadBtn = button("UploadBtn", "Upload", "Upload data", &TMainForm::UploadItemClick);
     ExitBtn = button("ExitBtn", "Exit", "Exit", &TMainForm::ExitItemClick);
@@ -201,7 +203,9 @@ void TMainForm::showEvent(QShowEvent *event) {
     }
 }
 
-void TMainForm::FormShow() { ApplyModel(); }
+void TMainForm::FormShow() {
+    ApplyModel();
+}
 
 void TMainForm::ApplyModel() {
     const QString title = State.ApplyModel();
@@ -223,9 +227,13 @@ void TMainForm::ApplyModel() {
     for (QAction *a : {mniariff1, SetDiscount1, mniDriverMessage1}) a->setVisible(menus.Tariff);
 }
 
-void TMainForm::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent(event); }
+void TMainForm::keyPressEvent(QKeyEvent *event) {
+    QMainWindow::keyPressEvent(event);
+}
 
-void TMainForm::ExitItemClick() { close(); }
+void TMainForm::ExitItemClick() {
+    close();
+}
 
 // Commands of subsystems that are not built yet do nothing.
 void TMainForm::mniLoadSDData1Click() {}

@@ -39,7 +39,7 @@ class TfrmCarMsg;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TMainForm(TProgramState &state, QWidget *parent = nullptr);
     ~TMainForm() override;
 
@@ -51,10 +51,10 @@ public:
 
     // File menu
     QMenu *FileMenu;
-    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAs1, *RecyItem,
-        *ParameterItem, *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1,
-        *SetDiscount1, *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1,
-        *PrintItem, *FontItem, *HotKey1, *ExitItem;
+    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAs1, *RecyItem, *ParameterItem,
+        *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1, *SetDiscount1,
+        *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1, *PrintItem, *FontItem,
+        *HotKey1, *ExitItem;
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem;
@@ -70,8 +70,8 @@ public:
     // Designed but hidden for the whole run.
     QAction *ReportBtn, *TariffBtn, *CarsBtn, *DriversBtn, *DiscountBtn;
 
-    QLabel *ClerkLBL1;      // the model's display name on the top bar
-    QBoxLayout *GridPlace;  // where the PLU and department grids stand
+    QLabel *ClerkLBL1;        // the model's display name on the top bar
+    QBoxLayout *GridPlace;    // where the PLU and department grids stand
     QBoxLayout *ReportPlace;  // where the report box stands, under the grids
     TStatus *Status1;
     TProgressForm *ProgressForm;
@@ -102,7 +102,7 @@ public:
     // when cancelled. Tests replace it.
     std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
 
-public slots:
+  public slots:
     void NewItemClick();
     void OpenItemClick();
     void SaveItemClick();
@@ -137,11 +137,11 @@ public slots:
 
     void AboutItemClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     void CreateMenus();
     void CreateSessionForms();
     void CreateToolbar();
@@ -156,7 +156,7 @@ private:
 
     bool Shown = false;
 
-public:
+  public:
     // Item tables (mainform_items.cpp): the PLU grid on the left, the
     // department grid on the right, the report box at the bottom, and the
     // recycling dialog.

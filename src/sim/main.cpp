@@ -63,9 +63,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption pluWithReport(
         "plu-with-report", "PLUs may change while the report is not cleared (status byte 13).");
     const QCommandLineOption sales("sales", "Sales count, status bytes 7..10.", "N");
-    const QCommandLineOption report("report",
-                                    "Text of the PLU report the register hands out (a file).",
-                                    "FILE");
+    const QCommandLineOption report(
+        "report", "Text of the PLU report the register hands out (a file).", "FILE");
     const QCommandLineOption status("status", "Set status byte I to V (repeatable).", "I=V");
     const QCommandLineOption silent("silent", "Hear everything, answer nothing.");
     const QCommandLineOption silence("silence", "No answer to these blocks.", "SPEC");

@@ -6,8 +6,8 @@
 #include "programstate.h"
 #include "session/operator.h"
 #include "session/staging.h"
-#include "settings/paramimage.h"
 #include "session/transferbracket.h"
+#include "settings/paramimage.h"
 
 namespace {
 
