@@ -60,7 +60,9 @@ TEST_F(ParaFixture, EachModelShowsItsFlagsStackedFromTheTop) {
         EXPECT_EQ(dlg.ClerkGB->isVisible(), c.rates);
         EXPECT_TRUE(dlg.BTGB->isVisible());
         // Hidden groups take no place: the flags group comes first for model 4.
-        if (!c.rates) EXPECT_LT(dlg.GroupBox1->y(), 20);
+        if (!c.rates) {
+            EXPECT_LT(dlg.GroupBox1->y(), 20);
+        }
         EXPECT_FALSE(flag(1, 2)->isVisible());
         EXPECT_FALSE(flag(1, 3)->isVisible());
 
@@ -76,8 +78,9 @@ TEST_F(ParaFixture, EachModelShowsItsFlagsStackedFromTheTop) {
         EXPECT_EQ(visible.size(), c.count);
         EXPECT_EQ(visible.mid(visible.size() - 2).join(' '), c.lastTwo);
         // Flag30 stands before Flag27 and Flag31 where they show.
-        if (c.model == 1)
+        if (c.model == 1) {
             EXPECT_EQ(visible.mid(20).join(' '), "Flag30 Flag27 Flag31 Flag32 Flag33");
+        }
         EXPECT_EQ(dlg.focusWidget(), dlg.ScrollBox1);
     }
 }
