@@ -14,6 +14,7 @@
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/reportupload.h"
+#include "items/selectionchecks.h"
 #include "link/marvoibus.h"
 #include "programstate.h"
 #include "session/registry.h"
@@ -58,7 +59,8 @@ Options:
   -h, --help           this text
 
 Exit status: 0 on success; 1 when the session failed (the reason is on
-stderr); 2 for wrong usage or an unreadable file; 3 when the register refused
+stderr); 2 for wrong usage, an unreadable file or rows that fail the checks
+made before a download (nothing is sent then); 3 when the register refused
 some PLU or department records (they are listed).
 )";
 
@@ -215,6 +217,14 @@ int main(int argc, char *argv[]) {
             if (!QFileInfo::exists(file)) return Usage(file + ": no such file");
             state.Tables.NewDocument();
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
+            // The checks the download dialog makes before anything is sent.
+            const QString problem = CheckDownloadSelection(
+                state.Tables, state.Texts.MessageTexts, items.contains(0), items.contains(1),
+                state.RangeFirst, state.RangeLast, state.Model.PLUCount);
+            if (!problem.isEmpty()) {
+                op.Error(problem);
+                return 2;
+            }
         }
         state.DownloadItems = items;
         state.SelectedCount = int(items.size());

@@ -1,0 +1,78 @@
+// veltrano-cli as a user runs it: a separate process against the simulated
+// register on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "settings/inifile.h"
+#include "sim/simfixture.h"
+#include "sim/simtables.h"
+#include "tempprogramdir.h"
+
+namespace {
+
+struct CliFixture : ::testing::Test {
+    TTempProgramDir dir;
+    TSimFixture sim;
+    QString out, err;
+
+    void SetUp() override { ASSERT_TRUE(sim.Start()) << sim.Error.toStdString(); }
+
+    int Run(QStringList args) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
+        p.setArguments(
+            QStringList{"--dir", dir.State.ProgramDir, "--port", sim.Device(), "--quiet"} + args);
+        p.start();
+        if (!p.waitForFinished(60000)) return -1;
+        out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(CliFixture, TestDownloadUploadRoundTrip) {
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("Tessik Plus"));
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("Other", "Service", -1), 2);
+
+    dir.WriteFile("shop.PLU",
+                  "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n"
+                  "42\tBREAD\t1.20\t2\t0.000\t0\t0\t0\t0\t\r\n");
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t\r\n");
+    // The register refuses PLU 2; the rest goes through and the exit status says so.
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:1", TSimFault::Nak, nak));
+    sim.Register().AddFault(nak[0]);
+    EXPECT_EQ(
+        Run({"download", "--items", "plu,department", "--range", "1-3", dir.Path("shop.PLU")}), 3);
+    EXPECT_TRUE(err.contains("The register refused PLU: 2")) << err.toStdString();
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 4), QByteArray("MILK"));
+
+    ASSERT_EQ(Run({"upload", "--items", "plu,department", "--range", "1-3", dir.Path("back.PLU")}),
+              0)
+        << err.toStdString();
+    EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t1\t12.500\t0\t"));
+    EXPECT_TRUE(dir.ReadFile("back.DEP").startsWith("FOOD\t1\t0.00\t\r\nGRUPA 2\t"));
+}
+
+TEST_F(CliFixture, WrongUsageAndSilentRegister) {
+    EXPECT_EQ(Run({"download", "--items", "plu"}), 2);  // no file
+    EXPECT_EQ(Run({"download", "--items", "bogus", "x.PLU"}), 2);
+    EXPECT_EQ(Run({"upload", "--range", "9-3", "x.PLU"}), 2);
+    EXPECT_TRUE(err.contains("Invalid PLU range"));
+    // The rows about to be sent get the download dialog's checks.
+    dir.WriteFile("bad.PLU", "\tNO BARCODE\t1.00\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    EXPECT_EQ(Run({"download", "--items", "plu", dir.Path("bad.PLU")}), 2);
+    EXPECT_TRUE(err.contains("The BarCode of PLU can't be empty")) << err.toStdString();
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+
+    sim.Register().SetSilent(true);
+    // A register that never answers: the connect fails after its attempts.
+    EXPECT_EQ(Run({"report"}), 1);
+    EXPECT_TRUE(err.contains("Connect...Error")) << err.toStdString();
+}
