@@ -19,8 +19,8 @@
 #include "items/itemfiles.h"
 #include "items/itemgrid.h"
 #include "mainform.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 
 namespace {
 

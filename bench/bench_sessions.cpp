@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "items/itemtables.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "sim/simfixture.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "mainform.h"
-#include "programstate.h"
+#include "session/programstate.h"
 
 static long ResidentKiB() {
     QFile f("/proc/self/status");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, when it is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev qt6-qpa-plugins
+packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev qt6-qpa-plugins
           libgtest-dev xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

@@ -13,10 +13,10 @@
 
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
-#include "items/reportupload.h"
+#include "session/reportupload.h"
 #include "items/selectionchecks.h"
 #include "link/marvoibus.h"
-#include "programstate.h"
+#include "session/programstate.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"

@@ -4,7 +4,7 @@
 // the keyboard, so an error line needs no OK and a question gets the scripted
 // default answer.
 
-#include "session/operator.h"
+#include "text/operator.h"
 
 class TTerminalOperator : public IOperator {
   public:

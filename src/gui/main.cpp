@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "mainform.h"
-#include "programstate.h"
+#include "session/programstate.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);

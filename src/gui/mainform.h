@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "programstate.h"
+#include "session/programstate.h"
 #include "settings/registertables.h"
 
 class QAction;

@@ -2,7 +2,7 @@
 #include <QPlainTextEdit>
 
 #include "items/itemgrid.h"
-#include "items/reportupload.h"
+#include "session/reportupload.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/registry.h"

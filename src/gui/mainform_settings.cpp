@@ -12,7 +12,7 @@
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
-#include "settings/registertransfer.h"
+#include "session/registertransfer.h"
 #include "settings/servicepassword.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "session/operator.h"
+#include "text/operator.h"
 
 class QLabel;
 class QProgressBar;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "items/itemtables.h"
-#include "items/itemtransfers.h"
+#include "session/itemtransfers.h"
 #include "items/records.h"
-#include "items/reportupload.h"
+#include "session/reportupload.h"
 #include "recordingoperator.h"
 #include "session/registry.h"
 #include "session/sessions.h"

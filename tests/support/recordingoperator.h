@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "session/operator.h"
+#include "text/operator.h"
 
 class TRecordingOperator : public IOperator {
   public:

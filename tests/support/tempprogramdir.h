@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "programstate.h"
+#include "session/programstate.h"
 
 class TTempProgramDir {
   public:

@@ -1,14 +1,12 @@
-// Every test program runs inside a QApplication (offscreen), so tests can use
-// event loops, timers, serial ports and widgets alike.
+// A test program without windows runs inside a QCoreApplication, so tests can
+// use event loops, timers and serial ports.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

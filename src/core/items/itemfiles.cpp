@@ -6,7 +6,7 @@
 #include <QSaveFile>
 
 #include "itemtables.h"
-#include "session/operator.h"
+#include "text/operator.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
 

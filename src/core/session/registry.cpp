@@ -1,12 +1,12 @@
 #include "registry.h"
 
 #include "items/itemtables.h"
-#include "items/itemtransfers.h"
-#include "programstate.h"
+#include "session/itemtransfers.h"
+#include "session/programstate.h"
 #include "session/sessions.h"
 #include "settings/paramimage.h"
-#include "settings/paramtransfer.h"
-#include "settings/registertransfer.h"
+#include "session/paramtransfer.h"
+#include "session/registertransfer.h"
 
 namespace {
 

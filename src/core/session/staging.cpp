@@ -2,7 +2,7 @@
 
 #include <QSaveFile>
 
-#include "programstate.h"
+#include "session/programstate.h"
 
 bool SaveStagingFile(const TProgramState &state, const QString &name, const QByteArray &bytes) {
     QSaveFile f(state.StagingDir() + name);

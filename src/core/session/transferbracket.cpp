@@ -1,8 +1,8 @@
 #include "transferbracket.h"
 
 #include "link/marvoibus.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 
 namespace {
 

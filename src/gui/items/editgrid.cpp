@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "session/operator.h"
+#include "text/operator.h"
 
 namespace {
 

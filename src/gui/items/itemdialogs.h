@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "session/operator.h"
+#include "text/operator.h"
 
 class QDialog;
 class QFont;

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "link/portmap.h"
-#include "programstate.h"
+#include "session/programstate.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 

@@ -9,8 +9,8 @@
 
 #include "link/marvoibus.h"
 #include "link/serialpostinfo.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 #include "session/transfercontext.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "items/selectionchecks.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 
 TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
                            QWidget *parent)

@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-#include "programstate.h"
+#include "session/programstate.h"
 #include "settings/ecrsettings.h"
 
 class QGroupBox;

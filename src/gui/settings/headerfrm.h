@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <array>
 
-#include "programstate.h"
+#include "session/programstate.h"
 #include "settings/ecrsettings.h"
 
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "programstate.h"
+#include "session/programstate.h"
 
 class QComboBox;
 class QGroupBox;

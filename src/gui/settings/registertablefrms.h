@@ -14,7 +14,7 @@
 #include <QTableWidget>
 #include <functional>
 
-#include "programstate.h"
+#include "session/programstate.h"
 #include "settings/registertables.h"
 
 class QPushButton;

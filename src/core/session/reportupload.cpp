@@ -2,8 +2,8 @@
 
 #include "items/records.h"
 #include "link/marvoibus.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 #include "session/sessions.h"
 #include "session/transfercontext.h"
 #include "text/cp1250.h"

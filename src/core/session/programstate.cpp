@@ -1,4 +1,4 @@
-#include "programstate.h"
+#include "session/programstate.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "link/marvoibus.h"
-#include "programstate.h"
-#include "session/operator.h"
+#include "session/programstate.h"
+#include "text/operator.h"
 #include "session/sessions.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
