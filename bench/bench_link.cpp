@@ -60,7 +60,7 @@ bool RoundTrips() {
     t.start();
     for (int i = 0; i < N; ++i) {
         std::memset(sim.Link.BlockData.data(), i, 256);
-        if (!sim.Link.WriteBlock(13, i)) {
+        if (sim.Link.WriteBlock(13, i) != TLinkResult::Ok) {
             std::fprintf(stderr, "bench_link: write %d failed\n", i);
             return false;
         }
@@ -68,7 +68,7 @@ bool RoundTrips() {
     const double writeS = t.nsecsElapsed() / 1e9;
     t.restart();
     for (int i = 0; i < N; ++i) {
-        if (!sim.Link.ReadBlock(11, i)) {
+        if (sim.Link.ReadBlock(11, i) != TLinkResult::Ok) {
             std::fprintf(stderr, "bench_link: read %d failed\n", i);
             return false;
         }
@@ -88,7 +88,7 @@ bool Paced(int writes) {
     t.start();
     for (int i = 0; i < writes; ++i) {
         std::memset(sim.Link.BlockData.data(), i, 256);
-        if (!sim.Link.WriteBlock(13, i)) {
+        if (sim.Link.WriteBlock(13, i) != TLinkResult::Ok) {
             std::fprintf(stderr, "bench_link: paced write %d failed\n", i);
             return false;
         }

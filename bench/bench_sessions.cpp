@@ -11,11 +11,11 @@
 
 #include "items/itemtables.h"
 #include "session/programstate.h"
-#include "text/operator.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
+#include "text/operator.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TRun Run(bool paced, int plus) {
     TSessions sessions(state, sim.Link, op);
     RegisterItemTransfers(sessions);
 
-    state.DownloadItems = {0};
+    state.DownloadItems = {TDownloadItem::PLU};
     state.SelectedCount = 1;
     state.RangeFirst = 1;
     state.RangeLast = plus;
@@ -71,7 +71,7 @@ TRun Run(bool paced, int plus) {
     if (!sessions.DownloadSession()) return run;
     run.DownloadS = t.nsecsElapsed() / 1e9;
 
-    state.UploadItems = {0};
+    state.UploadItems = {TUploadItem::PLU};
     t.restart();
     if (!sessions.UploadSession(nullptr)) return run;
     run.UploadS = t.nsecsElapsed() / 1e9;

@@ -6,18 +6,19 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
-#include "session/reportupload.h"
 #include "items/selectionchecks.h"
 #include "link/marvoibus.h"
+#include "link/portopener.h"
 #include "session/programstate.h"
 #include "session/registry.h"
+#include "session/reportupload.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
@@ -75,28 +76,29 @@ int Usage(const QString &why) {
     return 2;
 }
 
-// Item numbers of the names in LIST; an unknown name is an error.
-bool ParseItems(const QString &list, bool download, QSet<int> &items, QString &bad) {
-    static const QHash<QString, int> downloadItems = {
-        {"plu", 0},  {"department", 1},  {"recycling", 2},      {"parameter", 3},
-        {"vat", 4},  {"message", 5},     {"fastsalebutton", 6}, {"tariff", 8},
-        {"cars", 9}, {"serviceinfo", 11}};
-    static const QHash<QString, int> uploadItems = {
-        {"plu", 0}, {"department", 1}, {"recycling", 2}, {"parameter", 3}, {"fastsalebutton", 4}};
-    const auto &known = download ? downloadItems : uploadItems;
+// The items named in LIST (names of the item tables); an unknown name is an
+// error.
+template <typename Items, typename Table>
+bool ParseItems(const QString &list, const Table &table, Items &items, QString &bad) {
     for (const QString &name : list.split(',', Qt::SkipEmptyParts)) {
         const QString n = name.trimmed().toLower();
-        if (!known.contains(n)) {
+        const auto known = std::find_if(table.begin(), table.end(), [&n](const auto &info) {
+            return *info.CliName && n == QLatin1String(info.CliName);
+        });
+        if (known == table.end()) {
             bad = n;
             return false;
         }
-        items.insert(known.value(n));
+        items.insert(known->Item);
     }
     return true;
 }
 
-bool TouchesTables(const QSet<int> &items) {
-    return items.contains(0) || items.contains(1) || items.contains(2);
+// The items that read or write the item file set.
+template <typename Item>
+bool TouchesTables(const TItemSet<Item> &items) {
+    return items.contains(Item::PLU) || items.contains(Item::Department) ||
+           items.contains(Item::Recycling);
 }
 
 // Lists the rows the register refused; true when there were any.
@@ -137,22 +139,16 @@ int main(int argc, char *argv[]) {
     state.LoadCommSettings();
     state.ApplyModel();
     if (p.isSet(portOpt)) {
-        const QString port = p.value(portOpt);
-        // "COM3" or "\\.\COM10" picks a COM number; anything else is a device.
-        static const QRegularExpression com(R"(^(\\\\\.\\)?COM(\d+)$)",
-                                            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = com.match(port);
-        if (m.hasMatch())
-            state.PortNo = m.captured(2).toInt();
-        else
-            state.PortDevice = port;
+        // "COM3", "\\.\COM10" or "3" picks a COM number; anything else is a device.
+        const TPortArgument port = ParsePortArgument(p.value(portOpt));
+        state.PortNo = port.PortNo;
+        state.PortDevice = port.Device;
     }
+    if (p.isSet(traceOpt)) state.TraceFile = p.value(traceOpt);
 
     TTerminalOperator op(p.isSet(quietOpt));
     TMarvoIBusComm link;
-    link.SetProgramState(&state);
-    link.Operator = &op;
-    if (p.isSet(traceOpt)) link.SetTraceFile(p.value(traceOpt));
+    link.SetTiming(TLinkTiming::FromEnvironment());
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);
 
@@ -189,13 +185,16 @@ int main(int argc, char *argv[]) {
     if (command != "download" && command != "upload") return Usage("unknown command " + command);
 
     const bool download = command == "download";
-    QSet<int> items;
+    const QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
+    TDownloadItems downloadItems;
+    TUploadItems uploadItems;
     QString bad;
-    if (!ParseItems(p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling", download,
-                    items, bad))
+    if (download ? !ParseItems(itemList, DownloadItemTable, downloadItems, bad)
+                 : !ParseItems(itemList, UploadItemTable, uploadItems, bad))
         return Usage("unknown item " + bad);
-    if (items.isEmpty()) return Usage("no items given");
-    if (TouchesTables(items) && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
+    if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
+    const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
+    if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
 
     state.RangeFirst = 1;
     state.RangeLast = state.Model.PLUCount;
@@ -213,21 +212,22 @@ int main(int argc, char *argv[]) {
     }
 
     if (download) {
-        if (TouchesTables(items)) {
+        if (tables) {
             if (!QFileInfo::exists(file)) return Usage(file + ": no such file");
             state.Tables.NewDocument();
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
-                state.Tables, state.Texts.MessageTexts, items.contains(0), items.contains(1),
-                state.RangeFirst, state.RangeLast, state.Model.PLUCount);
+                state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),
+                downloadItems.contains(TDownloadItem::Department), state.RangeFirst,
+                state.RangeLast, state.Model.PLUCount);
             if (!problem.isEmpty()) {
                 op.Error(problem);
                 return 2;
             }
         }
-        state.DownloadItems = items;
-        state.SelectedCount = int(items.size());
+        state.DownloadItems = downloadItems;
+        state.SelectedCount = downloadItems.size();
         if (!sessions.DownloadSession()) return 1;
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
@@ -235,8 +235,8 @@ int main(int argc, char *argv[]) {
         return refused ? 3 : 0;
     }
 
-    state.UploadItems = items;
+    state.UploadItems = uploadItems;
     if (!sessions.UploadSession(nullptr)) return 1;
-    if (TouchesTables(items) && !WriteItemFiles(state.Tables, file, op)) return 2;
+    if (tables && !WriteItemFiles(state.Tables, file, op)) return 2;
     return 0;
 }

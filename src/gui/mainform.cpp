@@ -184,8 +184,6 @@ void TMainForm::CreateToolbar() {
 
 void TMainForm::FormCreate() {
     MarvoIBusComm = new TMarvoIBusComm;
-    MarvoIBusComm->SetProgramState(&State);
-    MarvoIBusComm->Operator = ProgressForm;
     CreateSessionForms();
     // Errors here must not keep the window from opening with what was set up.
     try {

@@ -5,6 +5,7 @@
 
 #include "mainform.h"
 #include "progressform.h"
+#include "session/registertransfer.h"
 #include "session/sessions.h"
 #include "session/transferdlgs.h"
 #include "settings/driverfrm.h"
@@ -12,7 +13,6 @@
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
-#include "session/registertransfer.h"
 #include "settings/servicepassword.h"
 
 namespace {
@@ -50,7 +50,7 @@ void TMainForm::CreateSettingsForms() {
                 return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
             });
         });
-    auto sendTable = [this](int item) {
+    auto sendTable = [this](TDownloadItem item) {
         return [this, item] {
             RegisterTableTransfers(*Sessions, RegisterTables);  // the tables of these editors
             State.DownloadItems = {item};
@@ -58,8 +58,8 @@ void TMainForm::CreateSettingsForms() {
             return Sessions->DownloadSession();
         };
     };
-    frm_TariffTaxMsg->SetDownload(sendTable(TariffItem));
-    frmCarMsg->SetDownload(sendTable(CarsItem));
+    frm_TariffTaxMsg->SetDownload(sendTable(TDownloadItem::Tariff));
+    frmCarMsg->SetDownload(sendTable(TDownloadItem::Cars));
     AskPassword = [this](const QString &caption, const QString &prompt) {
         bool ok = false;
         const QString answer =

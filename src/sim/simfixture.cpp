@@ -1,5 +1,6 @@
 #include "simfixture.h"
 
+#include "link/comm.h"
 #include "link/portmap.h"
 #include "session/transfercontext.h"
 #include "settings/appsettings.h"
@@ -8,9 +9,19 @@
 TSimFixture::TSimFixture() {
     // The first attempt of the speed search finds it.
     Register().SetBaseBaud(9600);
-    Link.RetryInterval = ShortRetryInterval;
-    Link.HandshakeInterval = ShortHandshakeInterval;
-    Link.DisconnectInterval = ShortDisconnectInterval;
+    Link.SetTiming(ShortTiming());
+}
+
+TLinkTiming TSimFixture::ShortTiming() {
+    TLinkTiming t;
+    t.BlockReply = 100;
+    t.DownloadBlockReply = 110;  // distinct, so a test sees which window is set
+    t.TableBlockReply = 120;
+    t.HandshakeReply = 100;
+    t.DisconnectReply = 40;
+    t.Second = 100;
+    t.FailurePause = 20;
+    return t;
 }
 
 TSimFixture::~TSimFixture() {
@@ -21,15 +32,14 @@ TSimFixture::~TSimFixture() {
 bool TSimFixture::Start() {
     if (!Sim.DevicePath().isEmpty()) return true;
     if (!Sim.Start(&Error)) return false;
-    Link.CommName = Sim.DevicePath();
     return true;
 }
 
 bool TSimFixture::Open() {
     if (!Start()) return false;
     Link.SetBaudIndex(tbr115200);
-    if (!Link.OpenPort()) {
-        Error = Link.OpenErrorText();
+    if (!Link.OpenDevice(Sim.DevicePath())) {
+        Error = Sim.DevicePath() + ": " + Link.Comm()->ErrorText();
         return false;
     }
     return true;
@@ -37,7 +47,7 @@ bool TSimFixture::Open() {
 
 bool TSimFixture::Connect() {
     if (!Open()) return false;
-    if (!Link.Connect(TerminalId, false)) {
+    if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
         Error = "no connection to the simulated register";
         return false;
     }

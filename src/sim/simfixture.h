@@ -11,9 +11,10 @@
 // The register listens at 9600 outside a session, so the first attempt of the
 // speed search finds it (set another base speed to test the search).
 // The simulator runs on its own thread, the link on the calling (main) thread
-// with its nested event loops. Reply windows are short (a test that measures
-// the protocol's own timing sets them back). CommName is the pseudo-terminal's
-// path; MapAsCom(dir, n) instead puts it behind COMn in a settings file.
+// with its nested event loops. Reply windows and pauses are short (a test that
+// measures the protocol's own timing sets them back). The link opens the
+// pseudo-terminal's path; MapAsCom(dir, n) instead puts it behind COMn in a
+// settings file.
 
 #include <QString>
 #include <memory>
@@ -35,7 +36,7 @@ class TSimFixture {
 
     // Starts the simulator (set its line options and register first).
     bool Start();
-    // Start when needed, then OpenPort on the simulator's device.
+    // Start when needed, then open the link on the simulator's device.
     bool Open();
     // Open, then Connect(TerminalId, ordinary).
     bool Connect();
@@ -43,8 +44,7 @@ class TSimFixture {
     // Writes [Comm] COMn=<device> into the settings file at `settingsPath`.
     bool MapAsCom(const QString &settingsPath, int n);
 
-    // The short reply windows the fixture sets (ms).
-    static constexpr int ShortRetryInterval = 300;
-    static constexpr int ShortHandshakeInterval = 300;
-    static constexpr int ShortDisconnectInterval = 100;
+    // The short reply windows and pauses the fixture sets: a simulator on a
+    // pseudo-terminal answers within milliseconds.
+    static TLinkTiming ShortTiming();
 };

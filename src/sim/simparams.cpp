@@ -1,5 +1,7 @@
 #include "simparams.h"
 
+#include "model/model.h"
+
 #include "simregister.h"
 
 namespace {
@@ -63,8 +65,8 @@ void InstallParameterImage(TSimRegister &r) {
 }
 
 int SimHeaderWidth(const TSimRegister &r) {
-    const int type = uint8_t(r.Status()[simstatus::TypeCode]);
-    return type == 10 || type == 12 ? 24 : 48;
+    const int model = ModelOfTypeCode(uint8_t(r.Status()[simstatus::TypeCode]));
+    return model < 0 ? 48 : ModelRow(model).HeaderWidth;
 }
 
 QByteArray SimDefaultParamImage(int headerWidth) {

@@ -1,5 +1,7 @@
 #include "simtables.h"
 
+#include "model/model.h"
+
 #include "simregister.h"
 #include "text/bytes.h"
 #include "text/helpers.h"
@@ -58,8 +60,9 @@ TSimReply ReadRecycling(TSimRegister &r, const TSimRequest &q) {
 }  // namespace
 
 bool SimWideLayout(const TSimRegister &r) {
-    const int type = uint8_t(r.Status()[simstatus::TypeCode]);
-    return !(type == 10 || type == 12);
+    // A type code of no known model keeps the wide records of the newer models.
+    const int model = ModelOfTypeCode(uint8_t(r.Status()[simstatus::TypeCode]));
+    return model < 0 || ModelRow(model).WideRecords;
 }
 
 int SimNameWidth(const TSimRegister &r) {

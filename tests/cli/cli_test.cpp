@@ -21,6 +21,10 @@ struct CliFixture : ::testing::Test {
 
     int Run(QStringList args) {
         QProcess p;
+        // The simulator answers at once: a tenth of the register's reply windows.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELTRANO_TIME_SCALE", "0.1");
+        p.setProcessEnvironment(env);
         p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
         p.setArguments(
             QStringList{"--dir", dir.State.ProgramDir, "--port", sim.Device(), "--quiet"} + args);

@@ -45,7 +45,7 @@ TEST(LinkCommands, HandshakeCarriesTerminalDateTimeAndSpeed) {
     TSimFixture sim;
     sim.Link.SetClock(NewYearsEve);
     ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
-    ASSERT_TRUE(sim.Link.Handshake(TerminalId, false));
+    ASSERT_EQ(sim.Link.Handshake(TerminalId, false), TLinkResult::Ok);
     const QByteArray hs = sim.Register().LastHandshake();
     // Block bytes 3..15: terminal id, date and time, speed index, ordinary, 0x37.
     EXPECT_EQ(hs.left(13), QByteArray::fromHex("34120000"
@@ -58,16 +58,16 @@ TEST(LinkCommands, HandshakeCarriesTerminalDateTimeAndSpeed) {
 
     // Program mode clears block byte 14.
     sim.Link.Disconnect(TerminalId, false);
-    ASSERT_TRUE(sim.Link.Handshake(TerminalId, true));
+    ASSERT_EQ(sim.Link.Handshake(TerminalId, true), TLinkResult::Ok);
     EXPECT_EQ(uint8_t(sim.Register().LastHandshake()[11]), 0);
 }
 
 TEST(LinkCommands, SpeedSearchFindsARegisterListeningAt38400) {
     TSimFixture sim;
     sim.Register().SetBaseBaud(38400);
-    sim.Link.HandshakeInterval = 200;
+    sim.Link.Timing.HandshakeReply = 200;
     ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
-    ASSERT_TRUE(sim.Link.Connect(TerminalId, false));
+    ASSERT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Ok);
     // The fourth attempt is acknowledged; then both sides run at 115200.
     EXPECT_EQ(sim.Link.Comm()->BaudRate(), 115200);
     const QList<TSimLogEntry> log = LogOf(sim.Register(), 5);
@@ -91,10 +91,9 @@ TEST(LinkCommands, SpeedSearchFindsARegisterListeningAt38400) {
 TEST(LinkCommands, SilentRegisterCosts21HandshakesOverTheFiveSpeeds) {
     TSimFixture sim;
     sim.Register().SetSilent(true);
-    sim.Link.HandshakeInterval = 20;
+    sim.Link.Timing.HandshakeReply = 20;
     ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
-    EXPECT_FALSE(sim.Link.Connect(TerminalId, false));
-    EXPECT_TRUE(sim.Link.AbortRequested());
+    EXPECT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Timeout);
     const QList<TSimLogEntry> log = LogOf(sim.Register(), 21);
     QTest::qWait(50);  // nothing more comes
     ASSERT_EQ(sim.Register().Log().size(), 21);
@@ -116,7 +115,7 @@ TEST(LinkCommands, IdentityThenStatusReadCarriesTheIdentity) {
     EXPECT_EQ(Data(sim.Link.BlockData), identity);
     EXPECT_TRUE(identity.startsWith("VELTRANO"));
 
-    ASSERT_TRUE(sim.Link.ReadBlock(0, 0));
+    ASSERT_EQ(sim.Link.ReadBlock(0, 0), TLinkResult::Ok);
     const QByteArray status = Data(sim.Link.BlockData);
     EXPECT_EQ(status[simstatus::TypeCode], 12);
     EXPECT_EQ(status[simstatus::PriceDecimals], 3);
@@ -134,12 +133,12 @@ TEST(LinkCommands, MemoryPageRequestsAndAnswers) {
     ASSERT_TRUE(sim.Connect()) << sim.Error.toStdString();
     sim.Register().ClearLog();
 
-    ASSERT_TRUE(sim.Link.ReadMemoryPage(0x0123, 1));
+    ASSERT_EQ(sim.Link.ReadMemoryPage(0x0123, 1), TLinkResult::Ok);
     EXPECT_EQ(Data(sim.Link.BlockData), ram.mid(0x123 * 256, 256));
-    ASSERT_TRUE(sim.Link.ReadMemoryPage(0x0005, 0));
+    ASSERT_EQ(sim.Link.ReadMemoryPage(0x0005, 0), TLinkResult::Ok);
     EXPECT_EQ(Data(sim.Link.BlockData), sim.Register().Rom().mid(5 * 256, 256));
     // A page beyond the image reads as zeros.
-    ASSERT_TRUE(sim.Link.ReadMemoryPage(0xFFFF, 1));
+    ASSERT_EQ(sim.Link.ReadMemoryPage(0xFFFF, 1), TLinkResult::Ok);
     EXPECT_EQ(Data(sim.Link.BlockData), Zeros(256));
 
     const QList<TSimLogEntry> log = LogOf(sim.Register(), 3);
@@ -158,8 +157,8 @@ TEST(LinkCommands, DisconnectWithAbandonAlwaysSucceeds) {
     // A silent register: three sends, still success.
     sim.Register().SetSilent(true);
     sim.Register().ClearLog();
-    sim.Link.DisconnectInterval = 30;
-    EXPECT_TRUE(sim.Link.Disconnect(TerminalId, false));
+    sim.Link.Timing.DisconnectReply = 30;
+    EXPECT_EQ(sim.Link.Disconnect(TerminalId, false), TLinkResult::Ok);
     QList<TSimLogEntry> log = LogOf(sim.Register(), 3);
     QTest::qWait(30);
     ASSERT_EQ(sim.Register().Log().size(), 3);
@@ -171,7 +170,7 @@ TEST(LinkCommands, DisconnectWithAbandonAlwaysSucceeds) {
 
     sim.Register().SetSilent(false);
     sim.Register().ClearLog();
-    EXPECT_TRUE(sim.Link.Disconnect(TerminalId, true));
+    EXPECT_EQ(sim.Link.Disconnect(TerminalId, true), TLinkResult::Ok);
     EXPECT_FALSE(sim.Register().InSession());
     EXPECT_EQ(sim.Register().AbandoningDisconnects(), 1);
     log = LogOf(sim.Register(), 1);
@@ -187,15 +186,15 @@ TEST(LinkCommands, BlocksWrittenAreKeptAndReadBack) {
     QByteArray pattern(256, '\0');
     for (int i = 0; i < 256; ++i) pattern[i] = char(i * 3);
     std::memcpy(sim.Link.BlockData.data(), pattern.constData(), 256);
-    ASSERT_TRUE(sim.Link.WriteBlock(13, 4999));
+    ASSERT_EQ(sim.Link.WriteBlock(13, 4999), TLinkResult::Ok);
     EXPECT_EQ(sim.Register().Block(13, 4999), pattern);
 
     // Reads of blocks nobody wrote are zeros; what is kept under a read
     // command is answered.
-    ASSERT_TRUE(sim.Link.ReadBlock(11, 9));
+    ASSERT_EQ(sim.Link.ReadBlock(11, 9), TLinkResult::Ok);
     EXPECT_EQ(Data(sim.Link.BlockData), Zeros(256));
     sim.Register().SetBlock(11, 9, "PLU nine");
-    ASSERT_TRUE(sim.Link.ReadBlock(11, 9));
+    ASSERT_EQ(sim.Link.ReadBlock(11, 9), TLinkResult::Ok);
     EXPECT_TRUE(Data(sim.Link.BlockData).startsWith("PLU nine"));
 }
 
@@ -204,8 +203,8 @@ TEST(LinkCommands, ProgramStartAndEndBytes) {
     ASSERT_TRUE(sim.Connect()) << sim.Error.toStdString();
     sim.Register().ClearLog();
     sim.Link.BlockData[0] = 0x99;  // not part of these blocks
-    ASSERT_TRUE(sim.Link.ProgramStart(0xBEEF));
-    ASSERT_TRUE(sim.Link.ProgramEnd(0x1234));
+    ASSERT_EQ(sim.Link.ProgramStart(0xBEEF), TLinkResult::Ok);
+    ASSERT_EQ(sim.Link.ProgramEnd(0x1234), TLinkResult::Ok);
     EXPECT_EQ(sim.Register().ProgramStartWord(), 0xBEEF);
     EXPECT_EQ(sim.Register().ProgramEndSum(), 0x1234);
     const QList<TSimLogEntry> log = LogOf(sim.Register(), 2);
@@ -223,12 +222,9 @@ TEST(LinkCommands, RefusedAndBusyBlocksFromTheRegister) {
     sim.Register().AddFault({TSimFault::Nak, 13, 5, 5, -1});
     sim.Register().AddFault({TSimFault::Busy, 12, 0, 0xFFFF, -1});
     ASSERT_TRUE(sim.Connect()) << sim.Error.toStdString();
-    EXPECT_TRUE(sim.Link.WriteBlock(13, 4));
-    EXPECT_FALSE(sim.Link.WriteBlock(13, 5));
-    EXPECT_TRUE(sim.Link.RecordRefused);
-    EXPECT_FALSE(sim.Link.ReportBlocked);
-    EXPECT_FALSE(sim.Link.WriteBlock(12, 1));
-    EXPECT_TRUE(sim.Link.ReportBlocked);
+    EXPECT_EQ(sim.Link.WriteBlock(13, 4), TLinkResult::Ok);
+    EXPECT_EQ(sim.Link.WriteBlock(13, 5), TLinkResult::Refused);
+    EXPECT_EQ(sim.Link.WriteBlock(12, 1), TLinkResult::Busy);
     EXPECT_FALSE(sim.Register().HasBlock(13, 5));
 }
 
@@ -243,9 +239,9 @@ TEST(LinkCommands, ReadsGetThroughANoisyLine) {
     sim.Register().ClearLog();
     for (int blk = 0; blk < 6; ++blk) {
         sim.Register().SetBlock(11, blk, QByteArray(256, char(0x80 + blk)));
-        ASSERT_TRUE(sim.Link.ReadBlock(11, blk)) << "block " << blk;
+        ASSERT_EQ(sim.Link.ReadBlock(11, blk), TLinkResult::Ok) << "block " << blk;
         EXPECT_EQ(Data(sim.Link.BlockData), QByteArray(256, char(0x80 + blk))) << "block " << blk;
-        ASSERT_TRUE(sim.Link.WriteBlock(13, blk)) << "block " << blk;
+        ASSERT_EQ(sim.Link.WriteBlock(13, blk), TLinkResult::Ok) << "block " << blk;
     }
     int silent = 0, checksumFailures = 0;
     for (const TSimLogEntry &e : sim.Register().Log()) silent += e.Reply == "silent";
@@ -274,20 +270,19 @@ TEST(LinkCommands, ARegisterThatGoesAwayEndsTheWaitsAndClosesThePort) {
     sim.Link.RetryInterval = 50;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(sim.Link.ReadBlock(0, 0));
+    EXPECT_NE(sim.Link.ReadBlock(0, 0), TLinkResult::Ok);
     EXPECT_LT(clock.elapsed(), 3000);
     QTest::qWait(20);
     EXPECT_FALSE(sim.Link.isActive());
-    EXPECT_FALSE(sim.Link.WriteBlock(13, 0));
+    EXPECT_NE(sim.Link.WriteBlock(13, 0), TLinkResult::Ok);
 }
 
 TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
     auto *port = new TScriptComm;
     TMarvoIBusComm link(port);
-    link.CommName = "/dev/scripted";
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenDevice("/dev/scripted"));
     link.SetBaudIndex(tbr57600);
-    ASSERT_TRUE(link.WakeUp());
+    ASSERT_EQ(link.WakeUp(), TLinkResult::Ok);
     ASSERT_EQ(port->Writes.size(), 1);
     EXPECT_EQ(port->Writes[0].Bytes, QByteArray(64, char(0x66)));
     EXPECT_EQ(port->Writes[0].Baud, 4800);
@@ -296,7 +291,7 @@ TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
     port->Writes.clear();
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(link.WakeUpTwice());
+    ASSERT_EQ(link.WakeUpTwice(), TLinkResult::Ok);
     ASSERT_EQ(port->Writes.size(), 2);
     EXPECT_GE(port->Writes[1].AtMs - port->Writes[0].AtMs, 1000);
     EXPECT_EQ(port->Writes[1].Baud, 4800);
@@ -306,7 +301,7 @@ TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
     port->Writes.clear();
     QTimer::singleShot(100, [&] { link.Abort(); });
     clock.restart();
-    EXPECT_FALSE(link.WakeUpTwice());
+    EXPECT_NE(link.WakeUpTwice(), TLinkResult::Ok);
     EXPECT_LT(clock.elapsed(), 900);
     EXPECT_EQ(port->Writes.size(), 1);
     EXPECT_EQ(port->BaudRate(), 4800);
@@ -318,12 +313,12 @@ TEST(LinkCommands, DelayRunsOnTheWallClockAndEndsOnCancel) {
     clock.start();
     bool ticked = false;
     QTimer::singleShot(200, [&] { ticked = true; });  // the event loop runs meanwhile
-    EXPECT_TRUE(link.Delay(1));
+    EXPECT_EQ(link.Delay(1), TLinkResult::Ok);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_TRUE(ticked);
 
     QTimer::singleShot(50, [&] { link.Abort(); });
     clock.restart();
-    EXPECT_FALSE(link.Delay(5));
+    EXPECT_NE(link.Delay(5), TLinkResult::Ok);
     EXPECT_LT(clock.elapsed(), 2000);
 }

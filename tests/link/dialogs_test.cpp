@@ -13,6 +13,7 @@
 #include "link/commdlg.h"
 #include "link/detectportdlg.h"
 #include "link/marvoibus.h"
+#include "link/portopener.h"
 #include "recordingoperator.h"
 #include "sim/simfixture.h"
 #include "tempprogramdir.h"
@@ -136,14 +137,14 @@ TEST(DetectPort, FindsTheRegisterOnTheSecondOfTwoPortsAndKeepsIt) {
     op.Answers.enqueue(TAnswer::Yes);
     TDetectPortDlg dlg(dir.State, &op);  // enumerates: COM3 and COM4 are mapped to existing devices
     EXPECT_TRUE(dlg.PortList.endsWith(",COM3,COM4")) << dlg.PortList.toStdString();
-    dlg.MarvoIBusComm1->HandshakeInterval = 20;
+    dlg.MarvoIBusComm1->Timing.HandshakeReply = 20;
     EXPECT_EQ(dlg.MarvoIBusComm1->RetryInterval, 2000);
     EXPECT_EQ(dlg.MarvoIBusComm1->RetryCount, 10);
     EXPECT_EQ(dlg.MarvoIBusComm1->BaudRate, tbr115200);
 
     // Only ports 3 and 4: fields 1 and 2 are not tried, 5..10 stay empty.
     TDetectPortDlg only34(dir.State, &op, {"COM3", "COM4"});
-    only34.MarvoIBusComm1->HandshakeInterval = 20;
+    only34.MarvoIBusComm1->Timing.HandshakeReply = 20;
     only34.DetectBtnClick();
     EXPECT_EQ(Fields(only34), (QStringList{No, No, No, Found, "", "", "", "", "", ""}));
     EXPECT_EQ(op.Boxes, QStringList{"question: Port found! Do you want to apply it?"});
@@ -200,7 +201,7 @@ TEST(DetectPort, Port10IsTriedByItsDeviceName) {
     op.Answers.enqueue(TAnswer::Yes);
     TDetectPortDlg dlg(dir.State, &op, {"COM10"});
     dlg.DetectBtnClick();
-    EXPECT_EQ(dlg.MarvoIBusComm1->CommName, "\\\\.\\COM10");
+    EXPECT_EQ(PortName(10), "\\\\.\\COM10");  // the name the dialog opens port 10 by
     EXPECT_EQ(Fields(dlg).last(), Found);
     EXPECT_EQ(dir.State.PortNo, 10);
 }

@@ -32,9 +32,8 @@ QByteArray AnswerFrame(int command, int blockNo, const QByteArray &data, bool go
 // A link on a scripted port, opened, with short reply windows.
 struct ScriptedLink {
     ScriptedLink() : port(new TScriptComm), link(port) {
-        link.CommName = "/dev/scripted";
         link.RetryInterval = 40;
-        EXPECT_TRUE(link.OpenPort());
+        EXPECT_TRUE(link.OpenDevice("/dev/scripted"));
     }
     // Answers the send with this index with `bytes` after `afterMs`.
     void AnswerSend(int index, const QByteArray &bytes, int afterMs = 1) {
@@ -67,11 +66,10 @@ TEST(LinkEngine, WriteRetriesAreCountedExactly) {
         s.link.RetryCount = c.retryCount;
         s.link.RetryInterval = 15;
         if (c.ackedSend >= 0) s.AnswerSend(c.ackedSend, Ack);
-        EXPECT_EQ(s.link.WriteBlock(13, 4), c.success)
+        EXPECT_EQ(s.link.WriteBlock(13, 4), c.success ? TLinkResult::Ok : TLinkResult::Timeout)
             << "RetryCount " << c.retryCount << ", ack to send " << c.ackedSend;
         EXPECT_EQ(s.port->Writes.size(), c.sends)
             << "RetryCount " << c.retryCount << ", ack to send " << c.ackedSend;
-        EXPECT_EQ(s.link.AbortRequested(), !c.success);
     }
 }
 
@@ -79,7 +77,7 @@ TEST(LinkEngine, WriteSendsTheBlockDataFramed) {
     ScriptedLink s;
     s.AnswerSend(0, Ack);
     for (int i = 0; i < 256; ++i) s.link.BlockData[i] = uint8_t(255 - i);
-    ASSERT_TRUE(s.link.WriteBlock(13, 0x0102));
+    ASSERT_EQ(s.link.WriteBlock(13, 0x0102), TLinkResult::Ok);
     ASSERT_EQ(s.port->Writes.size(), 1);
     TFrame f;
     std::memcpy(f.Bytes.data(), s.port->Writes[0].Bytes.constData(), frame::Size);
@@ -95,27 +93,22 @@ TEST(LinkEngine, RefusedAndBusyEndAWriteAtOnce) {
     {
         ScriptedLink s;
         s.AnswerSend(0, Nak);
-        s.link.ReportBlocked = true;
-        EXPECT_FALSE(s.link.WriteBlock(13, 0));
+        EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Refused);
         EXPECT_EQ(s.port->Writes.size(), 1);
-        EXPECT_TRUE(s.link.RecordRefused);
-        EXPECT_FALSE(s.link.ReportBlocked);  // cleared at the start of every write
     }
     {
         ScriptedLink s;
         s.AnswerSend(0, Busy);
-        EXPECT_FALSE(s.link.WriteBlock(13, 0));
+        EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Busy);
         EXPECT_EQ(s.port->Writes.size(), 1);
-        EXPECT_TRUE(s.link.ReportBlocked);
-        EXPECT_FALSE(s.link.RecordRefused);
     }
     {
-        // RecordRefused is left for the transfers to clear.
+        // A refusal belongs to its own write: the next record is judged afresh.
         ScriptedLink s;
-        s.link.RecordRefused = true;
-        s.AnswerSend(0, Ack);
-        EXPECT_TRUE(s.link.WriteBlock(13, 0));
-        EXPECT_TRUE(s.link.RecordRefused);
+        s.AnswerSend(0, Nak);
+        s.AnswerSend(1, Ack);
+        EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Refused);
+        EXPECT_EQ(s.link.WriteBlock(13, 1), TLinkResult::Ok);
     }
 }
 
@@ -136,11 +129,11 @@ TEST(LinkEngine, FirstAnswerByteOfAChunkCountsAndTheRestIsDropped) {
         ScriptedLink s;
         s.link.RetryCount = 1;
         s.AnswerSend(0, c.chunk);
-        EXPECT_EQ(s.link.WriteBlock(13, 0), c.success) << c.chunk.toHex().toStdString();
-        EXPECT_EQ(s.link.RecordRefused, c.refused) << c.chunk.toHex().toStdString();
+        const TLinkResult r = s.link.WriteBlock(13, 0);
+        EXPECT_EQ(r == TLinkResult::Ok, c.success) << c.chunk.toHex().toStdString();
+        EXPECT_EQ(r == TLinkResult::Refused, c.refused) << c.chunk.toHex().toStdString();
         // Nothing of the chunk is left over for the next write: it times out.
-        EXPECT_FALSE(s.link.WriteBlock(13, 1));
-        EXPECT_FALSE(s.link.RecordRefused && !c.refused);
+        EXPECT_EQ(s.link.WriteBlock(13, 1), TLinkResult::Timeout);
         EXPECT_EQ(s.port->Writes.size(), 1 + 2);
     }
 }
@@ -160,7 +153,7 @@ TEST(LinkEngine, ReplyWindowStartsWhenTheSendHasFinished) {
     t.link.RetryCount = 2;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(t.link.WriteBlock(13, 0));
+    EXPECT_NE(t.link.WriteBlock(13, 0), TLinkResult::Ok);
     EXPECT_GE(clock.elapsed(), 3 * (60 + 50));
     ASSERT_EQ(t.port->Writes.size(), 3);
     EXPECT_GE(t.port->Writes[1].AtMs - t.port->Writes[0].AtMs, 60 + 50);
@@ -196,7 +189,7 @@ TEST(LinkEngine, ReadAssemblesTheAnsweringFrame) {
             int at = 1;
             for (const QByteArray &chunk : c.chunks) p.Deliver(chunk, at++);
         };
-        ASSERT_TRUE(s.link.ReadBlock(10, 3)) << c.what;
+        ASSERT_EQ(s.link.ReadBlock(10, 3), TLinkResult::Ok) << c.what;
         EXPECT_EQ(s.port->Writes.size(), 1) << c.what;
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(s.link.BlockData.data()), 256),
                   data + QByteArray(256 - data.size(), '\0'))
@@ -221,7 +214,7 @@ TEST(LinkEngine, ReadRetriesOnBadChecksumAndForeignFrames) {
         s.link.RetryCount = 3;
         s.AnswerSend(0, c.firstAnswer);
         s.answers[1] = {AnswerFrame(11, 7, data), 1};
-        ASSERT_TRUE(s.link.ReadBlock(11, 7)) << c.what;
+        ASSERT_EQ(s.link.ReadBlock(11, 7), TLinkResult::Ok) << c.what;
         EXPECT_EQ(s.port->Writes.size(), 2) << c.what;
         EXPECT_EQ(s.link.BlockData[0], 0x42) << c.what;
     }
@@ -232,7 +225,7 @@ TEST(LinkEngine, ReadRetriesOnBadChecksumAndForeignFrames) {
         p.Deliver(AnswerFrame(12, 7, data), 1);
     };
     s.link.BlockData[0] = 0x77;
-    EXPECT_FALSE(s.link.ReadBlock(11, 7));
+    EXPECT_NE(s.link.ReadBlock(11, 7), TLinkResult::Ok);
     EXPECT_EQ(s.port->Writes.size(), 3);
     EXPECT_EQ(s.link.BlockData[0], 0x77);  // untouched by a failed read
 }
@@ -241,7 +234,7 @@ TEST(LinkEngine, GoodFrameToTheLastPermittedReadIsTaken) {
     ScriptedLink s;
     s.link.RetryCount = 2;
     s.AnswerSend(2, AnswerFrame(11, 0, QByteArray(256, char(9))));
-    EXPECT_TRUE(s.link.ReadBlock(11, 0));
+    EXPECT_EQ(s.link.ReadBlock(11, 0), TLinkResult::Ok);
     EXPECT_EQ(s.port->Writes.size(), 3);
 }
 
@@ -253,16 +246,15 @@ TEST(LinkEngine, CancelEndsAWaitAtOnce) {
     QTimer::singleShot(50, [&] { op.PressCancel(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(s.link.WriteBlock(13, 0));
+    EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Aborted);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(s.port->Writes.size(), 1);
-    EXPECT_TRUE(s.link.AbortRequested());
 
     // An abort while no wait runs is forgotten by the next wait.
     s.link.RetryInterval = 40;
     s.link.Abort();
     s.AnswerSend(1, Ack);
-    EXPECT_TRUE(s.link.WriteBlock(13, 0));
+    EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Ok);
 }
 
 TEST(LinkEngine, CancelDuringAReadAndDuringTheSendItself) {
@@ -271,7 +263,7 @@ TEST(LinkEngine, CancelDuringAReadAndDuringTheSendItself) {
     QTimer::singleShot(50, [&] { s.link.Abort(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(s.link.ReadBlock(11, 0));
+    EXPECT_EQ(s.link.ReadBlock(11, 0), TLinkResult::Aborted);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(s.port->Writes.size(), 1);
 }
@@ -282,8 +274,8 @@ TEST(LinkEngine, AClosedPortFailsWithoutHanging) {
     s.link.RetryCount = 1;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(s.link.WriteBlock(13, 0));
-    EXPECT_FALSE(s.link.ReadBlock(11, 0));
+    EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::PortClosed);
+    EXPECT_EQ(s.link.ReadBlock(11, 0), TLinkResult::PortClosed);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(s.port->Writes.isEmpty());
 }
@@ -302,7 +294,6 @@ TEST(LinkEngine, BlockDataReadsLikeAnArray) {
 
 TEST(LinkEngine, DefaultsOfTheComponent) {
     TMarvoIBusComm link(new TScriptComm);
-    EXPECT_EQ(link.CommName, "");
     EXPECT_FALSE(link.isActive());
     EXPECT_EQ(link.BaudRate, tbr115200);
     EXPECT_EQ(link.RetryInterval, 800);

@@ -6,12 +6,52 @@
 
 #include "link/marvoibus.h"
 #include "link/portmap.h"
+#include "link/portopener.h"
 #include "link/serialpostinfo.h"
 #include "recordingoperator.h"
 #include "session/transfercontext.h"
 #include "sim/scriptcomm.h"
 #include "sim/simfixture.h"
 #include "tempprogramdir.h"
+
+namespace {
+
+// Opens `link` on the port `name` as a session does: through the opener, with
+// the reason of a failure in an error box.
+bool OpenAs(TMarvoIBusComm &link, const TProgramState &state, const QString &name, IOperator &op,
+            const QString &trace = QString()) {
+    TPortOpener opener(state.SettingsPath(), state.Texts.MessageTexts);
+    opener.SetTraceFile(trace);
+    const TOpenOutcome o = opener.Open(link, name);
+    if (!o.Ok) op.Error(o.Error);
+    return o.Ok;
+}
+
+}  // namespace
+
+TEST(PortMap, PortArgumentsNameAComNumberOrADevice) {
+    struct Case {
+        QString text;
+        int portNo;
+        QString device;
+    };
+    const Case cases[] = {
+        {"COM3", 3, ""},
+        {"com10", 10, ""},
+        {"\\\\.\\COM10", 10, ""},
+        {"3", 3, ""},
+        {"/dev/ttyUSB0", 0, "/dev/ttyUSB0"},
+        {"./ecr", 0, "./ecr"},
+        {"COM3x", 0, "COM3x"},
+    };
+    for (const Case &c : cases) {
+        const TPortArgument a = ParsePortArgument(c.text);
+        EXPECT_EQ(a.PortNo, c.portNo) << c.text.toStdString();
+        EXPECT_EQ(a.Device, c.device) << c.text.toStdString();
+    }
+    EXPECT_EQ(PortName(3), "COM3");
+    EXPECT_EQ(PortName(10), "\\\\.\\COM10");
+}
 
 TEST(PortMap, ComNumbersMapThroughTheSettings) {
     TTempProgramDir dir;
@@ -51,10 +91,7 @@ TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
         port->FailOpen = c.failure;
         TMarvoIBusComm link(port);
         TRecordingOperator op;
-        link.Operator = &op;
-        link.SetProgramState(&dir.State);
-        link.CommName = "COM3";
-        EXPECT_FALSE(link.OpenPort());
+        EXPECT_FALSE(OpenAs(link, dir.State, "COM3", op));
         EXPECT_FALSE(link.isActive());
         EXPECT_EQ(port->OpenedDevices, QStringList{"/dev/ttyUSB7"});
         ASSERT_EQ(op.Boxes.size(), 1);
@@ -70,9 +107,7 @@ TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
     auto *port = new TScriptComm;
     TMarvoIBusComm link(port);
     TRecordingOperator op;
-    link.Operator = &op;
-    link.CommName = "COM0";
-    EXPECT_FALSE(link.OpenPort());
+    EXPECT_FALSE(OpenAs(link, dir.State, "COM0", op));
     EXPECT_TRUE(port->OpenedDevices.isEmpty());
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(
@@ -85,20 +120,17 @@ TEST(PortMap, RealPortOpenFailures) {
     ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
 
     // A second component on the same line finds it busy.
+    TTempProgramDir dir;
     TMarvoIBusComm second;
     TRecordingOperator op;
-    second.Operator = &op;
-    second.CommName = sim.Device();
-    EXPECT_FALSE(second.OpenPort());
+    EXPECT_FALSE(OpenAs(second, dir.State, sim.Device(), op));
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: Error opening " + sim.Device() + "!\r\n"));
     EXPECT_TRUE(op.Boxes[0].contains("Another program holds this port"))
         << op.Boxes[0].toStdString();
 
     TMarvoIBusComm missing;
-    missing.Operator = &op;
-    missing.CommName = "/dev/veltrano-no-such-tty";
-    EXPECT_FALSE(missing.OpenPort());
+    EXPECT_FALSE(OpenAs(missing, dir.State, "/dev/veltrano-no-such-tty", op));
     ASSERT_EQ(op.Boxes.size(), 2);
     EXPECT_TRUE(op.Boxes[1].contains("\r\n/dev/veltrano-no-such-tty: "))
         << op.Boxes[1].toStdString();
@@ -109,10 +141,9 @@ TEST(PortMap, ComNumberReachesTheSimulatorThroughTheSettings) {
     TTempProgramDir dir;
     TSimFixture sim;
     ASSERT_TRUE(sim.MapAsCom(dir.State.SettingsPath(), 4));
-    sim.Link.SetProgramState(&dir.State);
-    sim.Link.CommName = "COM4";
-    ASSERT_TRUE(sim.Link.OpenPort());
-    EXPECT_TRUE(sim.Link.Connect(TerminalId, false));
+    TRecordingOperator op;
+    ASSERT_TRUE(OpenAs(sim.Link, dir.State, "COM4", op)) << op.Boxes.join("\n").toStdString();
+    EXPECT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Ok);
 }
 
 TEST(SerialPostInfo, ListsComNumbersWhoseDeviceExists) {
@@ -135,15 +166,14 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
     TTempProgramDir dir;
     const QString traceFile = dir.Path("link.trace");
 
-    auto run = [&](TMarvoIBusComm &link, TScriptComm *port) {
+    auto run = [&](TMarvoIBusComm &link, TScriptComm *port, const QString &override = QString()) {
         port->OnWrite = [](TScriptComm &p, int, const QByteArray &) {
             p.Deliver(QByteArray::fromHex("4402"), 1);
         };
-        link.SetProgramState(&dir.State);
-        link.CommName = "/dev/scripted";
         link.RetryInterval = 50;
-        ASSERT_TRUE(link.OpenPort());
-        ASSERT_TRUE(link.WriteBlock(13, 5));
+        TRecordingOperator op;
+        ASSERT_TRUE(OpenAs(link, dir.State, "/dev/scripted", op, override));
+        ASSERT_EQ(link.WriteBlock(13, 5), TLinkResult::Ok);
         link.ClosePort();
     };
     {
@@ -174,8 +204,7 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
         const QString other = dir.Path("cli.trace");
         auto *port = new TScriptComm;
         TMarvoIBusComm link(port);
-        link.SetTraceFile(other);
-        run(link, port);
+        run(link, port, other);
         EXPECT_TRUE(dir.ReadFile("cli.trace").contains("reply: ack"));
     }
 }

@@ -8,12 +8,12 @@
 #include <QRegularExpression>
 
 #include "recordingoperator.h"
+#include "session/paramtransfer.h"
+#include "session/registertransfer.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
-#include "session/paramtransfer.h"
-#include "session/registertransfer.h"
 #include "sim/simfixture.h"
 #include "sim/simparams.h"
 #include "tempprogramdir.h"
@@ -80,13 +80,13 @@ struct ParamSessionFixture : ::testing::Test {
         RegisterItemTransfers(*sessions);
     }
 
-    bool Download(QSet<int> items) {
+    bool Download(TDownloadItems items) {
         state.DownloadItems = items;
-        state.SelectedCount = int(items.size());
+        state.SelectedCount = items.size();
         return sessions->DownloadSession();
     }
 
-    bool Upload(QSet<int> items) {
+    bool Upload(TUploadItems items) {
         state.UploadItems = items;
         return sessions->UploadSession(nullptr);
     }
@@ -123,7 +123,7 @@ TEST_F(ParamSessionFixture, ServiceInfoDownloadChangesTheFiveTextsAndTheScaleTyp
         SCOPED_TRACE(m.L);
         UseModel(m);
         const QByteArray before = SimParamImage(sim.Register());
-        ASSERT_TRUE(Download({ParamItemServiceInfo}));
+        ASSERT_TRUE(Download({TDownloadItem::ServiceInfo}));
         EXPECT_EQ(Frames(), (kOpening + kImageRead + kImageWrite + QStringList{"14/2"}));
         EXPECT_TRUE(op.ErrorLines().isEmpty());
         EXPECT_EQ(op.Lines.value(2).Text, "Download:Service Info...");
@@ -154,7 +154,7 @@ TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIde
         SCOPED_TRACE(m.L);
         UseModel(m);
         const QByteArray original = SimParamImage(sim.Register());
-        ASSERT_TRUE(Upload({ParamItemParameter}));
+        ASSERT_TRUE(Upload({TUploadItem::Parameter}));
         EXPECT_EQ(Frames(), (kOpening + kImageRead + QStringList{"14/2"}));
         EXPECT_EQ(op.Totals, (QList<int>{0, 12}));
         EXPECT_EQ(op.LastProgress, 12);
@@ -182,8 +182,8 @@ TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIde
 
         // Four items, each in its own connect bracket, no final disconnect.
         sim.Register().ClearLog();
-        ASSERT_TRUE(
-            Download({ParamItemParameter, ParamItemVat, ParamItemMessage, ParamItemServiceInfo}));
+        ASSERT_TRUE(Download({TDownloadItem::Parameter, TDownloadItem::Vat, TDownloadItem::Message,
+                              TDownloadItem::ServiceInfo}));
         const QStringList run = kBracket + kImageRead + kImageWrite + QStringList{"14/2"};
         EXPECT_EQ(Frames(), kOpening + run + run + run + run);
         EXPECT_TRUE(op.ErrorLines().isEmpty());
@@ -202,14 +202,14 @@ TEST_F(ParamSessionFixture, FailedReadsWriteNothing) {
     sim.Register().AddFault(silence[0]);
     sim.Link.RetryCount = 1;  // the download's reply window is long: wait it out twice only
 
-    EXPECT_FALSE(Download({ParamItemParameter}));
+    EXPECT_FALSE(Download({TDownloadItem::Parameter}));
     EXPECT_EQ(op.ErrorLines(), QStringList{"Download:parameter...Error!"});
     EXPECT_TRUE(Frames().filter(QRegularExpression("^1/")).isEmpty());
     EXPECT_EQ(SimParamImage(sim.Register()), before);
     EXPECT_FALSE(QFileInfo::exists(dir.Path("staging/para.hex")));
 
     op = TRecordingOperator();
-    EXPECT_FALSE(Upload({ParamItemParameter}));
+    EXPECT_FALSE(Upload({TUploadItem::Parameter}));
     EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:parameter...Error!"});
     EXPECT_EQ(dir.Settings(), settings);
     EXPECT_FALSE(QFileInfo::exists(dir.Path("staging/upfun.hex")));
@@ -219,7 +219,7 @@ TEST_F(ParamSessionFixture, FailedReadsWriteNothing) {
 // An upload that cannot write SYSTEM.CFG says so and fails.
 TEST_F(ParamSessionFixture, UploadThatCannotWriteTheSettingsFails) {
     ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // a folder where the file should be
-    EXPECT_FALSE(Upload({ParamItemParameter}));
+    EXPECT_FALSE(Upload({TUploadItem::Parameter}));
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: The register's parameters could not be saved in " +
                                        state.SettingsPath()))
@@ -232,34 +232,37 @@ TEST_F(ParamSessionFixture, UploadThatCannotWriteTheSettingsFails) {
 // instead of going on with the next item on the closed port.
 TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
     struct Case {
-        QSet<int> Items;
-        int Failing;  // the item whose own connect goes unanswered
+        TDownloadItems Items;
+        TDownloadItem Failing;  // the item whose own connect goes unanswered
         TItemTransfer Transfer;
         QString Blocks;  // the frames of its blocks
     };
     TRegisterTables tables;
     const Case cases[] = {
-        {{ParamItemParameter, TariffItem}, ParamItemParameter, DownloadParameters, "^(1|5)/"},
-        {{TariffItem, CarsItem},
-         TariffItem,
+        {{TDownloadItem::Parameter, TDownloadItem::Tariff},
+         TDownloadItem::Parameter,
+         DownloadParameters,
+         "^(1|5)/"},
+        {{TDownloadItem::Tariff, TDownloadItem::Cars},
+         TDownloadItem::Tariff,
          [&](TTransferContext &c) { return DownloadTariff(c, tables); },
          "^159/"},
-        {{TariffItem, CarsItem},
-         CarsItem,
+        {{TDownloadItem::Tariff, TDownloadItem::Cars},
+         TDownloadItem::Cars,
          [&](TTransferContext &c) { return DownloadCars(c, tables); },
          "^112/"},
     };
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
-    sim.Link.HandshakeInterval = 30;
+    sim.Link.Timing.HandshakeReply = 30;
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.Failing);
+        SCOPED_TRACE(int(k.Failing));
         MakeSessions();
         sim.Register().ClearFaults();
         sim.Register().ClearLog();
         op = TRecordingOperator();
         int runs = 0;
-        bool result = true;
+        TLinkResult result = TLinkResult::Ok;
         sessions->SetDownloadTransfer(k.Failing, [&](TTransferContext &c) {
             for (const TSimFault &f : silence) sim.Register().AddFault(f);
             ++runs;
@@ -268,7 +271,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
         });
         EXPECT_FALSE(Download(k.Items));
         EXPECT_EQ(runs, 1);
-        EXPECT_FALSE(result);
+        EXPECT_EQ(result, TLinkResult::Timeout);
         EXPECT_EQ(op.ErrorLines(), QStringList{"Connect...Error"});
         EXPECT_TRUE(Frames().filter(QRegularExpression(k.Blocks)).isEmpty());
         EXPECT_FALSE(sim.Link.isActive());
@@ -287,7 +290,7 @@ TEST_F(ParamSessionFixture, TariffAndCarDownloadsSendTheTablesBytes) {
     tables.Cars[96] = {96, "NEVERSENT", "-"};
     RegisterTableTransfers(*sessions, tables);
 
-    ASSERT_TRUE(Download({TariffItem}));
+    ASSERT_TRUE(Download({TDownloadItem::Tariff}));
     EXPECT_EQ(Frames(), (kOpening + QStringList{"159/0", "14/2"}));
     EXPECT_EQ(op.Lines.value(2).Text, "Download:Tariff...");
     EXPECT_EQ(op.Totals, (QList<int>{0, 1}));
@@ -300,7 +303,7 @@ TEST_F(ParamSessionFixture, TariffAndCarDownloadsSendTheTablesBytes) {
 
     sim.Register().ClearLog();
     op = TRecordingOperator();
-    ASSERT_TRUE(Download({CarsItem}));
+    ASSERT_TRUE(Download({TDownloadItem::Cars}));
     EXPECT_EQ(Frames(), (kOpening + Blocks(112, 0, 7) + QStringList{"14/2"}));
     EXPECT_EQ(op.Totals, (QList<int>{0, 8}));
     EXPECT_EQ(op.LastProgress, 8);
@@ -323,7 +326,7 @@ TEST_F(ParamSessionFixture, TariffAndCarDownloadsSendTheTablesBytes) {
 
     // Both at once: each in its own bracket.
     sim.Register().ClearLog();
-    ASSERT_TRUE(Download({TariffItem, CarsItem}));
+    ASSERT_TRUE(Download({TDownloadItem::Tariff, TDownloadItem::Cars}));
     EXPECT_EQ(Frames(), (kOpening + kBracket + QStringList{"159/0", "14/2"} + kBracket +
                          Blocks(112, 0, 7) + QStringList{"14/2"}));
 }

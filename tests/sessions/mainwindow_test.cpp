@@ -87,6 +87,6 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
         EXPECT_EQ(boxes.Boxes.value(0),
                   s.message.isEmpty() ? QString() : "information: " + s.message);
     }
-    EXPECT_EQ(dir.State.DownloadItems, QSet<int>{0});
+    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::PLU});
     EXPECT_EQ(dir.State.SelectedCount, 1);
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "items/itemtables.h"
-#include "session/itemtransfers.h"
 #include "items/records.h"
-#include "session/reportupload.h"
 #include "recordingoperator.h"
+#include "session/itemtransfers.h"
 #include "session/registry.h"
+#include "session/reportupload.h"
 #include "session/sessions.h"
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
@@ -44,15 +44,15 @@ struct SessionFixture : ::testing::Test {
         RegisterItemTransfers(*sessions);
     }
 
-    bool Download(QSet<int> items, int first = 1, int last = 10) {
+    bool Download(TDownloadItems items, int first = 1, int last = 10) {
         state.DownloadItems = items;
-        state.SelectedCount = int(items.size());
+        state.SelectedCount = items.size();
         state.RangeFirst = first;
         state.RangeLast = last;
         return sessions->DownloadSession();
     }
 
-    bool Upload(QSet<int> items, int first = 1, int last = 10) {
+    bool Upload(TUploadItems items, int first = 1, int last = 10) {
         state.UploadItems = items;
         state.RangeFirst = first;
         state.RangeLast = last;
@@ -107,7 +107,7 @@ TEST_F(SessionFixture, TestTakesTheRegistersModelAndStoresIt) {
 TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
     NamePLU(1, "MILK", "5901234123457", "2.49", "1");
     state.Tables.PLU.SetCell(1, pcStock, "12.5");
-    ASSERT_TRUE(Download({0}, 1, 10));
+    ASSERT_TRUE(Download({TDownloadItem::PLU}, 1, 10));
     EXPECT_EQ(Frames(), (kOpening + Blocks(13, 0, 9) + QStringList{"14/2"}));
     EXPECT_EQ(sim.Register().Disconnects(), 1);
 
@@ -135,7 +135,8 @@ TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
     EXPECT_EQ(staged.mid(69, 187), QByteArray(187, char(0xFF)));
     EXPECT_EQ(staged.mid(256, 5), Hex("0101000000"));
     EXPECT_EQ(staged.mid(261, 251), QByteArray(251, char(0xFF)));
-    EXPECT_EQ(sim.Link.RetryInterval, 1600);  // the download session's, put back after the PLUs
+    EXPECT_EQ(sim.Link.RetryInterval,
+              sim.Link.Timing.DownloadBlockReply);  // put back after the PLUs
 }
 
 TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisconnect) {
@@ -146,7 +147,8 @@ TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisc
     state.Tables.Dept.SetCell(3, dcPrice, "10.00");
     state.Tables.Recy.Entry(1).Price = "0.50";
     state.Tables.Recy.Entry(100).Price = "1.20";
-    ASSERT_TRUE(Download({0, 1, 2}, 1, 2));
+    ASSERT_TRUE(
+        Download({TDownloadItem::PLU, TDownloadItem::Department, TDownloadItem::Recycling}, 1, 2));
     EXPECT_EQ(Frames(),
               (kOpening + Blocks(13, 0, 1) + QStringList{"14/2"} + kBracket +
                QStringList{"12/3", "14/2"} + kBracket + Blocks(4, 0, 6) + QStringList{"14/2"}));
@@ -169,13 +171,21 @@ TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
         const char *what;
         int statusByte;
         int value;
-        QSet<int> items;
+        TDownloadItems items;
         QString line;
     } cases[] = {
-        {"on sale", simstatus::OnSale, 1, {1}, "ECR is on Sale!"},
-        {"report", simstatus::ReportNotCleared, 1, {1}, "ECR report don't clear!"},
-        {"report, PLU locked", simstatus::ReportNotCleared, 1, {0}, "ECR report don't clear!"},
-        {"type", simstatus::TypeCode, 11, {0}, "ECR Type is error."},
+        {"on sale", simstatus::OnSale, 1, {TDownloadItem::Department}, "ECR is on Sale!"},
+        {"report",
+         simstatus::ReportNotCleared,
+         1,
+         {TDownloadItem::Department},
+         "ECR report don't clear!"},
+        {"report, PLU locked",
+         simstatus::ReportNotCleared,
+         1,
+         {TDownloadItem::PLU},
+         "ECR report don't clear!"},
+        {"type", simstatus::TypeCode, 11, {TDownloadItem::PLU}, "ECR Type is error."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,13 +208,13 @@ TEST_F(SessionFixture, PLUChangesAllowedWithUnclearedReportUntilTheRegisterAnswe
     sim.Register().SetStatusByte(simstatus::ReportNotCleared, 1);
     sim.Register().SetStatusByte(simstatus::PLUChangeWithReport, 1);
     NamePLU(1, "A", "1");
-    ASSERT_TRUE(Download({0}, 1, 3));
+    ASSERT_TRUE(Download({TDownloadItem::PLU}, 1, 3));
     EXPECT_TRUE(op.ErrorLines().isEmpty());
 
     QList<TSimFault> busy;
     ASSERT_TRUE(TSimFault::ParseList("13:1", TSimFault::Busy, busy));
     sim.Register().AddFault(busy[0]);
-    EXPECT_FALSE(Download({0}, 1, 3));
+    EXPECT_FALSE(Download({TDownloadItem::PLU}, 1, 3));
     EXPECT_EQ(op.ErrorLines(), (QStringList{"Update PLU:ECR report don't clear!"}));
 }
 
@@ -213,13 +223,13 @@ TEST_F(SessionFixture, RefusedPLUTurnsRedAndTheRestIsSent) {
     QList<TSimFault> nak;
     ASSERT_TRUE(TSimFault::ParseList("13:6", TSimFault::Nak, nak));
     sim.Register().AddFault(nak[0]);
-    ASSERT_TRUE(Download({0}, 1, 10));
+    ASSERT_TRUE(Download({TDownloadItem::PLU}, 1, 10));
     for (int p = 1; p <= 10; ++p) EXPECT_EQ(state.Tables.PLU.IsRefused(p), p == 7) << p;
     EXPECT_EQ(SimPLURecord(sim.Register(), 10).mid(7, 7), QByteArray("ITEM 10"));
     EXPECT_EQ(SimPLURecord(sim.Register(), 7)[0], char(0xFF));
     // A later acknowledged write does not clear the mark.
     sim.Register().ClearFaults();
-    ASSERT_TRUE(Download({0}, 1, 10));
+    ASSERT_TRUE(Download({TDownloadItem::PLU}, 1, 10));
     EXPECT_TRUE(state.Tables.PLU.IsRefused(7));
 }
 
@@ -244,7 +254,7 @@ TEST_F(SessionFixture, UploadNarrowRangeMidBlockWithSales) {
     SetSimSales(sim.Register(), sales);
     state.Tables.PLU.SetCell(7, pcName, "kept?");  // reset by the upload's preparation
 
-    ASSERT_TRUE(Upload({0}, 5, 6));
+    ASSERT_TRUE(Upload({TUploadItem::PLU}, 5, 6));
     EXPECT_EQ(Frames(), (kOpening + QStringList{"11/1", "8/0", "8/1", "14/2"}));
     const TItemTable &plu = state.Tables.PLU;
     EXPECT_EQ(plu.RowCells(5).mid(0, 9),
@@ -269,7 +279,7 @@ TEST_F(SessionFixture, UploadWideLayoutAndDepartments) {
     dept.replace(40, 5, Hex("01fffffffe"));
     SetSimDeptRecord(sim.Register(), 6, dept);
 
-    ASSERT_TRUE(Upload({0, 1}, 1, 10));
+    ASSERT_TRUE(Upload({TUploadItem::PLU, TUploadItem::Department}, 1, 10));
     EXPECT_EQ(Frames(), (kOpening + Blocks(11, 0, 3) + QStringList{"10/0", "10/1", "14/2"}));
     const TItemTable &plu = state.Tables.PLU;
     EXPECT_EQ(plu.Cell(10, pcBarcode), "0");
@@ -288,12 +298,12 @@ TEST_F(SessionFixture, RecyclingRoundTripKeepsNegativePrices) {
     state.Tables.Recy.Entry(1).Price = "-1.00";
     state.Tables.Recy.Entry(50).Price = "12.34";
     state.Tables.Recy.Entry(2).No = "101";  // not sent
-    ASSERT_TRUE(Download({2}));
+    ASSERT_TRUE(Download({TDownloadItem::Recycling}));
     EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(7, 4), Hex("9cffffff"));
     EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(16 + 7, 4), Hex("00000000"));
 
     state.Tables.ResetRecycling();
-    ASSERT_TRUE(Upload({2}));
+    ASSERT_TRUE(Upload({TUploadItem::Recycling}));
     EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "-1.00");
     EXPECT_EQ(state.Tables.Recy.Entry(50).Price, "12.34");
     EXPECT_EQ(state.Tables.Recy.Entry(2).No, "2");
@@ -306,10 +316,10 @@ TEST_F(SessionFixture, FailedUploadPutsTheTableBack) {
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("11:0,3:4", TSimFault::Silence, silence));
     for (const TSimFault &f : silence) sim.Register().AddFault(f);
-    EXPECT_FALSE(Upload({0}));
+    EXPECT_FALSE(Upload({TUploadItem::PLU}));
     EXPECT_EQ(op.ErrorLines(), (QStringList{"Upload:PLU...Error!"}));
     EXPECT_EQ(state.Tables.PLU.Name(3), "MINE");
-    EXPECT_FALSE(Upload({2}));
+    EXPECT_FALSE(Upload({TUploadItem::Recycling}));
     EXPECT_EQ(state.Tables.Recy.Entry(5).Price, "5.55");
     EXPECT_FALSE(sim.Link.isActive());
 }
@@ -321,15 +331,15 @@ TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSessi
     // The second handshake (the department's own connect) goes unanswered.
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
-    sim.Link.HandshakeInterval = 30;
+    sim.Link.Timing.HandshakeReply = 30;
     bool armed = false;
-    sessions->SetDownloadTransfer(0, [&](TTransferContext &c) {
-        const bool ok = DownloadPLU(c);
+    sessions->SetDownloadTransfer(TDownloadItem::PLU, [&](TTransferContext &c) {
+        const TLinkResult r = DownloadPLU(c);
         for (TSimFault f : silence) sim.Register().AddFault(f);
         armed = true;
-        return ok;
+        return r;
     });
-    EXPECT_FALSE(Download({0, 1}, 1, 1));
+    EXPECT_FALSE(Download({TDownloadItem::PLU, TDownloadItem::Department}, 1, 1));
     EXPECT_TRUE(armed);
     EXPECT_EQ(op.ErrorLines().value(0), "Connect...Error");
     EXPECT_FALSE(Frames().contains("12/1"));
@@ -337,7 +347,7 @@ TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSessi
 }
 
 TEST_F(SessionFixture, ItemWithoutTransferEndsWithAnErrorLine) {
-    EXPECT_FALSE(Download({6}));
+    EXPECT_FALSE(Download({TDownloadItem::FastSaleButton}));
     ASSERT_EQ(op.ErrorLines().size(), 1);
     EXPECT_TRUE(op.ErrorLines()[0].startsWith("Download:FastSaleButton"));
 }
@@ -348,7 +358,7 @@ TEST_F(SessionFixture, CancelDuringAWaitEndsTheSessionQuietly) {
     ASSERT_TRUE(TSimFault::ParseList("13:4", TSimFault::Silence, silence));
     sim.Register().AddFault(silence[0]);
     op.CancelAtProgress(5);  // the operator presses Cancel while PLU 5 waits for its answer
-    EXPECT_FALSE(Download({0}));
+    EXPECT_FALSE(Download({TDownloadItem::PLU}));
     EXPECT_TRUE(op.ErrorLines().isEmpty());
     EXPECT_FALSE(sim.Link.isActive());
     // The cancelled block was sent once, nothing after it.

@@ -54,8 +54,8 @@ const QByteArray kFullSettings =
     "[HeaderDefault]\r\nHeaderTxt1=SKLEP\r\nHeaderBold1=0\r\nHeaderTxt2=AB\r\nHeaderBold2=1\r\n"
     "[TaxDefault]\r\nVAT1=23.00\r\nVAT2=08.00\r\nVAT3=05.00\r\nTax-free=2\r\n";
 
-const QSet<int> kAllGroups = {ParamItemParameter, ParamItemVat, ParamItemMessage,
-                              ParamItemServiceInfo};
+const TDownloadItems kAllGroups = {TDownloadItem::Parameter, TDownloadItem::Vat,
+                                   TDownloadItem::Message, TDownloadItem::ServiceInfo};
 
 }  // namespace
 
@@ -110,7 +110,7 @@ TEST_F(ImageFixture, ServiceInfoAloneChangesTheFiveTextsAndTheScaleTypeOnly) {
                                  "ABCDEFGHIJKLMNOPQRST");  // 20 characters: no closing zero
     const QByteArray reg = RegisterBytes();
     TParamImage image(48, reg);
-    BuildParameterImage(image, {ParamItemServiceInfo}, path());
+    BuildParameterImage(image, {TDownloadItem::ServiceInfo}, path());
 
     QByteArray expected = reg;
     Put(expected, 1005, "ABCDEFGHIJKLMNOPQRST");
@@ -130,7 +130,7 @@ TEST_F(ImageFixture, ThreeHeaderLinesLeaveLinesFourAndFiveAsTheRegisterHadThem) 
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\nHeaderBold1=1\r\n");
     const QByteArray reg = RegisterBytes();
     TParamImage image(24, reg);
-    BuildParameterImage(image, {ParamItemMessage}, path());
+    BuildParameterImage(image, {TDownloadItem::Message}, path());
 
     QByteArray expected = reg;
     Put(expected, 47,
@@ -145,7 +145,7 @@ TEST_F(ImageFixture, ThreeHeaderLinesLeaveLinesFourAndFiveAsTheRegisterHadThem) 
 TEST_F(ImageFixture, BoldLineOfTwoCharactersOnAShortModel) {
     dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=AB\r\nHeaderBold1=1\r\n");
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemMessage}, path());
+    BuildParameterImage(image, {TDownloadItem::Message}, path());
     EXPECT_EQ(image.Bytes().mid(47, 24), Hex("01410142") + QByteArray(20, '\0'));
 
     TTempProgramDir other;
@@ -158,14 +158,14 @@ TEST_F(ImageFixture, BoldLineOfTwoCharactersOnAShortModel) {
 TEST_F(ImageFixture, BoldLineIsCutToHalfTheWidth) {
     dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=ABCDEFGHIJKLMNOP\r\nHeaderBold1=1\r\n");
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemMessage}, path());
+    BuildParameterImage(image, {TDownloadItem::Message}, path());
     EXPECT_EQ(image.Bytes().mid(47, 24), Hex("014101420143014401450146014701480149014a014b014c"));
 }
 
 TEST_F(ImageFixture, TaxFreeRateTravelsAsTheMarkAndComesBackAsItsIndex) {
     dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nVAT3=07.00\r\nTax-free=2\r\n");
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemVat}, path());
+    BuildParameterImage(image, {TDownloadItem::Vat}, path());
     EXPECT_EQ(image.U16(389 + 4), 10000);  // VAT C, whatever VAT3 holds
     EXPECT_EQ(image.U16(389 + 16), 0);     // VAT I is no longer tax-free
 
@@ -191,7 +191,7 @@ TEST_F(ImageFixture, TaxFreeRateTravelsAsTheMarkAndComesBackAsItsIndex) {
 
 TEST_F(ImageFixture, AbsentTaxFreeMakesVatIThemark) {
     TParamImage image(48, RegisterBytes());
-    BuildParameterImage(image, {ParamItemVat}, path());  // no settings file at all
+    BuildParameterImage(image, {TDownloadItem::Vat}, path());  // no settings file at all
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(image.U16(557 + 2 * (n - 1)), 0) << n;
     EXPECT_EQ(image.U16(557 + 16), 10000);
 }
@@ -199,7 +199,7 @@ TEST_F(ImageFixture, AbsentTaxFreeMakesVatIThemark) {
 TEST_F(ImageFixture, RegisterNumberIsSentLessOneAndStoredUnderOneKey) {
     dir.WriteSettings("[Default]\r\nECR No.=1\r\n");
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemParameter}, path());
+    BuildParameterImage(image, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(image.U8(820), 0);
 
     ASSERT_TRUE(StoreParameterImage(image, path()));
@@ -210,14 +210,14 @@ TEST_F(ImageFixture, RegisterNumberIsSentLessOneAndStoredUnderOneKey) {
     // Absent, the register number is 5.
     TTempProgramDir empty;
     TParamImage fresh(48, RegisterBytes());
-    BuildParameterImage(fresh, {ParamItemParameter}, empty.Path("SYSTEM.CFG"));
+    BuildParameterImage(fresh, {TDownloadItem::Parameter}, empty.Path("SYSTEM.CFG"));
     EXPECT_EQ(fresh.U8(988), 4);
 }
 
 TEST_F(ImageFixture, ClerkPasswordsTravelAsNumbersAndComeBackAsThreeDigits) {
     dir.WriteSettings("[Default]\r\nClerkPWD1= 12 \r\nClerkPWD2=0\r\nClerkPWD3=abc\r\n");
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemParameter}, path());
+    BuildParameterImage(image, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(image.Bytes().mid(341, 8), Hex("0c00000000000000"));  // absent and "abc" are 0
 
     image.SetU16(341 + 6, 1234);  // a longer number keeps its last three digits
@@ -246,7 +246,7 @@ TEST_F(ImageFixture, OptionBitsFollowTheirPolarity) {
             settings += ecrkeys::Flag(byte, bit).toLatin1() + "=1\r\n";
     dir.WriteSettings(settings);
     TParamImage image(24, RegisterBytes());
-    BuildParameterImage(image, {ParamItemParameter}, path());
+    BuildParameterImage(image, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(image.Bytes().mid(43, 4), Hex("46775ffd"));
 
     // An image with every bit set stores the inverted keys as 0 and all others as 1.
@@ -322,12 +322,12 @@ TEST_F(ImageFixture, RatesUseTheLocalesSeparatorBothWays) {
     // A file written with a comma reads as 0 on a PC with a point, and the reverse.
     dir.WriteSettings("[Default]\r\n-% rate=05,50\r\n+% rate=12.25\r\n");
     TParamImage comma(24);
-    BuildParameterImage(comma, {ParamItemParameter}, path());
+    BuildParameterImage(comma, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(comma.U16(39), 550);
     EXPECT_EQ(comma.U16(41), 0);
     QLocale::setDefault(QLocale::c());
     TParamImage point(24);
-    BuildParameterImage(point, {ParamItemParameter}, path());
+    BuildParameterImage(point, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(point.U16(39), 0);
     EXPECT_EQ(point.U16(41), 1225);
 }

@@ -27,7 +27,7 @@ struct TransferFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->HandshakeInterval = 100;
+        form->MarvoIBusComm->Timing.HandshakeReply = 100;
         form->show();
         // While the progress window shows, remember which window takes input
         // above all others; press its OK when it waits on an error line.
@@ -119,7 +119,7 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
     EXPECT_EQ(image.mid(at.Keeper(1), 4), QByteArray("JAN", 4));
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Default", "Keeper Firmname", ""),
               "NOWA FIRMA");
-    EXPECT_EQ(dir.State.DownloadItems, QSet<int>{11});
+    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::ServiceInfo});
     EXPECT_EQ(dir.State.SelectedCount, 1);
     // Both progress windows stood above the modal editor, so their buttons
     // could be pressed.

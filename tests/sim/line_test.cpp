@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "link/comm.h"
 #include "link/marvoibus.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
@@ -20,17 +21,17 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     sim.Link.SetBaudIndex(tbr9600);  // the session runs at 9600
     // A pseudo-terminal has no wire time of its own, so the reply windows
     // must hold the simulated one: 313 ms for a frame at 9600.
-    sim.Link.HandshakeInterval = 1000;
+    sim.Link.Timing.HandshakeReply = 1000;
     sim.Link.RetryInterval = 2000;
-    ASSERT_TRUE(sim.Link.OpenPort());
-    ASSERT_TRUE(sim.Link.Connect(TerminalId, false));
+    ASSERT_TRUE(sim.Link.OpenDevice(sim.Device()));
+    ASSERT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Ok);
     EXPECT_EQ(sim.Register().ListenBaud(), 9600);
 
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(sim.Link.WriteBlock(13, 0));
+    ASSERT_EQ(sim.Link.WriteBlock(13, 0), TLinkResult::Ok);
     const qint64 write = clock.restart();
-    ASSERT_TRUE(sim.Link.ReadBlock(11, 0));
+    ASSERT_EQ(sim.Link.ReadBlock(11, 0), TLinkResult::Ok);
     const qint64 read = clock.elapsed();
     // 301 bytes out and 1 back: 315 ms at 9600; a read brings 301 back: 627 ms.
     EXPECT_GE(write, 310);
@@ -82,15 +83,14 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
 
     {
         TMarvoIBusComm ecr;
-        ecr.CommName = link;
-        ecr.HandshakeInterval = 300;
+        ecr.Timing.HandshakeReply = 300;
         ecr.RetryInterval = 500;
-        ASSERT_TRUE(ecr.OpenPort()) << ecr.OpenErrorText().toStdString();
-        ASSERT_TRUE(ecr.Connect(TerminalId, false));
-        ASSERT_TRUE(ecr.ReadBlock(0, 0));
+        ASSERT_TRUE(ecr.OpenDevice(link)) << ecr.Comm()->ErrorText().toStdString();
+        ASSERT_EQ(ecr.Connect(TerminalId, false), TLinkResult::Ok);
+        ASSERT_EQ(ecr.ReadBlock(0, 0), TLinkResult::Ok);
         EXPECT_EQ(ecr.BlockData[16], 11);
         ecr.BlockData[0] = 'Z';
-        ASSERT_TRUE(ecr.WriteBlock(60, 3));  // a command the register only keeps
+        ASSERT_EQ(ecr.WriteBlock(60, 3), TLinkResult::Ok);  // a command the register only keeps
         ecr.Disconnect(TerminalId, false);
         ecr.ClosePort();
     }

@@ -17,3 +17,8 @@ inline void PrintTo(const QStringList &l, std::ostream *os) {
 inline void PrintTo(const QByteArray &b, std::ostream *os) {
     *os << "hex[" << b.toHex(' ').toStdString() << ']';
 }
+#include "model/transferitems.h"
+template <typename Item>
+void PrintTo(const TItemSet<Item> &s, std::ostream *os) {
+    *os << "items{mask " << s.Mask() << '}';
+}

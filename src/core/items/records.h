@@ -2,8 +2,8 @@
 // The register's PLU, department and sales report records and the blocks that
 // carry them, and the conversions between them and the cells of the tables.
 //
-// Two layouts: narrow for models 0 and 2 (names of 24 bytes), wide for models
-// 1, 3 and 4 (names of 40). W below is the name width.
+// Two layouts: narrow (names of 24 bytes) and wide (names of 40), as the
+// model table says. W below is the name width.
 //
 // PLU record, 40 + W bytes:
 //   0  7  barcode, 13 packed decimal digits (first nibble 0)
@@ -24,11 +24,12 @@
 #include <QString>
 #include <cstdint>
 
+#include "model/model.h"
+
 class TItemTable;
 
 struct TRecordLayout {
-    TRecordLayout(int modelNo, int nameWidth)
-        : Wide(!(modelNo == 0 || modelNo == 2)), W(nameWidth) {}
+    TRecordLayout(int modelNo, int nameWidth) : Wide(ModelRow(modelNo).WideRecords), W(nameWidth) {}
     bool Wide;
     int W;
 

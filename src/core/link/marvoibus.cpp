@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/blocklayouts.h"
 #include "link/comm.h"
-#include "link/portmap.h"
 #include "link/serialcomm.h"
-#include "session/programstate.h"
-#include "text/operator.h"
-#include "settings/appsettings.h"
-#include "settings/inifile.h"
+#include "text/byteview.h"
 #include "text/helpers.h"
 
 const char *ReplyKindName(TReplyKind r) {
@@ -27,6 +24,28 @@ const char *ReplyKindName(TReplyKind r) {
             return "timeout";
         case TReplyKind::rkAborted:
             return "aborted";
+        case TReplyKind::rkPortClosed:
+            return "port closed";
+    }
+    return "?";
+}
+
+const char *LinkResultName(TLinkResult r) {
+    switch (r) {
+        case TLinkResult::Ok:
+            return "ok";
+        case TLinkResult::Refused:
+            return "refused";
+        case TLinkResult::Busy:
+            return "busy";
+        case TLinkResult::Timeout:
+            return "timeout";
+        case TLinkResult::Aborted:
+            return "aborted";
+        case TLinkResult::PortClosed:
+            return "port closed";
+        case TLinkResult::Failed:
+            return "failed";
     }
     return "?";
 }
@@ -39,7 +58,7 @@ TMarvoIBusComm::TMarvoIBusComm(TComm *comm, QObject *parent) : QObject(parent), 
 }
 
 TMarvoIBusComm::~TMarvoIBusComm() {
-    Trace.Close();
+    TraceLog.Close();
     if (Port && Port->parent() == this) Port->Close();
 }
 
@@ -55,81 +74,32 @@ void TMarvoIBusComm::Init() {
 
 // ---------------------------------------------------------------- port
 
-QString TMarvoIBusComm::SettingsPath() const {
-    if (!SettingsFile.isEmpty()) return SettingsFile;
-    return State ? State->SettingsPath() : QString();
+void TMarvoIBusComm::SetTiming(const TLinkTiming &timing) {
+    Timing = timing;
+    RetryInterval = timing.BlockReply;
 }
 
 bool TMarvoIBusComm::isActive() const {
     return Port->IsOpen();
 }
 
-void TMarvoIBusComm::SetTraceFile(const QString &path) {
-    TraceOverride = path;
-    if (isActive()) OpenTrace();
-}
-
-void TMarvoIBusComm::OpenTrace() {
-    QString path = TraceOverride;
-    const QString settings = SettingsPath();
-    if (path.isEmpty() && !settings.isEmpty())
-        path = TIniFile(settings).ReadString(appkeys::Comm, linkkeys::TraceFile, QString());
-    if (path == Trace.Path() && Trace.IsOn()) return;
-    Trace.Open(path);
-}
-
-bool TMarvoIBusComm::OpenPort() {
+bool TMarvoIBusComm::OpenDevice(const QString &device) {
     if (isActive()) ClosePort();
-    const QString device = MapPortName(CommName, SettingsPath());
     Port->SetBaudRate(BaudTable[std::clamp(BaudRate, 0, 4)]);
-    OpenTrace();
     if (device.isEmpty() || !Port->Open(device)) {
-        ShowOpenError(device);
-        Trace.Note(Port->BaudRate(), -1, -1, "open " + CommName + " (" + device + ") failed");
-        Trace.Close();
+        TraceLog.Note(Port->BaudRate(), -1, -1, "open " + device + " failed");
         return false;
     }
-    OpenError.clear();
     SendFinished = true;
-    Trace.Note(Port->BaudRate(), -1, -1, "open " + CommName + " (" + device + ")");
+    TraceLog.Note(Port->BaudRate(), -1, -1, "open " + device);
     return true;
-}
-
-void TMarvoIBusComm::ShowOpenError(const QString &device) {
-    QString text = "Error opening " + CommName + "!\r\nplease select other ports.";
-    if (device.isEmpty()) {
-        text += "\r\nNo device is assigned to " + CommName + ".";
-    } else {
-        const QString reason = Port->ErrorText();
-        text += "\r\n" + device + ": " + (reason.isEmpty() ? QString("cannot be opened") : reason);
-        switch (Port->LastOpenFailure()) {
-            case TOpenFailure::PermissionDenied:
-                text +=
-                    "\r\nYour user may not use this port. Add the user to the group "
-                    "\"dialout\" (sudo usermod -aG dialout $USER), then log out and in "
-                    "again.";
-                break;
-            case TOpenFailure::Busy:
-                text += "\r\nAnother program holds this port. Close that program and try again.";
-                break;
-            case TOpenFailure::NotFound:
-                text +=
-                    "\r\nThere is no such device. Check the cable, or assign the right device "
-                    "to this COM number under Communication > Setting.";
-                break;
-            default:
-                break;
-        }
-    }
-    OpenError = text;
-    if (Operator) Operator->Error(text);
 }
 
 void TMarvoIBusComm::ClosePort() {
     Port->Close();
     SendFinished = true;
-    if (Trace.IsOn()) Trace.Note(Port->BaudRate(), -1, -1, "close");
-    Trace.Close();
+    if (TraceLog.IsOn()) TraceLog.Note(Port->BaudRate(), -1, -1, "close");
+    TraceLog.Close();
 }
 
 void TMarvoIBusComm::SetBaudIndex(int index) {
@@ -140,7 +110,11 @@ void TMarvoIBusComm::SetBaudIndex(int index) {
 void TMarvoIBusComm::SetPortSpeed(int baud) {
     if (Port->BaudRate() == baud) return;
     Port->SetBaudRate(baud);
-    Trace.Note(baud, -1, -1, QStringLiteral("speed %1").arg(baud));
+    TraceLog.Note(baud, -1, -1, QStringLiteral("speed %1").arg(baud));
+}
+
+void TMarvoIBusComm::RestoreSessionSpeed() {
+    SetPortSpeed(BaudTable[std::clamp(BaudRate, 0, 4)]);
 }
 
 // ---------------------------------------------------------------- engine
@@ -179,9 +153,9 @@ bool TMarvoIBusComm::SendRaw(const uint8_t *bytes, int n) {
 bool TMarvoIBusComm::SendFrame() {
     EncodeFrame(Outgoing, FrameBuf);
     ++SentFrames;
-    if (Trace.IsOn())
-        Trace.Bytes("TX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "frame",
-                    FrameBuf.Bytes.data(), frame::Size);
+    if (TraceLog.IsOn())
+        TraceLog.Bytes("TX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "frame",
+                       FrameBuf.Bytes.data(), frame::Size);
     return SendRaw(FrameBuf.Bytes.data(), frame::Size);
 }
 
@@ -204,9 +178,9 @@ void TMarvoIBusComm::TimerFired() {
 }
 
 void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
-    if (Trace.IsOn())
-        Trace.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "bytes",
-                    reinterpret_cast<const uint8_t *>(chunk.constData()), int(chunk.size()));
+    if (TraceLog.IsOn())
+        TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "bytes",
+                       reinterpret_cast<const uint8_t *>(chunk.constData()), int(chunk.size()));
     if (RxState == TRxState::Complete) return;
     RxState = TRxState::Receiving;
     const auto *p = reinterpret_cast<const uint8_t *>(chunk.constData());
@@ -255,7 +229,7 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs) {
     RxState = TRxState::Nothing;
     // A closed port will not answer: waiting out the window (and every retry
     // after it) would only keep the operator waiting.
-    if (!isActive()) return TReplyKind::rkTimeout;
+    if (!isActive()) return TReplyKind::rkPortClosed;
 
     // The reply window starts when the line has carried everything out.
     RunUntil([this] { return SendFinished || AbortRequest; });
@@ -278,41 +252,34 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs) {
         r = TReplyKind::rkBusy;
     else
         r = TReplyKind::rkFrame;
-    if (Trace.IsOn())
-        Trace.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
-                   QString("reply: ") + ReplyKindName(r));
+    if (TraceLog.IsOn())
+        TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
+                      QString("reply: ") + ReplyKindName(r));
     return r;
 }
 
-bool TMarvoIBusComm::TransportWrite() {
+// The answer to the last permitted send counts only as busy or NAK.
+TLinkResult TMarvoIBusComm::TransportWrite() {
     const int limit = std::clamp(RetryCount, 0, 10);
-    ReportBlocked = false;
     for (int n = 0;; ++n) {
+        if (!isActive()) return TLinkResult::PortClosed;
         RxMode = TRxMode::Answer;
         SendFrame();
         const TReplyKind r = WaitReply(RetryInterval);
-        if (r == TReplyKind::rkBusy) {
-            ReportBlocked = true;
-            AbortRequest = true;
-            return false;
-        }
-        if (r == TReplyKind::rkNak) {
-            RecordRefused = true;
-            AbortRequest = true;
-            return false;
-        }
-        // The answer to the last permitted send counts only as busy or NAK.
-        if (AbortRequest || n >= limit) {
-            AbortRequest = true;
-            return false;
-        }
-        if (r == TReplyKind::rkAck) return true;
+        if (r == TReplyKind::rkBusy) return TLinkResult::Busy;
+        if (r == TReplyKind::rkNak) return TLinkResult::Refused;
+        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
+        if (n >= limit) return TLinkResult::Timeout;
+        if (r == TReplyKind::rkAck) return TLinkResult::Ok;
     }
 }
 
-bool TMarvoIBusComm::TransportRead() {
+// A good frame answering even the last permitted send counts.
+TLinkResult TMarvoIBusComm::TransportRead() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
+        if (!isActive()) return TLinkResult::PortClosed;
         ChecksumFailure = false;
         RxMode = TRxMode::Frame;
         // An answer repeats frame bytes 1..3: command and block number, seven-bit coded.
@@ -321,24 +288,23 @@ bool TMarvoIBusComm::TransportRead() {
         const TReplyKind r = WaitReply(RetryInterval);
         if (r == TReplyKind::rkFrame) {
             ChecksumFailure = !DecodeFrame(FrameBuf, Incoming);
-            if (Trace.IsOn() && ChecksumFailure)
-                Trace.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
-                           "checksum failure");
+            if (TraceLog.IsOn() && ChecksumFailure)
+                TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
+                              "checksum failure");
             if (!ChecksumFailure) {
                 std::memcpy(BlockData.data(), Incoming.Data(), block::DataSize);
-                return true;
+                return TLinkResult::Ok;
             }
         }
-        if (AbortRequest || n >= limit) {
-            AbortRequest = true;
-            return false;
-        }
+        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
+        if (n >= limit) return TLinkResult::Timeout;
     }
 }
 
 // ---------------------------------------------------------------- commands
 
-bool TMarvoIBusComm::WriteBlock(int command, int blockNo) {
+TLinkResult TMarvoIBusComm::WriteBlock(int command, int blockNo) {
     Outgoing.SetCommand(command);
     Outgoing.SetBlockNo(blockNo);
     std::memcpy(Outgoing.Data(), BlockData.data(), block::DataSize);
@@ -346,7 +312,14 @@ bool TMarvoIBusComm::WriteBlock(int command, int blockNo) {
     return TransportWrite();
 }
 
-bool TMarvoIBusComm::ReadBlock(int command, int blockNo) {
+TLinkResult TMarvoIBusComm::WriteBlock(int command, int blockNo, QByteArrayView data) {
+    BlockData.Clear();
+    std::memcpy(BlockData.data(), data.data(),
+                size_t(std::clamp<qsizetype>(data.size(), 0, block::DataSize)));
+    return WriteBlock(command, blockNo);
+}
+
+TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo) {
     Outgoing.SetCommand(command);
     Outgoing.SetBlockNo(blockNo);
     std::memcpy(Outgoing.Data(), BlockData.data(), block::DataSize);
@@ -354,111 +327,100 @@ bool TMarvoIBusComm::ReadBlock(int command, int blockNo) {
     return TransportRead();
 }
 
-namespace session {
-constexpr int Command = 14;
-constexpr int HandshakeBlock = 1;
-constexpr int DisconnectBlock = 2;
-constexpr int MemoryPageBlock = 16;
-// Data offsets of the handshake and disconnect blocks.
-constexpr int TerminalId = 0;  // 4 bytes: eight BCD digits, lowest pair first
-constexpr int Year = 4, Month = 5, Day = 6, Hour = 7, Minute = 8, Second = 9;
-constexpr int Speed = 10;     // speed index for the rest of the session
-constexpr int Ordinary = 11;  // 1 ordinary session, 0 program download
-constexpr int Marker = 12;    // always 0x37
-constexpr uint8_t MarkerByte = 0x37;
-constexpr int Abandon = 4;  // disconnect: 1 when the session is abandoned
-// Memory page request.
-constexpr int PageLow = 0, PageHigh = 1, Area = 2;
-constexpr int Program = 15;
-constexpr int ProgramStartBlock = 0, ProgramEndBlock = 1;
-constexpr int ProgramValue = 0;  // 2 bytes, little-endian
-}  // namespace session
+TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo, QByteArray &data) {
+    const TLinkResult r = ReadBlock(command, blockNo);
+    if (r == TLinkResult::Ok) data = BlockData.View().toByteArray();
+    return r;
+}
+
+namespace sb = sessionblock;
 
 void TMarvoIBusComm::BuildSessionBlock(int blockNo, int id) {
     Outgoing.Clear();
-    Outgoing.SetCommand(session::Command);
+    Outgoing.SetCommand(sb::Command);
     Outgoing.SetBlockNo(blockNo);
-    uint8_t *d = Outgoing.Data() + session::TerminalId;
+    TByteView d(Outgoing.Data(), block::DataSize);
     unsigned v = unsigned(id);
-    for (int i = 0; i < 4; ++i, v /= 100) d[i] = BcdByte(int(v % 100));
+    for (int i = 0; i < sb::TerminalIdSize; ++i, v /= 100)
+        d.SetU8(sb::TerminalId + i, BcdByte(int(v % 100)));
 }
 
-bool TMarvoIBusComm::Handshake(int id, bool programMode) {
-    BuildSessionBlock(session::HandshakeBlock, id);
-    uint8_t *d = Outgoing.Data();
+TLinkResult TMarvoIBusComm::Handshake(int id, bool programMode) {
+    BuildSessionBlock(sb::HandshakeBlock, id);
+    TByteView d(Outgoing.Data(), block::DataSize);
     const QDateTime now = Clock();
-    d[session::Year] = BcdByte(now.date().year());
-    d[session::Month] = BcdByte(now.date().month());
-    d[session::Day] = BcdByte(now.date().day());
-    d[session::Hour] = BcdByte(now.time().hour());
-    d[session::Minute] = BcdByte(now.time().minute());
-    d[session::Second] = BcdByte(now.time().second());
-    d[session::Speed] = uint8_t(std::clamp(BaudRate, 0, 4));
-    d[session::Ordinary] = programMode ? 0 : 1;
-    d[session::Marker] = session::MarkerByte;
+    d.SetU8(sb::Year, BcdByte(now.date().year()));
+    d.SetU8(sb::Month, BcdByte(now.date().month()));
+    d.SetU8(sb::Day, BcdByte(now.date().day()));
+    d.SetU8(sb::Hour, BcdByte(now.time().hour()));
+    d.SetU8(sb::Minute, BcdByte(now.time().minute()));
+    d.SetU8(sb::Second, BcdByte(now.time().second()));
+    d.SetU8(sb::Speed, uint8_t(std::clamp(BaudRate, 0, 4)));
+    d.SetU8(sb::Ordinary, programMode ? 0 : 1);
+    d.SetU8(sb::Marker, sb::MarkerByte);
     Outgoing.Seal();
 
     // Speed search: 9600, 9600, 19200, 38400, 57600, 115200, 9600, ...
     for (int k = 0;; ++k) {
+        if (!isActive()) return TLinkResult::PortClosed;
         SetPortSpeed(BaudTable[k == 0 ? 0 : (k - 1) % 5]);
         RxMode = TRxMode::Answer;
         SendFrame();
-        const TReplyKind r = WaitReply(HandshakeInterval);
-        if (AbortRequest || k >= 20) {
-            AbortRequest = true;
-            return false;
-        }
+        const TReplyKind r = WaitReply(Timing.HandshakeReply);
+        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
+        if (k >= 20) return TLinkResult::Timeout;
         if (r == TReplyKind::rkAck) {
-            SetPortSpeed(BaudTable[std::clamp(BaudRate, 0, 4)]);
-            return true;
+            RestoreSessionSpeed();
+            return TLinkResult::Ok;
         }
     }
 }
 
-bool TMarvoIBusComm::ReadIdentity() {
+TLinkResult TMarvoIBusComm::ReadIdentity() {
     return ReadMemoryPage(0, 1);
 }
 
-bool TMarvoIBusComm::Connect(int id, bool programMode) {
-    return Handshake(id, programMode) && ReadIdentity();
+TLinkResult TMarvoIBusComm::Connect(int id, bool programMode) {
+    const TLinkResult r = Handshake(id, programMode);
+    return r == TLinkResult::Ok ? ReadIdentity() : r;
 }
 
-bool TMarvoIBusComm::Disconnect(int id, bool abandon) {
-    BuildSessionBlock(session::DisconnectBlock, id);
-    Outgoing.Data()[session::Abandon] = abandon ? 1 : 0;
+TLinkResult TMarvoIBusComm::Disconnect(int id, bool abandon) {
+    BuildSessionBlock(sb::DisconnectBlock, id);
+    TByteView(Outgoing.Data(), block::DataSize).SetU8(sb::Abandon, abandon ? 1 : 0);
     Outgoing.Seal();
     for (int i = 0; i < 3; ++i) {
+        if (!isActive()) return TLinkResult::PortClosed;
         RxMode = TRxMode::Answer;
         SendFrame();
-        if (WaitReply(DisconnectInterval) == TReplyKind::rkAck) break;
+        if (WaitReply(Timing.DisconnectReply) == TReplyKind::rkAck) break;
     }
-    return true;
+    return TLinkResult::Ok;
 }
 
-bool TMarvoIBusComm::ReadMemoryPage(int page, int area) {
+TLinkResult TMarvoIBusComm::ReadMemoryPage(int page, int area) {
     BlockData.Clear();
-    BlockData[session::PageLow] = uint8_t(page);
-    BlockData[session::PageHigh] = uint8_t(page >> 8);
-    BlockData[session::Area] = uint8_t(area * 16);
-    return ReadBlock(session::Command, session::MemoryPageBlock);
+    TByteView d(BlockData.data(), TBlockData::Size);
+    d.SetU16le(sb::PageLow, uint32_t(page));
+    d.SetU8(sb::Area, uint8_t(area * 16));
+    return ReadBlock(sb::Command, sb::MemoryPageBlock);
 }
 
-bool TMarvoIBusComm::ProgramStart(int value) {
+TLinkResult TMarvoIBusComm::ProgramStart(int value) {
     Outgoing.Clear();
-    Outgoing.SetCommand(session::Program);
-    Outgoing.SetBlockNo(session::ProgramStartBlock);
-    Outgoing.Data()[session::ProgramValue] = uint8_t(value);
-    Outgoing.Data()[session::ProgramValue + 1] = uint8_t(value >> 8);
+    Outgoing.SetCommand(sb::ProgramCommand);
+    Outgoing.SetBlockNo(sb::ProgramStartBlock);
+    TByteView(Outgoing.Data(), block::DataSize).SetU16le(sb::ProgramValue, uint32_t(value));
     Outgoing.Seal();
     return TransportWrite();
 }
 
-bool TMarvoIBusComm::ProgramEnd(int value) {
+TLinkResult TMarvoIBusComm::ProgramEnd(int value) {
     Outgoing.Clear();
-    Outgoing.SetCommand(session::Program);
-    Outgoing.SetBlockNo(session::ProgramEndBlock);
-    Outgoing.Data()[session::ProgramValue] = uint8_t(value);
-    Outgoing.Data()[session::ProgramValue + 1] = uint8_t(value >> 8);
+    Outgoing.SetCommand(sb::ProgramCommand);
+    Outgoing.SetBlockNo(sb::ProgramEndBlock);
+    TByteView(Outgoing.Data(), block::DataSize).SetU16le(sb::ProgramValue, uint32_t(value));
     Outgoing.Seal();
     return TransportWrite();
 }
@@ -468,38 +430,44 @@ constexpr int WakeUpBytes = 64;
 constexpr uint8_t WakeUpByte = 0x66;
 }  // namespace
 
-bool TMarvoIBusComm::WakeUp() {
-    AbortRequest = false;
-    SetPortSpeed(WakeUpBaud);
+// The burst at 4800 baud that wakes a register for a program download. Its end
+// is awaited like a frame's; Cancel ends the wait.
+TLinkResult TMarvoIBusComm::SendWakeUpBurst() {
+    if (!isActive()) return TLinkResult::PortClosed;
     uint8_t burst[WakeUpBytes];
     std::memset(burst, WakeUpByte, sizeof burst);
-    if (Trace.IsOn()) Trace.Bytes("TX", WakeUpBaud, -1, -1, "wake-up", burst, WakeUpBytes);
+    if (TraceLog.IsOn()) TraceLog.Bytes("TX", WakeUpBaud, -1, -1, "wake-up", burst, WakeUpBytes);
     SendRaw(burst, WakeUpBytes);
     RunUntil([this] { return SendFinished || AbortRequest; });
-    SetPortSpeed(BaudTable[std::clamp(BaudRate, 0, 4)]);
-    return !AbortRequest;
+    return AbortRequest ? TLinkResult::Aborted : TLinkResult::Ok;
 }
 
-bool TMarvoIBusComm::WakeUpTwice() {
+TLinkResult TMarvoIBusComm::WakeUp() {
     AbortRequest = false;
     SetPortSpeed(WakeUpBaud);
-    uint8_t burst[WakeUpBytes];
-    std::memset(burst, WakeUpByte, sizeof burst);
-    for (int i = 0; i < 2; ++i) {
-        if (i == 1 && !Delay(1)) return false;
-        if (Trace.IsOn()) Trace.Bytes("TX", WakeUpBaud, -1, -1, "wake-up", burst, WakeUpBytes);
-        SendRaw(burst, WakeUpBytes);
-        RunUntil([this] { return SendFinished || AbortRequest; });
-        if (AbortRequest) return false;  // the speed stays at 4800
-    }
-    SetPortSpeed(BaudTable[std::clamp(BaudRate, 0, 4)]);
-    return true;
+    const TLinkResult r = SendWakeUpBurst();
+    RestoreSessionSpeed();
+    return r;
 }
 
-bool TMarvoIBusComm::Delay(int seconds) {
+TLinkResult TMarvoIBusComm::WakeUpTwice() {
+    AbortRequest = false;
+    SetPortSpeed(WakeUpBaud);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            if (const TLinkResult r = Delay(1); r != TLinkResult::Ok) return r;
+        }
+        // After a Cancel the speed stays at 4800: the session ends anyway.
+        if (const TLinkResult r = SendWakeUpBurst(); r != TLinkResult::Ok) return r;
+    }
+    RestoreSessionSpeed();
+    return TLinkResult::Ok;
+}
+
+TLinkResult TMarvoIBusComm::Delay(int seconds) {
     QElapsedTimer clock;
     clock.start();
-    const qint64 total = qint64(seconds) * 1000;
+    const qint64 total = qint64(seconds) * Timing.Second;
     QTimer tick;
     tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
@@ -514,5 +482,5 @@ bool TMarvoIBusComm::Delay(int seconds) {
         RunUntil([&] { return ticked || AbortRequest; });
     }
     tick.stop();
-    return !AbortRequest;
+    return AbortRequest ? TLinkResult::Aborted : TLinkResult::Ok;
 }

@@ -7,6 +7,10 @@
 // (handshake, identity, disconnect, memory pages, program download, wake-up)
 // are methods of the same class.
 //
+// The engine knows only its port (TComm), its trace and its clock: which
+// device a port name stands for, the settings and the open-error advice are
+// the port opener's business (portopener.h).
+//
 // Everything runs on the main thread: received bytes and "send finished" come
 // through the event loop and are looked at only while a wait runs, so the
 // protocol code never runs concurrently with itself. A wait is a nested event
@@ -17,24 +21,27 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include <QByteArrayView>
+
 #include "link/frame.h"
+#include "link/linkresult.h"
+#include "link/linktiming.h"
 #include "link/linktrace.h"
 
-class IOperator;
 class TComm;
-struct TProgramState;
 
 enum TBaudRate { tbr9600 = 0, tbr19200, tbr38400, tbr57600, tbr115200 };
 // Bits per second of each speed index.
 constexpr std::array<int, 5> BaudTable{9600, 19200, 38400, 57600, 115200};
 constexpr int WakeUpBaud = 4800;
 
-enum class TReplyKind { rkAck, rkFrame, rkBusy, rkNak, rkTimeout, rkAborted };
+enum class TReplyKind { rkAck, rkFrame, rkBusy, rkNak, rkTimeout, rkAborted, rkPortClosed };
 const char *ReplyKindName(TReplyKind r);
 
 // The register's one-byte answers.
@@ -59,6 +66,12 @@ class TBlockData {
     unsigned char *data() { return Bytes.data(); }
     const unsigned char *data() const { return Bytes.data(); }
     static constexpr int size() { return Size; }
+    QByteArrayView View() const { return {Bytes.data(), Size}; }
+    // Block i of an area of consecutive blocks (the part that exists of it).
+    static QByteArrayView Nth(const QByteArray &area, int i) {
+        const qsizetype at = std::clamp<qsizetype>(qsizetype(i) * Size, 0, area.size());
+        return QByteArrayView(area).sliced(at, std::min<qsizetype>(Size, area.size() - at));
+    }
     unsigned char *begin() { return Bytes.data(); }
     unsigned char *end() { return Bytes.data() + Size; }
     const unsigned char *begin() const { return Bytes.data(); }
@@ -80,70 +93,63 @@ class TMarvoIBusComm : public QObject {
     ~TMarvoIBusComm() override;
 
     // --- Published properties
-    // "COMn", "\\.\COMn" (mapped through [Comm] COMn of SYSTEM.CFG) or a device path.
-    QString CommName;
     // Speed index 0..4 (TBaudRate); change it with SetBaudIndex.
     int BaudRate = tbr115200;
+    // Every reply window and pause; RetryInterval starts as its BlockReply.
+    TLinkTiming Timing;
     int RetryInterval = 800;  // ms, reply window of block writes and reads
     int RetryCount = 6;       // 0..10 repetitions of a block write or read
 
-    // Reply windows of the session commands, fixed by the register; tests
-    // shorten them.
-    int HandshakeInterval = 800;
-    int DisconnectInterval = 100;
-
+    // The 256 data bytes of the next block write or read request, and the
+    // answer's after a block read.
     TBlockData BlockData;
-    // The last block write ended with 0x15 (refused record). Not cleared here:
-    // the item transfers clear it before each record.
-    bool RecordRefused = false;
-    // The last block write ended with 0x05 (a report blocks changes).
-    bool ReportBlocked = false;
 
-    // The message box of a failed open goes here (none: only the return value).
-    IOperator *Operator = nullptr;
     // The PC's date and time for the handshake.
     std::function<QDateTime()> Clock;
     void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
-
-    // Where the port map and the trace setting come from ([Comm] of SYSTEM.CFG).
-    void SetProgramState(const TProgramState *state) { State = state; }
-    void SetSettingsPath(const QString &path) { SettingsFile = path; }
-    QString SettingsPath() const;
-    // Traces to `path` from the next OpenPort on (or at once when open); an
-    // empty path goes back to [Comm] TraceFile of the settings.
-    void SetTraceFile(const QString &path);
-    QString TraceFile() const { return Trace.Path(); }
+    // Uses these reply windows and pauses from now on (RetryInterval too).
+    void SetTiming(const TLinkTiming &timing);
 
     // --- Port
     bool isActive() const;
-    // Opens CommName; on failure shows the open error and returns false.
-    bool OpenPort();
+    // Opens the port on `device` at the current speed, dropping stale input.
+    // False when it cannot be opened: Comm()->LastOpenFailure() and ErrorText()
+    // say why.
+    bool OpenDevice(const QString &device);
     void ClosePort();
     void SetBaudIndex(int index);
-    // The text of the last open failure (also shown to the operator).
-    QString OpenErrorText() const { return OpenError; }
+    // The protocol trace: the port opener starts it, the engine writes to it.
+    TLinkTrace &Trace() { return TraceLog; }
 
     // --- Engine
     bool SendRaw(const uint8_t *bytes, int n);
     TReplyKind WaitReply(int windowMs);
-    // Ends a running wait with rkAborted; the command then fails.
+    // Ends a running wait with rkAborted; the command then ends Aborted.
     void Abort();
-    bool AbortRequested() const { return AbortRequest; }
 
-    // --- Commands
-    bool WriteBlock(int command, int blockNo);
-    bool ReadBlock(int command, int blockNo);
-    bool Handshake(int id, bool programMode);
-    bool ReadIdentity();
-    bool Connect(int id, bool programMode);
-    bool Disconnect(int id, bool abandon);
+    // --- Commands. Each says how it ended.
+    // Sends BlockData (or `data`, padded with zeros to 256 bytes) as block
+    // `blockNo` of `command`; Ok when the register acknowledged it.
+    TLinkResult WriteBlock(int command, int blockNo);
+    TLinkResult WriteBlock(int command, int blockNo, QByteArrayView data);
+    // Asks for block `blockNo` of `command` (the request carries BlockData);
+    // on Ok the answer's data are in BlockData, and in `data` when given.
+    TLinkResult ReadBlock(int command, int blockNo);
+    TLinkResult ReadBlock(int command, int blockNo, QByteArray &data);
+    TLinkResult Handshake(int id, bool programMode);
+    TLinkResult ReadIdentity();
+    TLinkResult Connect(int id, bool programMode);
+    // Up to three sends; the register need not acknowledge, so only a closed
+    // port makes it fail.
+    TLinkResult Disconnect(int id, bool abandon);
     // page 0..65535, area 0 = ROM, 1 = RAM.
-    bool ReadMemoryPage(int page, int area);
-    bool ProgramStart(int value);
-    bool ProgramEnd(int value);
-    bool WakeUp();
-    bool WakeUpTwice();
-    bool Delay(int seconds);
+    TLinkResult ReadMemoryPage(int page, int area);
+    TLinkResult ProgramStart(int value);
+    TLinkResult ProgramEnd(int value);
+    TLinkResult WakeUp();
+    TLinkResult WakeUpTwice();
+    // Lets `seconds` pass with the event loop running; Aborted on Cancel.
+    TLinkResult Delay(int seconds);
 
     TComm *Comm() const { return Port; }
     // The frames sent since the component was made (diagnostics, benchmarks).
@@ -161,19 +167,16 @@ class TMarvoIBusComm : public QObject {
     // Runs the event loop until `done` holds.
     void RunUntil(const std::function<bool()> &done);
     bool SendFrame();  // encodes Outgoing and sends the 301 bytes
-    bool TransportWrite();
-    bool TransportRead();
+    TLinkResult TransportWrite();
+    TLinkResult TransportRead();
+    // Sends `burst` once at the wake-up speed; false on Cancel or a closed port.
+    TLinkResult SendWakeUpBurst();
     void SetPortSpeed(int baud);
+    void RestoreSessionSpeed();
     void BuildSessionBlock(int blockNo, int id);
-    void ShowOpenError(const QString &device);
-    void OpenTrace();
 
     TComm *Port = nullptr;
-    const TProgramState *State = nullptr;
-    QString SettingsFile;
-    QString TraceOverride;
-    TLinkTrace Trace;
-    QString OpenError;
+    TLinkTrace TraceLog;
 
     QTimer ReplyTimer;
     QEventLoop Loop;

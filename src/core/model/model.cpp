@@ -1,28 +1,39 @@
 #include "model.h"
 
+namespace {
+// Menu columns: Logos, LoadSDData, Recycling, Tariff.
+constexpr TModelMenus PlainMenus{false, false, true, false};
+constexpr TModelMenus JournalMenus{true, true, true, false};
+constexpr TModelMenus TaxiMenus{true, false, false, true};
+constexpr auto Nine = TFastKeyLayout::Nine;
+constexpr auto Journal64 = TFastKeyLayout::Journal64;
+}  // namespace
+
 const std::array<TModelRecord, ModelCount> &ModelTable() {
-    // Index, HeaderWidth, NameWidth, Title, PLUCount, HasRecycling, DeptCount
+    // Index, HeaderWidth, NameWidth, Title, PLUCount, HasRecycling, DeptCount,
+    // TypeCode, WideRecords, Journal, Menus, FastKeys, UploadsRecycling
     static const std::array<TModelRecord, ModelCount> table = {{
-        {0, 24, 24, QString(), 5000, true, 8},
-        {1, 48, 40, QString(), 7000, true, 8},
-        {2, 24, 24, QString(), 5000, true, 8},
-        {3, 48, 40, QString(), 7000, true, 8},
-        {4, 48, 40, QString(), 1000, true, 8},
+        {0, 24, 24, QString(), 5000, true, 8, 10, false, false, PlainMenus, Nine, true},
+        {1, 48, 40, QString(), 7000, true, 8, 11, true, true, JournalMenus, Journal64, true},
+        {2, 24, 24, QString(), 5000, true, 8, 12, false, false, PlainMenus, Nine, true},
+        {3, 48, 40, QString(), 7000, true, 8, 13, true, true, JournalMenus, Journal64, true},
+        {4, 48, 40, QString(), 1000, true, 8, -1, true, false, TaxiMenus, Journal64, false},
     }};
     return table;
 }
 
+const TModelRecord &ModelRow(int modelNo) {
+    return ModelTable()[modelNo >= 0 && modelNo < ModelCount ? size_t(modelNo) : 0];
+}
+
 int ModelOfTypeCode(int typeCode) {
-    return typeCode >= 10 && typeCode <= 13 ? typeCode - 10 : -1;
+    for (const TModelRecord &m : ModelTable())
+        if (m.TypeCode >= 0 && m.TypeCode == typeCode) return m.Index;
+    return -1;
 }
 
 TModelMenus ModelMenus(int modelNo) {
-    TModelMenus m;
-    m.Logos = modelNo == 1 || modelNo == 3 || modelNo == 4;
-    m.LoadSDData = modelNo == 1 || modelNo == 3;
-    m.Recycling = modelNo != 4;
-    m.Tariff = modelNo == 4;
-    return m;
+    return ModelRow(modelNo).Menus;
 }
 
 bool TModelState::SelectModel(int n) {

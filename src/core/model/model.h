@@ -5,6 +5,22 @@
 #include <QStringList>
 #include <array>
 
+// Which model-dependent menu items a model shows.
+struct TModelMenus {
+    bool Logos = false;       // separator N15, "Head Logo", "Tail Logo"
+    bool LoadSDData = false;  // "Load SD Data"
+    bool Recycling = false;   // "Recycling...", "Fast sale buttons...", "Upload PLU Report"
+    bool Tariff = false;      // "Tariff", "Set Discount...", "Driver Message..."
+};
+
+// The layout of the fast sale buttons' blocks.
+enum class TFastKeyLayout {
+    Nine,       // eight keys of nine bytes in one block
+    Journal64,  // the journal models' table, 64-byte entries
+};
+
+// One model of the family: its limits and what it can do. Every difference
+// between the models is a column here, so a new model is one new row.
 struct TModelRecord {
     int Index = 0;
     int HeaderWidth = 0;  // characters per receipt header or trailer line
@@ -13,27 +29,30 @@ struct TModelRecord {
     int PLUCount = 0;
     bool HasRecycling = false;
     int DeptCount = 0;
+
+    int TypeCode = -1;         // what its status block reports; -1: none
+    bool WideRecords = false;  // PLU and department records with 40-character names
+    bool Journal = false;      // keeps an electronic journal
+    TModelMenus Menus;         // the menu items it shows
+    TFastKeyLayout FastKeys = TFastKeyLayout::Nine;
+    bool UploadsRecycling = true;  // its recycling area and fast sale buttons can be read
 };
 
 constexpr int ModelCount = 5;
 const std::array<TModelRecord, ModelCount> &ModelTable();
 
-// Models 1 and 3 keep an electronic journal and use the wide record layouts.
+// Row n of the table; row 0 for a number outside it.
+const TModelRecord &ModelRow(int modelNo);
+
+// Models that keep an electronic journal (the wide fast-key editor, SD cards).
 inline bool HasJournal(int modelNo) {
-    return modelNo == 1 || modelNo == 3;
+    return ModelRow(modelNo).Journal;
 }
 
 // The register's type code in its status block, mapped to a model number;
 // -1 for a code the program does not know.
 int ModelOfTypeCode(int typeCode);
 
-// Which model-dependent menu items a model shows.
-struct TModelMenus {
-    bool Logos = false;       // separator N15, "Head Logo", "Tail Logo"
-    bool LoadSDData = false;  // "Load SD Data"
-    bool Recycling = false;   // "Recycling...", "Fast sale buttons...", "Upload PLU Report"
-    bool Tariff = false;      // "Tariff", "Set Discount...", "Driver Message..."
-};
 TModelMenus ModelMenus(int modelNo);
 
 // The current model and the limits published to the rest of the program.

@@ -4,30 +4,25 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QTimer>
-#include <cstring>
 
 #include "items/itemtables.h"
 #include "items/records.h"
+#include "link/blocklayouts.h"
 #include "link/marvoibus.h"
 #include "session/programstate.h"
-#include "text/operator.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
-#include "text/bytes.h"
+#include "text/byteview.h"
 #include "text/helpers.h"
+#include "text/operator.h"
 
 namespace {
-
-constexpr int kItemRetryInterval = 3000;
-constexpr int kRecyclingBlocks = 7;
-constexpr int kRecyclingSlot = 16;
-constexpr int kRecyclingPrice = 7;
 
 // Raises the reply window for a table download and puts back the value found.
 class TRetryIntervalGuard {
   public:
     explicit TRetryIntervalGuard(TMarvoIBusComm &link) : Link(link), Saved(link.RetryInterval) {
-        Link.RetryInterval = kItemRetryInterval;
+        Link.RetryInterval = link.Timing.TableBlockReply;
     }
     ~TRetryIntervalGuard() { Link.RetryInterval = Saved; }
 
@@ -47,9 +42,25 @@ void Pause(int ms) {
     loop.exec();
 }
 
+// A table download block: count 1, the record's index, the record (zeroed for
+// `recordSize` bytes, then filled by `fill`), and 0xFF up to the block's end.
+template <typename Fill>
+QByteArray DownloadBlock(int index, int recordSize, Fill fill) {
+    QByteArray block(TBlockData::Size, char(downloadblock::Fill));
+    TByteView b(block);
+    b.SetU8(downloadblock::Count, 1);
+    b.SetU32le(downloadblock::Index, uint32_t(index));
+    if (recordSize > 0) {
+        TByteView record = b.Sub(downloadblock::Record, recordSize);
+        record.Fill(0);
+        fill(record);
+    }
+    return block;
+}
+
 }  // namespace
 
-bool DownloadPLU(TTransferContext &c) {
+TLinkResult DownloadPLU(TTransferContext &c) {
     TItemTable &plu = c.State.Tables.PLU;
     const TRecordLayout l = Layout(c);
     const int first = c.State.RangeFirst, last = c.State.RangeLast;
@@ -65,69 +76,62 @@ bool DownloadPLU(TTransferContext &c) {
 
     c.Operator.SetTotal(last - first + 1);
     for (int p = first; p <= last; ++p) {
-        c.Link.RecordRefused = false;
-        unsigned char *b = c.Link.BlockData;
-        std::memset(b, 0xFF, TBlockData::Size);
         c.Operator.SetProgress(p - first + 1);
-        b[0] = 1;
-        unsigned char *record = b + 1;
-        bytes::SetU32le(record, uint32_t(p - 1));
-        if (!plu.Name(p).trimmed().isEmpty()) {
-            std::memset(record + 4, 0, size_t(l.PLURecordSize()));
-            BuildPLURecord(plu, p, l, d, record + 4);
-        }
-        sent.append(reinterpret_cast<const char *>(b), TBlockData::Size);
-        if (!c.Link.WriteBlock(itemcmd::PLUWrite, p - 1)) {
-            if (!c.Link.RecordRefused) return false;
+        // An empty row goes as its index alone, which clears the PLU.
+        const bool named = !plu.Name(p).trimmed().isEmpty();
+        const QByteArray block =
+            DownloadBlock(p - 1, named ? l.PLURecordSize() : 0,
+                          [&](TByteView record) { BuildPLURecord(plu, p, l, d, record.data()); });
+        sent.append(block);
+        const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
+        if (r == TLinkResult::Refused)
             plu.SetRefused(p, true);
-        }
+        else if (r != TLinkResult::Ok)
+            return r;
     }
     if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
-    return true;
+    return TLinkResult::Ok;
 }
 
-bool DownloadDepartments(TTransferContext &c) {
+TLinkResult DownloadDepartments(TTransferContext &c) {
     QByteArray sent;
-    if (!OpenOwnBracket(c)) {
+    if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) {
         SaveStagingFile(c.State, staging::DownloadDep, sent);
-        return false;
+        return r;
     }
     TItemTable &dept = c.State.Tables.Dept;
     const TRecordLayout l = Layout(c);
     const int d = c.EcrStatus.PriceDecimals;
-    bool ok = true;
+    TLinkResult result = TLinkResult::Ok;
     {
         TRetryIntervalGuard interval(c.Link);
         c.Operator.SetTotal(8);
         for (int n = 1; n <= 8; ++n) {
-            c.Link.RecordRefused = false;
             c.Operator.SetProgress(n);
             if (dept.Name(n).trimmed().isEmpty()) continue;
-            unsigned char *b = c.Link.BlockData;
-            std::memset(b, 0xFF, TBlockData::Size);
-            b[0] = 1;
-            unsigned char *record = b + 1;
-            std::memset(record, 0, size_t(l.DeptDownloadSize()));
-            bytes::SetU32le(record, uint32_t(n - 1));
-            BuildDeptRecord(dept, n, l, d, record + 4);
-            sent.append(reinterpret_cast<const char *>(b), 1 + l.DeptDownloadSize());
-            if (!c.Link.WriteBlock(itemcmd::DeptWrite, n)) {
-                if (c.Link.RecordRefused) {
-                    dept.SetRefused(n, true);
-                    continue;
-                }
-                ok = false;
+            const QByteArray block = DownloadBlock(
+                n - 1, l.DeptRecordSize(),
+                [&](TByteView record) { BuildDeptRecord(dept, n, l, d, record.data()); });
+            // The copy holds count, index and record, without the fill.
+            sent.append(block.left(1 + l.DeptDownloadSize()));
+            const TLinkResult r = c.Link.WriteBlock(itemcmd::DeptWrite, n, block);
+            if (r == TLinkResult::Refused) {
+                dept.SetRefused(n, true);
+                continue;
+            }
+            if (r != TLinkResult::Ok) {
+                result = r;
                 break;
             }
         }
-        if (!ok) Pause(100);
+        if (result != TLinkResult::Ok) Pause(c.Link.Timing.FailurePause);
         if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     }
     SaveStagingFile(c.State, staging::DownloadDep, sent);
-    return ok;
+    return result;
 }
 
-bool UploadPLU(TTransferContext &c) {
+TLinkResult UploadPLU(TTransferContext &c) {
     TItemTable &plu = c.State.Tables.PLU;
     const TRecordLayout l = Layout(c);
     const int first = c.State.RangeFirst, last = std::min(c.State.RangeLast, plu.LastRow());
@@ -138,14 +142,18 @@ bool UploadPLU(TTransferContext &c) {
     TItemTable::Batch batch(plu);
 
     c.Operator.SetTotal(b1 - b0 + 1);
+    QByteArray data;
     for (int b = b0; b <= b1; ++b) {
         c.Operator.SetProgress(b - b0 + 1);
-        if (!c.Link.ReadBlock(itemcmd::PLURead, b)) return false;
-        const unsigned char *data = c.Link.BlockData;
-        read.append(reinterpret_cast<const char *>(data), TBlockData::Size);
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::PLURead, b, data); r != TLinkResult::Ok)
+            return r;
+        read.append(data);
+        const TByteView block(data);
         for (int j = 0; j < k; ++j) {
             const int p = b * k + j + 1;
-            if (p >= first && p <= last) StorePLURecord(plu, p, l, d, data + j * l.PLURecordSize());
+            if (p >= first && p <= last)
+                StorePLURecord(plu, p, l, d,
+                               block.Sub(j * l.PLURecordSize(), l.PLURecordSize()).data());
         }
     }
     SaveStagingFile(c.State, staging::UploadPLU, read);
@@ -157,93 +165,95 @@ bool UploadPLU(TTransferContext &c) {
     c.Operator.SetTotal(m);
     for (int i = 0; i < m; ++i) {
         c.Operator.SetProgress(i + 1);
-        if (!c.Link.ReadBlock(itemcmd::SalesRead, i)) return false;
-        sales.append(reinterpret_cast<const char *>(c.Link.BlockData.data()), TBlockData::Size);
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::SalesRead, i, data);
+            r != TLinkResult::Ok)
+            return r;
+        sales.append(data);
     }
     QHash<QString, int> rowOfBarcode;  // the first row of the range with each barcode
     for (int p = last; p >= first; --p) rowOfBarcode.insert(plu.Cell(p, pcBarcode), p);
     const double totalFactor = double(IntPower(10, d));
+    const TByteView all(sales);
     for (int i = 0; i < n; ++i) {
-        const auto *r =
-            reinterpret_cast<const unsigned char *>(sales.constData()) + i * salesrecord::Size;
-        const int64_t barcode = BcdToInt64(r + salesrecord::Barcode, TRecordLayout::BarcodeDigits);
+        const TByteView r = all.Sub(i * salesrecord::Size, salesrecord::Size);
+        const int64_t barcode =
+            BcdToInt64(r.Sub(salesrecord::Barcode, 7).data(), TRecordLayout::BarcodeDigits);
         if (barcode == 0) continue;
         const int p = rowOfBarcode.value(QString::number(barcode), 0);
         if (p == 0) continue;
-        plu.SetCell(p, pcQuantity,
-                    FormatNumber(bytes::I32be(r + salesrecord::Quantity) / 1000.0, 3));
-        plu.SetCell(p, pcTotal,
-                    FormatNumber(double(bytes::U48be(r + salesrecord::Total)) / totalFactor, 2));
+        plu.SetCell(p, pcQuantity, FormatNumber(r.I32be(salesrecord::Quantity) / 1000.0, 3));
+        plu.SetCell(p, pcTotal, FormatNumber(double(r.U48be(salesrecord::Total)) / totalFactor, 2));
     }
-    return true;
+    return TLinkResult::Ok;
 }
 
-bool UploadDepartments(TTransferContext &c) {
+TLinkResult UploadDepartments(TTransferContext &c) {
     TItemTable &dept = c.State.Tables.Dept;
     const TRecordLayout l = Layout(c);
     const int d = c.EcrStatus.PriceDecimals;
     const QString defaultName = c.State.Texts.MessageTexts.sDepDefName;
-    QByteArray read;
-    bool ok = true;
+    QByteArray read, data;
+    TLinkResult result = TLinkResult::Ok;
     for (int b = 0; b < l.DeptBlocks(); ++b) {
-        if (!c.Link.ReadBlock(itemcmd::DeptRead, b)) {
-            ok = false;
-            break;
-        }
-        const unsigned char *data = c.Link.BlockData;
-        read.append(reinterpret_cast<const char *>(data), TBlockData::Size);
+        result = c.Link.ReadBlock(itemcmd::DeptRead, b, data);
+        if (result != TLinkResult::Ok) break;
+        read.append(data);
+        const TByteView block(data);
         for (int j = 0; j < l.DeptPerBlock(); ++j) {
             const int n = b * l.DeptPerBlock() + j + 1;
             if (n <= dept.LastRow())
-                StoreDeptRecord(dept, n, l, d, data + j * l.DeptRecordSize(), defaultName);
+                StoreDeptRecord(dept, n, l, d,
+                                block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()).data(),
+                                defaultName);
         }
     }
     SaveStagingFile(c.State, staging::UploadDep, read);
-    return ok;
+    return result;
 }
 
 QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals) {
-    QByteArray area(kRecyclingBlocks * TBlockData::Size, '\0');
-    auto *a = reinterpret_cast<unsigned char *>(area.data());
+    QByteArray area(recyclingslot::Blocks * TBlockData::Size, '\0');
+    TByteView a(area);
     for (const TRecy &entry : recy.Entries) {
         const int64_t n = CellInteger(entry.No);
         if (n < 1 || n > TRecyTable::Count) continue;
-        bytes::SetU32le(a + (n - 1) * kRecyclingSlot + kRecyclingPrice,
-                        uint32_t(CellScaled(entry.Price, IntPower(10, decimals))));
+        a.SetU32le((n - 1) * recyclingslot::Size + recyclingslot::Price,
+                   uint32_t(CellScaled(entry.Price, IntPower(10, decimals))));
     }
     return area;
 }
 
-bool DownloadRecycling(TTransferContext &c) {
+TLinkResult DownloadRecycling(TTransferContext &c) {
     const QByteArray area = BuildRecyclingArea(c.State.Tables.Recy, c.EcrStatus.PriceDecimals);
-    if (!OpenOwnBracket(c)) return false;
-    c.Operator.SetTotal(kRecyclingBlocks);
-    for (int i = 0; i < kRecyclingBlocks; ++i) {
+    if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
+    c.Operator.SetTotal(recyclingslot::Blocks);
+    for (int i = 0; i < recyclingslot::Blocks; ++i) {
         c.Operator.SetProgress(i + 1);
-        std::memcpy(c.Link.BlockData.data(), area.constData() + i * TBlockData::Size,
-                    TBlockData::Size);
-        if (!c.Link.WriteBlock(itemcmd::RecycleWrite, i)) return false;
+        const TLinkResult r = c.Link.WriteBlock(itemcmd::RecycleWrite, i, TBlockData::Nth(area, i));
+        if (r != TLinkResult::Ok) return r;
     }
     return CloseOwnBracket(c);
 }
 
-bool UploadRecycling(TTransferContext &c) {
-    QByteArray area;
-    c.Operator.SetTotal(kRecyclingBlocks);
-    for (int i = 0; i < kRecyclingBlocks; ++i) {
+TLinkResult UploadRecycling(TTransferContext &c) {
+    QByteArray area, data;
+    c.Operator.SetTotal(recyclingslot::Blocks);
+    for (int i = 0; i < recyclingslot::Blocks; ++i) {
         c.Operator.SetProgress(i + 1);
-        if (!c.Link.ReadBlock(itemcmd::RecycleRead, i)) return false;
-        area.append(reinterpret_cast<const char *>(c.Link.BlockData.data()), TBlockData::Size);
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::RecycleRead, i, data);
+            r != TLinkResult::Ok)
+            return r;
+        area.append(data);
     }
     SaveStagingFile(c.State, staging::Recycle, area);
-    const auto *a = reinterpret_cast<const unsigned char *>(area.constData());
+    const TByteView a(area);
     const double factor = double(IntPower(10, c.EcrStatus.PriceDecimals));
     for (int j = 1; j <= TRecyTable::Count; ++j) {
         TRecy &entry = c.State.Tables.Recy.Entry(j);
         entry.No = QString::number(j);
         // Signed, as the download sends it: -1.00 comes back as -1.00.
         entry.Price =
-            FormatNumber(bytes::I32le(a + (j - 1) * kRecyclingSlot + kRecyclingPrice) / factor, 2);
+            FormatNumber(a.I32le((j - 1) * recyclingslot::Size + recyclingslot::Price) / factor, 2);
     }
-    return true;
+    return TLinkResult::Ok;
 }

@@ -9,16 +9,16 @@
 
 // PLU rows RangeFirst..RangeLast, one record per block (command 13). A record
 // the register refuses marks its row and the transfer goes on.
-bool DownloadPLU(TTransferContext &c);
+TLinkResult DownloadPLU(TTransferContext &c);
 // Department rows with a name, one record per block (command 12).
-bool DownloadDepartments(TTransferContext &c);
+TLinkResult DownloadDepartments(TTransferContext &c);
 // PLU records of the range and the sales figures of the status block's count.
-bool UploadPLU(TTransferContext &c);
-bool UploadDepartments(TTransferContext &c);
+TLinkResult UploadPLU(TTransferContext &c);
+TLinkResult UploadDepartments(TTransferContext &c);
 // The 100 package prices in seven blocks.
-bool DownloadRecycling(TTransferContext &c);
-bool UploadRecycling(TTransferContext &c);
+TLinkResult DownloadRecycling(TTransferContext &c);
+TLinkResult UploadRecycling(TTransferContext &c);
 
-// Builds the recycling area (1792 bytes) from the table with d decimals.
+// Builds the recycling area (seven blocks) from the table with d decimals.
 class TRecyTable;
 QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals);

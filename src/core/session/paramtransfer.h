@@ -22,6 +22,6 @@ inline const QString UpFun = "upfun.hex";  // the image as the upload read it
 
 // Download items parameter, VAT, Message and Service Info: one run writes
 // every group whose item DownloadItems holds (and the scale type always).
-bool DownloadParameters(TTransferContext &c);
+TLinkResult DownloadParameters(TTransferContext &c);
 // Upload item parameter.
-bool UploadParameters(TTransferContext &c);
+TLinkResult UploadParameters(TTransferContext &c);

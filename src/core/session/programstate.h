@@ -4,11 +4,11 @@
 // One object is made at start and handed to whoever needs it; a test makes a
 // fresh one.
 
-#include <QSet>
 #include <QString>
 
 #include "items/itemtables.h"
 #include "model/model.h"
+#include "model/transferitems.h"
 #include "text/sharedtexts.h"
 
 class TIniFile;
@@ -37,14 +37,18 @@ struct TProgramState {
     // defaults, limits and messages from Texts.
     TItemTables Tables{Texts};
 
+    // A trace file for every session, in place of [Comm] TraceFile (command
+    // line, tests); empty: the settings decide.
+    QString TraceFile;
+
     // Session inputs.
-    QSet<int> DownloadItems;
-    QSet<int> UploadItems;
+    TDownloadItems DownloadItems;
+    TUploadItems UploadItems;
     int SelectedCount = 0;
     // The PLU range of the last transfer dialog closed with OK.
     int RangeFirst = 1;
     int RangeLast = 10;
-    // Which logo a logo download (item 12) sends.
+    // Which logo a logo download sends.
     bool LogoIsTail = false;
 
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }

@@ -1,28 +1,27 @@
 #include "registertransfer.h"
 
 #include <QSaveFile>
-#include <cstring>
 
 #include "link/marvoibus.h"
 #include "session/programstate.h"
-#include "text/operator.h"
 #include "session/sessions.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
+#include "text/operator.h"
 
 namespace {
 
 // Writes `count` blocks of `bytes` with `command`, block numbers 0..count-1,
 // with the progress after each block.
-bool WriteBlocks(TTransferContext &c, int command, const QByteArray &bytes, int count) {
+TLinkResult WriteBlocks(TTransferContext &c, int command, const QByteArray &bytes, int count) {
     c.Operator.SetTotal(count);
     for (int i = 0; i < count; ++i) {
-        std::memcpy(c.Link.BlockData.data(), bytes.constData() + i * TBlockData::Size,
-                    TBlockData::Size);
-        if (!c.Link.WriteBlock(command, i)) return false;
+        const QByteArrayView block = TBlockData::Nth(bytes, i);
+        if (const TLinkResult r = c.Link.WriteBlock(command, i, block); r != TLinkResult::Ok)
+            return r;
         c.Operator.SetProgress(i + 1);
     }
-    return true;
+    return TLinkResult::Ok;
 }
 
 // The copy of the car blocks; a copy that cannot be written does not stop
@@ -34,26 +33,29 @@ void SaveCarsCopy(const TProgramState &state, const QByteArray &bytes) {
 
 }  // namespace
 
-bool DownloadTariff(TTransferContext &c, const TRegisterTables &tables) {
+TLinkResult DownloadTariff(TTransferContext &c, const TRegisterTables &tables) {
     const QByteArray block = TariffBlock(tables);
     SaveStagingFile(c.State, staging::Tariff, block);
-    if (!OpenOwnBracket(c)) return false;
-    if (!WriteBlocks(c, tablecmd::TariffWrite, block, 1)) return false;
+    if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
+    if (const TLinkResult r = WriteBlocks(c, tablecmd::TariffWrite, block, 1); r != TLinkResult::Ok)
+        return r;
     return CloseOwnBracket(c);
 }
 
-bool DownloadCars(TTransferContext &c, const TRegisterTables &tables) {
+TLinkResult DownloadCars(TTransferContext &c, const TRegisterTables &tables) {
     const QByteArray blocks = CarBlocks(tables);
     SaveCarsCopy(c.State, blocks);
-    if (!OpenOwnBracket(c)) return false;
-    if (!WriteBlocks(c, tablecmd::CarsWrite, blocks, CarBlockCount)) return false;
+    if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
+    if (const TLinkResult r = WriteBlocks(c, tablecmd::CarsWrite, blocks, CarBlockCount);
+        r != TLinkResult::Ok)
+        return r;
     return CloseOwnBracket(c);
 }
 
 void RegisterTableTransfers(TSessions &sessions, const TRegisterTables &tables) {
     const TRegisterTables *t = &tables;
-    sessions.SetDownloadTransfer(TariffItem,
+    sessions.SetDownloadTransfer(TDownloadItem::Tariff,
                                  [t](TTransferContext &c) { return DownloadTariff(c, *t); });
-    sessions.SetDownloadTransfer(CarsItem,
+    sessions.SetDownloadTransfer(TDownloadItem::Cars,
                                  [t](TTransferContext &c) { return DownloadCars(c, *t); });
 }

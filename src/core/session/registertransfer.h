@@ -11,10 +11,6 @@
 
 class TSessions;
 
-// Their download items.
-constexpr int TariffItem = 8;
-constexpr int CarsItem = 9;
-
 namespace tablecmd {
 constexpr int TariffWrite = 159;  // block 0: the 22 tariff letters
 constexpr int CarsWrite = 112;    // blocks 0..7: twelve car records each
@@ -26,10 +22,10 @@ inline const QString Tariff = "dn_TARIFF.hex";  // in the staging folder
 // The car blocks' copy stands in the program folder itself.
 inline const QString CarsCopyFile = "dn_CarsMsg.hex";
 
-// Download item 8.
-bool DownloadTariff(TTransferContext &c, const TRegisterTables &tables);
-// Download item 9.
-bool DownloadCars(TTransferContext &c, const TRegisterTables &tables);
+// Download item Tariff.
+TLinkResult DownloadTariff(TTransferContext &c, const TRegisterTables &tables);
+// Download item Cars.
+TLinkResult DownloadCars(TTransferContext &c, const TRegisterTables &tables);
 
-// Binds download items 8 and 9 to `tables`, which must outlive `sessions`.
+// Binds download items Tariff and Cars to `tables`, which must outlive `sessions`.
 void RegisterTableTransfers(TSessions &sessions, const TRegisterTables &tables);

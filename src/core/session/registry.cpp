@@ -2,19 +2,19 @@
 
 #include "items/itemtables.h"
 #include "session/itemtransfers.h"
+#include "session/paramtransfer.h"
 #include "session/programstate.h"
+#include "session/registertransfer.h"
 #include "session/sessions.h"
 #include "settings/paramimage.h"
-#include "session/paramtransfer.h"
-#include "session/registertransfer.h"
 
 namespace {
 
 // An upload item that reads one table: reset it first, and put it back as it
 // was when the upload fails.
 template <typename Table>
-TUploadItem TableUpload(Table &table, std::function<void()> reset, TItemTransfer transfer) {
-    TUploadItem item;
+TUploadStep TableUpload(Table &table, std::function<void()> reset, TItemTransfer transfer) {
+    TUploadStep item;
     item.Prepare = std::move(reset);
     item.Transfer = std::move(transfer);
     item.Snapshot = [&table] {
@@ -28,27 +28,31 @@ TUploadItem TableUpload(Table &table, std::function<void()> reset, TItemTransfer
 
 void RegisterItemTransfers(TSessions &s) {
     TItemTables &tables = s.State().Tables;
-    s.SetDownloadTransfer(0, DownloadPLU);
-    s.SetDownloadTransfer(1, DownloadDepartments);
-    s.SetDownloadTransfer(2, DownloadRecycling);
-    s.SetUploadItem(0, TableUpload(
-                           tables.PLU, [&tables] { tables.PLU.ResetGrid(); }, UploadPLU));
-    s.SetUploadItem(1, TableUpload(
-                           tables.Dept, [&tables] { tables.Dept.ResetGrid(); }, UploadDepartments));
-    s.SetUploadItem(2, TableUpload(
-                           tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
+    s.SetDownloadTransfer(TDownloadItem::PLU, DownloadPLU);
+    s.SetDownloadTransfer(TDownloadItem::Department, DownloadDepartments);
+    s.SetDownloadTransfer(TDownloadItem::Recycling, DownloadRecycling);
+    s.SetUploadItem(TUploadItem::PLU,
+                    TableUpload(
+                        tables.PLU, [&tables] { tables.PLU.ResetGrid(); }, UploadPLU));
+    s.SetUploadItem(TUploadItem::Department,
+                    TableUpload(
+                        tables.Dept, [&tables] { tables.Dept.ResetGrid(); }, UploadDepartments));
+    s.SetUploadItem(TUploadItem::Recycling,
+                    TableUpload(
+                        tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
 
     // The parameter image: every settings item runs the same download, which
     // writes the groups of all items the session holds.
-    for (int item : {ParamItemParameter, ParamItemVat, ParamItemMessage, ParamItemServiceInfo})
+    for (TDownloadItem item : {TDownloadItem::Parameter, TDownloadItem::Vat, TDownloadItem::Message,
+                               TDownloadItem::ServiceInfo})
         s.SetDownloadTransfer(item, DownloadParameters);
-    TUploadItem parameters;
+    TUploadStep parameters;
     parameters.Transfer = UploadParameters;  // SYSTEM.CFG is written only after every block came
-    s.SetUploadItem(ParamItemParameter, parameters);
+    s.SetUploadItem(TUploadItem::Parameter, parameters);
 
     // The tariff and car tables live in the table editors of the window; a
     // front end without them sends the tables as the program starts with
     // them, cleared. The window binds its own tables (RegisterTableTransfers).
-    static const TRegisterTables cleared;
+    static const TRegisterTables cleared;  // never changed: a shared empty pair
     RegisterTableTransfers(s, cleared);
 }

@@ -3,16 +3,14 @@
 #include "items/records.h"
 #include "link/marvoibus.h"
 #include "session/programstate.h"
-#include "text/operator.h"
-#include "session/sessions.h"
+#include "session/sessionport.h"
 #include "session/transfercontext.h"
 #include "text/cp1250.h"
+#include "text/operator.h"
 
 bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QString &report) {
     const TMessageTexts &t = state.Texts.MessageTexts;
-    link.CommName = TSessions::CommNameOf(state);
-    link.SetBaudIndex(4);
-    if (!link.OpenPort()) return false;
+    if (!OpenSessionPort(state, link, op)) return false;
     op.SetCancelHandler([&link] { link.Abort(); });
     const auto fail = [&](const QString &line) {
         op.ShowStatus(true, line);
@@ -23,19 +21,20 @@ bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QSt
     };
     op.ShowProgress();
     op.ShowStatus(false, t.sConnect + "...");
-    if (!link.Connect(TerminalId, false)) return fail(t.sConnect + t.sError);
+    if (link.Connect(TerminalId, false) != TLinkResult::Ok) return fail(t.sConnect + t.sError);
 
     QByteArray text;
     op.ShowStatus(false, t.sUploadReport + "...");
     op.SetTotal(ReportBlockCount);
     for (int i = 0; i < ReportBlockCount; ++i) {
         op.SetProgress(i + 1);
-        if (!link.ReadBlock(itemcmd::ReportRead, i)) return fail(t.sUploadReport + t.sError + "!");
-        const unsigned char *b = link.BlockData;
-        if (b[0] == 0) break;
-        int n = 0;
-        while (n < TBlockData::Size && b[n] != 0) ++n;
-        text.append(reinterpret_cast<const char *>(b), n);
+        QByteArray block;
+        if (link.ReadBlock(itemcmd::ReportRead, i, block) != TLinkResult::Ok)
+            return fail(t.sUploadReport + t.sError + "!");
+        // Each block's text ends at its first zero byte; an empty block ends the report.
+        const qsizetype n = block.indexOf('\0');
+        if (n == 0) break;
+        text.append(n < 0 ? block : block.left(n));
     }
     op.ShowStatus(false, t.Disconnect + "...");
     link.Disconnect(TerminalId, false);

@@ -1,54 +1,45 @@
 #include "sessions.h"
 
+#include "link/blocklayouts.h"
 #include "link/marvoibus.h"
 #include "session/programstate.h"
-#include "text/operator.h"
+#include "session/sessionport.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
-
-namespace {
-constexpr int kDownloadRetryInterval = 1600;
-}
+#include "text/byteview.h"
+#include "text/operator.h"
 
 TSessions::TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
     : StateRef(state), Link(link), Operator(op) {
     ApplyModel = [this] { StateRef.ApplyModel(); };
 }
 
-void TSessions::SetDownloadTransfer(int item, TItemTransfer transfer) {
+void TSessions::SetDownloadTransfer(TDownloadItem item, TItemTransfer transfer) {
     DownloadTransfers[item] = std::move(transfer);
 }
 
-void TSessions::SetUploadItem(int item, TUploadItem upload) {
-    UploadItems[item] = std::move(upload);
+void TSessions::SetUploadItem(TUploadItem item, TUploadStep upload) {
+    UploadSteps[item] = std::move(upload);
 }
 
-QString TSessions::PortName(int portNo) {
-    return portNo == 10 ? QString("\\\\.\\COM%1").arg(portNo) : QString("COM%1").arg(portNo);
-}
-
-QString TSessions::CommNameOf(const TProgramState &state) {
-    return state.PortDevice.isEmpty() ? PortName(state.PortNo) : state.PortDevice;
-}
-
-QString TSessions::DownloadItemName(int item) const {
+QString TSessions::DownloadItemName(TDownloadItem item) const {
     const QStringList &names = StateRef.Texts.DownloadItemNames;
     switch (item) {
-        case 8:
+        case TDownloadItem::Tariff:
             return "Tariff";
-        case 9:
+        case TDownloadItem::Cars:
             return "CARS";
-        case 11:
+        case TDownloadItem::ServiceInfo:
             return names.value(7);  // "Service Info"
-        case 12:
+        case TDownloadItem::Logo:
             return names.value(StateRef.LogoIsTail ? 9 : 8);
         default:
-            return names.value(item);
+            return names.value(int(item));
     }
 }
 
-QString TSessions::UploadItemName(int item) const {
-    return StateRef.Texts.UploadItemNames.value(item);
+QString TSessions::UploadItemName(TUploadItem item) const {
+    return StateRef.Texts.UploadItemNames.value(int(item));
 }
 
 TTransferContext TSessions::Context() {
@@ -72,15 +63,13 @@ void TSessions::EndSession() {
 
 bool TSessions::OpenSession(TKind kind) {
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    Link.CommName = CommNameOf(StateRef);
-    Link.SetBaudIndex(4);
-    if (kind == TKind::Download) Link.RetryInterval = kDownloadRetryInterval;
-    if (!Link.OpenPort()) return false;
+    if (kind == TKind::Download) Link.RetryInterval = Link.Timing.DownloadBlockReply;
+    if (!OpenSessionPort(StateRef, Link, Operator)) return false;
 
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
     Operator.ShowStatus(false, t.sConnect + "...");
-    if (!Link.Connect(TerminalId, false)) {
+    if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
         if (kind != TKind::Test) AbandonFourTimes();
         FailWith(t.sConnect + t.sError);
         return false;
@@ -99,22 +88,23 @@ bool TSessions::StatusCheck() {
     Operator.ShowStatus(false, t.sCheckEcrTips + "...");
     Operator.SetTotal(0);
     // The request carries BlockData as the identity read left it.
-    if (!Link.ReadBlock(0, 0)) {
+    QByteArray block;
+    if (Link.ReadBlock(statusblock::Command, statusblock::Block, block) != TLinkResult::Ok) {
         AbandonFourTimes();
         FailWith(t.sCheckEcrTips + t.sError);
         return false;
     }
-    const unsigned char *s = Link.BlockData;
-    EcrStatus.PriceDecimals = s[0];
-    EcrStatus.ReportCleared = s[1] == 0;
-    EcrStatus.NotOnSale = s[14] == 0;
-    const int model = ModelOfTypeCode(s[16]);
+    namespace sb = statusblock;
+    const TByteView s(block);
+    EcrStatus.PriceDecimals = s.U8(sb::PriceDecimals);
+    EcrStatus.ReportCleared = s.U8(sb::ReportState) == 0;
+    EcrStatus.NotOnSale = s.U8(sb::SaleState) == 0;
+    const int model = ModelOfTypeCode(s.U8(sb::TypeCode));
     if (model >= 0) StateRef.Model.ModelNo = model;
     EcrStatus.TypeMatches = StateRef.Model.AppliedModelNo == -1 ||
                             StateRef.Model.ModelNo == StateRef.Model.AppliedModelNo;
-    EcrStatus.PLULockOnReport = s[13] == 0;
-    EcrStatus.SalesCount =
-        uint32_t(s[7]) | uint32_t(s[8]) << 8 | uint32_t(s[9]) << 16 | uint32_t(s[10]) << 24;
+    EcrStatus.PLULockOnReport = s.U8(sb::PLULock) == 0;
+    EcrStatus.SalesCount = s.U32le(sb::SalesCount);
     return true;
 }
 
@@ -137,18 +127,16 @@ bool TSessions::TestSession() {
 
 // The on-sale and report checks of a download item; on a failing check the
 // four abandoning disconnects go before its error line.
-bool TSessions::CheckBeforeItem(int item, bool &abandoned) {
+bool TSessions::CheckBeforeItem(TDownloadItem item) {
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    const bool checked = (item >= 0 && item <= 5) || item == 11;
-    if (!checked) return true;
+    if (!ItemInfo(item).NeedsIdleRegister) return true;
     QString line;
     if (!EcrStatus.NotOnSale)
         line = t.sEcrError;
-    else if (!EcrStatus.ReportCleared && (item != 0 || EcrStatus.PLULockOnReport))
+    else if (!EcrStatus.ReportCleared && (item != TDownloadItem::PLU || EcrStatus.PLULockOnReport))
         line = t.ReportNotClear;
     if (line.isEmpty()) return true;
     AbandonFourTimes();
-    abandoned = true;
     FailWith(line);
     return false;
 }
@@ -158,11 +146,11 @@ bool TSessions::DownloadSession() {
     if (!OpenSession(TKind::Download)) return false;
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     TTransferContext context = Context();
-    for (int item = 0; item <= 13; ++item) {
+    for (const TDownloadItemInfo &info : DownloadItemTable) {
+        const TDownloadItem item = info.Item;
         if (!StateRef.DownloadItems.contains(item)) continue;
-        bool abandoned = false;
-        if (!CheckBeforeItem(item, abandoned)) return false;
-        if (item == 0) PLUItemRan = true;
+        if (!CheckBeforeItem(item)) return false;
+        if (item == TDownloadItem::PLU) PLUItemRan = true;
         const QString name = DownloadItemName(item);
         Operator.ShowStatus(false, t.Download + name + "...");
         const auto transfer = DownloadTransfers.find(item);
@@ -171,11 +159,11 @@ bool TSessions::DownloadSession() {
             FailWith(t.Download + name + ": this item cannot be sent by this version");
             return false;
         }
-        Link.ReportBlocked = false;
-        if (!transfer->second(context)) {
+        const TLinkResult r = transfer->second(context);
+        if (r != TLinkResult::Ok) {
             AbandonFourTimes();
-            FailWith(PLUItemRan && Link.ReportBlocked ? t.sReportNotClear2
-                                                      : t.Download + name + t.sError + "!");
+            FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sReportNotClear2
+                                                          : t.Download + name + t.sError + "!");
             return false;
         }
     }
@@ -203,22 +191,23 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
     }
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     TTransferContext context = Context();
-    for (int item = 0; item <= 7; ++item) {
+    for (const TUploadItemInfo &info : UploadItemTable) {
+        const TUploadItem item = info.Item;
         if (!StateRef.UploadItems.contains(item)) continue;
         const QString name = UploadItemName(item);
-        const auto upload = UploadItems.find(item);
-        if (upload == UploadItems.end()) {
+        const auto upload = UploadSteps.find(item);
+        if (upload == UploadSteps.end()) {
             AbandonFourTimes();
             Operator.ShowStatus(true,
                                 t.Upload + name + ": this item cannot be read by this version");
             Operator.WaitForOperator();
             return finish(false);
         }
-        const std::function<void()> restore =
-            upload->second.Snapshot ? upload->second.Snapshot() : std::function<void()>();
-        if (upload->second.Prepare) upload->second.Prepare();
+        const TUploadStep &step = upload->second;
+        const std::function<void()> restore = step.Snapshot ? step.Snapshot() : nullptr;
+        if (step.Prepare) step.Prepare();
         Operator.ShowStatus(false, t.Upload + name + "...");
-        if (!upload->second.Transfer(context)) {
+        if (step.Transfer(context) != TLinkResult::Ok) {
             if (restore) restore();
             AbandonFourTimes();
             Operator.ShowStatus(true, t.Upload + name + t.sError + "!");

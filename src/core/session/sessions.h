@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "model/transferitems.h"
 #include "session/ecrstatus.h"
 #include "session/transfercontext.h"
 
@@ -18,7 +19,7 @@ struct TProgramState;
 // What an upload item does besides its transfer: the preparation (resetting its
 // table) and a snapshot that puts the table back when the transfer fails, so an
 // upload that breaks off half way never costs the operator the table.
-struct TUploadItem {
+struct TUploadStep {
     std::function<void()> Prepare;
     TItemTransfer Transfer;
     std::function<std::function<void()>()> Snapshot;  // returns the restore
@@ -28,9 +29,8 @@ class TSessions {
   public:
     TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
 
-    // Download items 0..15 and upload items 0..7.
-    void SetDownloadTransfer(int item, TItemTransfer transfer);
-    void SetUploadItem(int item, TUploadItem upload);
+    void SetDownloadTransfer(TDownloadItem item, TItemTransfer transfer);
+    void SetUploadItem(TUploadItem item, TUploadStep upload);
 
     bool TestSession();
     bool DownloadSession();
@@ -44,23 +44,17 @@ class TSessions {
     std::function<void()> UnlockCommands;
 
     // The name a progress line gives an item.
-    QString DownloadItemName(int item) const;
-    QString UploadItemName(int item) const;
+    QString DownloadItemName(TDownloadItem item) const;
+    QString UploadItemName(TUploadItem item) const;
 
     TEcrStatus EcrStatus;
     TProgramState &State() { return StateRef; }
-
-    // The name the port is opened by: the device path the front end gave, or
-    // the COM number of the settings.
-    static QString CommNameOf(const TProgramState &state);
-    // Port name of a COM number: "\\.\COM10" for port 10, "COM<n>" otherwise.
-    static QString PortName(int portNo);
 
   private:
     enum class TKind { Test, Download, Upload };
     bool OpenSession(TKind kind);
     bool StatusCheck();
-    bool CheckBeforeItem(int item, bool &abandoned);
+    bool CheckBeforeItem(TDownloadItem item);
     void AbandonFourTimes();
     // Shows an error line, waits for the operator's OK and closes the port.
     void FailWith(const QString &line);
@@ -70,7 +64,7 @@ class TSessions {
     TProgramState &StateRef;
     TMarvoIBusComm &Link;
     IOperator &Operator;
-    std::map<int, TItemTransfer> DownloadTransfers;
-    std::map<int, TUploadItem> UploadItems;
+    std::map<TDownloadItem, TItemTransfer> DownloadTransfers;
+    std::map<TUploadItem, TUploadStep> UploadSteps;
     bool PLUItemRan = false;
 };

@@ -18,20 +18,21 @@ bool OwnBracket(const TTransferContext &c) {
     return c.State.SelectedCount >= 2;
 }
 
-bool OpenOwnBracket(TTransferContext &c) {
-    if (!OwnBracket(c)) return true;
-    if (c.Link.Connect(TerminalId, false)) return true;
+TLinkResult OpenOwnBracket(TTransferContext &c) {
+    if (!OwnBracket(c)) return TLinkResult::Ok;
+    const TLinkResult r = c.Link.Connect(TerminalId, false);
+    if (r == TLinkResult::Ok) return r;
     for (int i = 0; i < 4; ++i) c.Link.Disconnect(TerminalId, true);
     const TMessageTexts &t = c.State.Texts.MessageTexts;
     FailAndClose(c, t.sConnect + t.sError);
-    return false;
+    return r;
 }
 
-bool CloseOwnBracket(TTransferContext &c) {
-    if (!OwnBracket(c)) return true;
+TLinkResult CloseOwnBracket(TTransferContext &c) {
+    if (!OwnBracket(c)) return TLinkResult::Ok;
     const TMessageTexts &t = c.State.Texts.MessageTexts;
     c.Operator.ShowStatus(false, t.Disconnect + "...");
-    if (c.Link.Disconnect(TerminalId, false)) return true;
-    FailAndClose(c, t.Disconnect + t.sError);
-    return false;
+    const TLinkResult r = c.Link.Disconnect(TerminalId, false);
+    if (r != TLinkResult::Ok) FailAndClose(c, t.Disconnect + t.sError);
+    return r;
 }

@@ -11,10 +11,11 @@ bool OwnBracket(const TTransferContext &c);
 
 // Connects for the transfer. When the register does not answer: four
 // abandoning disconnects, the error line "Connect...Error", the operator's OK,
-// the port closed, and false, so the session stops instead of going on with
-// its next item on a closed port.
-bool OpenOwnBracket(TTransferContext &c);
+// the port closed, and the connect's result, so the session stops instead of
+// going on with its next item on a closed port.
+TLinkResult OpenOwnBracket(TTransferContext &c);
 
 // "Disconnect..." and the ordinary disconnect. A failed disconnect shows
-// "Disconnect...Error", waits for the operator, closes the port and gives false.
-bool CloseOwnBracket(TTransferContext &c);
+// "Disconnect...Error", waits for the operator, closes the port and gives its
+// result.
+TLinkResult CloseOwnBracket(TTransferContext &c);

@@ -100,11 +100,12 @@ void TParamImage::SetOption(int byte, int bit, bool value) {
     SetU8(at, set ? U8(at) | (1 << bit) : U8(at) & ~(1 << bit));
 }
 
-void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QString &settingsPath) {
+void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
+                         const QString &settingsPath) {
     using namespace ecrkeys;
     const TIniFile ini(settingsPath);
     const TParamLayout &at = image.Layout;
-    const bool parameter = items.contains(ParamItemParameter);
+    const bool parameter = items.contains(TDownloadItem::Parameter);
     auto rate = [&](const QString &section, const QString &key) {
         return ReadRateHundredths(ini.ReadString(section, key, QString()));
     };
@@ -117,7 +118,7 @@ void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QStri
                 image.SetOption(byte, bit, ini.ReadBool(Default, Flag(byte, bit), false));
     }
 
-    if (items.contains(ParamItemMessage)) {
+    if (items.contains(TDownloadItem::Message)) {
         const QStringList lines = ini.ScanHeaderLines();
         for (int k = 1; k <= lines.size(); ++k) {
             if (ini.ReadBool(HeaderDefault, HeaderBold(k), false))
@@ -146,7 +147,7 @@ void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QStri
                                     ini.ReadString(Default, ClerkName(n), QString()));
     }
 
-    if (items.contains(ParamItemVat)) {
+    if (items.contains(TDownloadItem::Vat)) {
         const int taxFree = ini.ReadInteger(TaxDefault, TaxFree, ecrdefaults::TaxFree) + 1;
         for (int n = 1; n <= VatCount; ++n)
             image.SetU16(at.Vat(n), n == taxFree ? TaxFreeMark : rate(TaxDefault, VAT(n)));
@@ -158,7 +159,7 @@ void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QStri
         image.SetU8(at.EcrNo(), ini.ReadInteger(Default, EcrNo, ecrdefaults::EcrNo) - 1);
     }
 
-    if (items.contains(ParamItemServiceInfo)) {
+    if (items.contains(TDownloadItem::ServiceInfo)) {
         const int w = at.KeeperTextWidth;
         image.SetText(at.KeeperFirmname(), w, ini.ReadString(Default, KeeperFirmname, QString()));
         for (int i = 0; i < 2; ++i)

@@ -14,19 +14,14 @@
 // BuildParameterImage before a write or StoreParameterImage after a read.
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <cstdint>
+
+#include "model/transferitems.h"
 
 constexpr int ParamImageSize = 3072;
 constexpr int ParamBlockSize = 256;
 constexpr int ParamBlockCount = 12;
-
-// The download items whose groups the image carries.
-constexpr int ParamItemParameter = 3;
-constexpr int ParamItemVat = 4;
-constexpr int ParamItemMessage = 5;
-constexpr int ParamItemServiceInfo = 11;
 
 // Where each field stands for header line width L.
 struct TParamLayout {
@@ -115,7 +110,8 @@ class TParamImage {
 // whose items `items` holds with the values of the settings file: parameter
 // (3), VAT (4), Message (5), Service Info (11); the scale type in every run.
 // A missing settings file gives the defaults.
-void BuildParameterImage(TParamImage &image, const QSet<int> &items, const QString &settingsPath);
+void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
+                         const QString &settingsPath);
 
 // Writes every known field of the image into the settings file, in one save.
 // False when the file could not be written (then `error` says why and the file

@@ -45,6 +45,11 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sApply", &M::sApply},
         {"sOpenPortError", &M::sOpenPortError},
         {"sOpenportMessage", &M::sOpenportMessage},
+        {"sOpenNoDevice", &M::sOpenNoDevice},
+        {"sOpenCannot", &M::sOpenCannot},
+        {"sOpenAdvicePermission", &M::sOpenAdvicePermission},
+        {"sOpenAdviceBusy", &M::sOpenAdviceBusy},
+        {"sOpenAdviceNotFound", &M::sOpenAdviceNotFound},
         {"sDepDefName", &M::sDepDefName},
         {"sCheckEcrTypes", &M::sCheckEcrTypes},
     };

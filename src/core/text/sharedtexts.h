@@ -53,6 +53,16 @@ struct TMessageTexts {
     QString sApply = "Port found! Do you want to apply it?";
     QString sOpenPortError = "Error opening";
     QString sOpenportMessage = "please select other ports.";
+    // Why a port could not be opened, and what the operator can do.
+    QString sOpenNoDevice = "No device is assigned to %1.";
+    QString sOpenCannot = "cannot be opened";
+    QString sOpenAdvicePermission =
+        "Your user may not use this port. Add the user to the group \"dialout\" (sudo "
+        "usermod -aG dialout $USER), then log out and in again.";
+    QString sOpenAdviceBusy = "Another program holds this port. Close that program and try again.";
+    QString sOpenAdviceNotFound =
+        "There is no such device. Check the cable, or assign the right device to this COM "
+        "number under Communication > Setting.";
     QString sDepDefName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";

@@ -8,16 +8,13 @@
 #include <QVBoxLayout>
 
 #include "link/marvoibus.h"
+#include "link/portopener.h"
 #include "link/serialpostinfo.h"
 #include "session/programstate.h"
-#include "text/operator.h"
 #include "session/transfercontext.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
-
-namespace {
-const QString NotFound = "No marvo found.";
-}
+#include "text/operator.h"
 
 TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, QWidget *parent)
     : QDialog(parent), State(state), Operator(op) {
@@ -64,12 +61,9 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     // Its own component, as designed.
     MarvoIBusComm1 = new TMarvoIBusComm(this);
     MarvoIBusComm1->setObjectName("MarvoIBusComm1");
-    MarvoIBusComm1->CommName = "COM2";
     MarvoIBusComm1->SetBaudIndex(tbr115200);
     MarvoIBusComm1->RetryInterval = 2000;
     MarvoIBusComm1->RetryCount = 10;
-    MarvoIBusComm1->SetProgramState(&State);
-    MarvoIBusComm1->Operator = Operator;
 }
 
 void TDetectPortDlg::SetField(int n, const QString &text) {
@@ -91,8 +85,9 @@ void TDetectPortDlg::DetectBtnClick() {
         e->clear();
         e->repaint();
     }
+    const TMessageTexts &t = State.Texts.MessageTexts;
     if (Names.isEmpty()) {
-        for (int n = 1; n <= 10; ++n) SetField(n, NotFound);
+        for (int n = 1; n <= 10; ++n) SetField(n, t.sTestERROR);
         DetectBtn->setEnabled(true);
         return;
     }
@@ -100,25 +95,27 @@ void TDetectPortDlg::DetectBtnClick() {
     int first = Names.first().mid(3).toInt(&ok);
     if (!ok) first = 1;
 
+    const TPortOpener opener(State.SettingsPath(), t);
     for (int n = 1; n <= 10; ++n) {
         const QString name = QStringLiteral("COM%1").arg(n);
         // A plain search in the list text, as it always was: COM1 is also
         // "found" in a list holding only COM12, and then n < first rules it out.
         if (!PortList.contains(name) || n < first) {
-            SetField(n, NotFound);
+            SetField(n, t.sTestERROR);
             continue;
         }
-        SetField(n, "Testing...");
-        MarvoIBusComm1->CommName = n == 10 ? "\\\\.\\" + name : name;
+        SetField(n, t.sTest);
         bool found = false;
-        if (MarvoIBusComm1->OpenPort()) {
-            found = MarvoIBusComm1->Connect(TerminalId, false);
+        const TOpenOutcome open = opener.Open(*MarvoIBusComm1, PortName(n));
+        if (open.Ok) {
+            found = MarvoIBusComm1->Connect(TerminalId, false) == TLinkResult::Ok;
             MarvoIBusComm1->ClosePort();
+        } else if (Operator) {
+            Operator->Error(open.Error);
         }
         if (found) {
-            SetField(n, "Marvo found!");
-            if (Operator &&
-                Operator->Question("Port found! Do you want to apply it?") == TAnswer::Yes) {
+            SetField(n, t.sTestOK);
+            if (Operator && Operator->Question(t.sApply) == TAnswer::Yes) {
                 State.PortNo = n;
                 TIniFile ini(State.SettingsPath());
                 if (!ini.WriteInteger(appkeys::Comm, appkeys::Port, n))
@@ -128,7 +125,7 @@ void TDetectPortDlg::DetectBtnClick() {
             break;
         }
         if (Closed) break;
-        SetField(n, NotFound);
+        SetField(n, t.sTestERROR);
     }
     DetectBtn->setEnabled(true);
 }

@@ -98,10 +98,11 @@ bool TDownloadDlg::ShowDownloadDialog() {
     State.SelectedCount = 0;
     Prepare(State.Texts.DownloadItemNames.mid(0, 7));
     if (exec() != QDialog::Accepted) return false;
+    // The list shows the first seven items in their order.
     State.DownloadItems.clear();
     for (int i = 0; i < CheckListBox1->count(); ++i)
-        if (Ticked(i)) State.DownloadItems.insert(i);
-    State.SelectedCount = int(State.DownloadItems.size());
+        if (Ticked(i)) State.DownloadItems.insert(DownloadItemTable[size_t(i)].Item);
+    State.SelectedCount = State.DownloadItems.size();
     return true;
 }
 
@@ -119,15 +120,15 @@ TUploadDlg::TUploadDlg(TProgramState &state, IOperator *messages, QWidget *paren
 
 bool TUploadDlg::ShowUploadDialog() {
     Prepare(State.Texts.UploadItemNames);
-    // The last model has no recycling and no fast sale buttons to read.
-    if (State.Model.ModelNo >= 4)
-        for (int item : {2, 4})
-            if (QListWidgetItem *i = CheckListBox1->item(item))
+    // A model without recycling has no recycling area and no fast sale buttons to read.
+    if (!ModelRow(State.Model.ModelNo).UploadsRecycling)
+        for (TUploadItem item : {TUploadItem::Recycling, TUploadItem::FastSaleButton})
+            if (QListWidgetItem *i = CheckListBox1->item(int(item)))
                 i->setFlags(Qt::ItemIsUserCheckable);
     if (exec() != QDialog::Accepted) return false;
     State.UploadItems.clear();
     for (int i = 0; i < CheckListBox1->count(); ++i)
-        if (Ticked(i)) State.UploadItems.insert(i);
+        if (Ticked(i)) State.UploadItems.insert(UploadItemTable[size_t(i)].Item);
     return !State.UploadItems.isEmpty();
 }
 

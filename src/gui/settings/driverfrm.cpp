@@ -173,14 +173,14 @@ void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,
 void TServiceInfo::DownLoadClick() {
     if (!DownloadSession) return;
     Save();
-    State.DownloadItems = {ParamItemServiceInfo};
+    State.DownloadItems = {TDownloadItem::ServiceInfo};
     State.SelectedCount = 1;
     DownloadSession();
 }
 
 void TServiceInfo::UploadClick() {
     if (!UploadSession) return;
-    State.UploadItems = {ParamItemParameter};
+    State.UploadItems = {TUploadItem::Parameter};
     UploadSession();
     Load();
 }

@@ -1,0 +1,19 @@
+#include "sessionport.h"
+
+#include "link/marvoibus.h"
+#include "link/portopener.h"
+#include "session/programstate.h"
+#include "text/operator.h"
+
+QString SessionPortName(const TProgramState &state) {
+    return state.PortDevice.isEmpty() ? PortName(state.PortNo) : state.PortDevice;
+}
+
+bool OpenSessionPort(const TProgramState &state, TMarvoIBusComm &link, IOperator &op) {
+    TPortOpener opener(state.SettingsPath(), state.Texts.MessageTexts);
+    opener.SetTraceFile(state.TraceFile);
+    link.SetBaudIndex(tbr115200);
+    const TOpenOutcome outcome = opener.Open(link, SessionPortName(state));
+    if (!outcome.Ok) op.Error(outcome.Error);
+    return outcome.Ok;
+}

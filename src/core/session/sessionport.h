@@ -1,0 +1,17 @@
+#pragma once
+// The port a session talks through: the device the front end named, or the COM
+// number of the settings, opened by the port opener with the settings' COM map
+// and trace file.
+
+#include <QString>
+
+class IOperator;
+class TMarvoIBusComm;
+struct TProgramState;
+
+// The name the port is opened by.
+QString SessionPortName(const TProgramState &state);
+
+// Opens the session's port at the session speed (index 4). When it cannot be
+// opened the operator sees why in an error box, and the result is false.
+bool OpenSessionPort(const TProgramState &state, TMarvoIBusComm &link, IOperator &op);
