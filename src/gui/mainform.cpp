@@ -45,15 +45,15 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     column->addWidget(Status1);
     setCentralWidget(central);
 
-    ProgressForm = new TProgressForm(this);
+    ProgressFormOwner = std::make_unique<TProgressForm>(this);
+    ProgressForm = ProgressFormOwner.get();
     CreateSettingsForms();
     resize(1000, 680);
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
-    delete ProgressForm;
-    delete Sessions;
+    Sessions.reset();  // the sessions use the link: they go first
     delete MarvoIBusComm;
 }
 

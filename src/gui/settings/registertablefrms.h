@@ -75,7 +75,10 @@ class TRegisterTableFrm : public QDialog {
     QPushButton *btnDownLoad;
 
   protected:
-    TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, TRegisterGrid *grid,
+    // The editor makes its grid of `rows` and `columns` (fixed cells included)
+    // with the given column limits and character test.
+    TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows, int columns,
+                      QList<int> limits, std::function<bool(int column, QChar c)> accept,
                       QWidget *parent);
     virtual void Store() = 0;
     virtual void ShowTitles() = 0;
