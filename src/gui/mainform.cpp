@@ -187,12 +187,8 @@ void TMainForm::FormCreate() {
     MarvoIBusComm->SetProgramState(&State);
     MarvoIBusComm->Operator = ProgressForm;
     CreateSessionForms();
-    // Errors here must not keep the window from opening with what was set up.
-    try {
-        InitGrids();
-        State.LoadCommSettings();
-    } catch (...) {
-    }
+    InitGrids();
+    State.LoadCommSettings();
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -225,10 +221,6 @@ void TMainForm::ApplyModel() {
     mniLoadSDData1->setVisible(menus.LoadSDData);
     for (QAction *a : {RecyItem, HotKey1, UploadRPItem}) a->setVisible(menus.Recycling);
     for (QAction *a : {mniariff1, SetDiscount1, mniDriverMessage1}) a->setVisible(menus.Tariff);
-}
-
-void TMainForm::keyPressEvent(QKeyEvent *event) {
-    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::ExitItemClick() {

@@ -143,7 +143,6 @@ class TMainForm : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
   private:
     std::unique_ptr<TProgressForm> ProgressFormOwner;
