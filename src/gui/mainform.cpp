@@ -227,7 +227,7 @@ void TMainForm::ExitItemClick() {
     close();
 }
 
-// Commands of subsystems that are not built yet do nothing.
+// Commands that have no action in this window: choosing them does nothing.
 void TMainForm::mniLoadSDData1Click() {}
 void TMainForm::mniHeadLogo1Click() {}
 void TMainForm::mniLogo1Click() {}

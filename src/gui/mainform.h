@@ -68,7 +68,7 @@ class TMainForm : public QMainWindow {
     QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
         *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
         *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
-    // Designed but hidden for the whole run.
+    // Buttons without a command; they stay hidden for the whole run.
     QAction *ReportBtn, *TariffBtn, *CarsBtn, *DriversBtn, *DiscountBtn;
 
     QLabel *ClerkLBL1;        // the model's display name on the top bar

@@ -5,9 +5,9 @@
 // closes, Close closes without storing. The grid keeps its cells between
 // openings.
 //
-// The grids keep the register program's numbering: row 0 and column 0 are the
-// fixed title cells (drawn as headers), so data cell (row r, column c) is
-// Cell(r, c) with r, c >= 1.
+// The grids count their cells with the fixed cells included: row 0 and column
+// 0 are the fixed title cells (drawn as headers), so data cell (row r, column
+// c) is Cell(r, c) with r, c >= 1.
 
 #include <QDialog>
 #include <QHeaderView>
