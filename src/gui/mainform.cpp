@@ -45,15 +45,15 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     column->addWidget(Status1);
     setCentralWidget(central);
 
-    ProgressForm = new TProgressForm(this);
+    ProgressFormOwner = std::make_unique<TProgressForm>(this);
+    ProgressForm = ProgressFormOwner.get();
     CreateSettingsForms();
     resize(1000, 680);
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
-    delete ProgressForm;
-    delete Sessions;
+    Sessions.reset();  // the sessions use the link: they go first
     delete MarvoIBusComm;
 }
 
@@ -185,12 +185,8 @@ void TMainForm::CreateToolbar() {
 void TMainForm::FormCreate() {
     MarvoIBusComm = new TMarvoIBusComm;
     CreateSessionForms();
-    // Errors here must not keep the window from opening with what was set up.
-    try {
-        InitGrids();
-        State.LoadCommSettings();
-    } catch (...) {
-    }
+    InitGrids();
+    State.LoadCommSettings();
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -225,15 +221,11 @@ void TMainForm::ApplyModel() {
     for (QAction *a : {mniariff1, SetDiscount1, mniDriverMessage1}) a->setVisible(menus.Tariff);
 }
 
-void TMainForm::keyPressEvent(QKeyEvent *event) {
-    QMainWindow::keyPressEvent(event);
-}
-
 void TMainForm::ExitItemClick() {
     close();
 }
 
-// Commands of subsystems that are not built yet do nothing.
+// Commands that have no action in this window: choosing them does nothing.
 void TMainForm::mniLoadSDData1Click() {}
 void TMainForm::mniHeadLogo1Click() {}
 void TMainForm::mniLogo1Click() {}

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "session/programstate.h"
 #include "settings/registertables.h"
@@ -67,20 +68,23 @@ class TMainForm : public QMainWindow {
     QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
         *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
         *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
-    // Designed but hidden for the whole run.
+    // Buttons without a command; they stay hidden for the whole run.
     QAction *ReportBtn, *TariffBtn, *CarsBtn, *DriversBtn, *DiscountBtn;
 
     QLabel *ClerkLBL1;        // the model's display name on the top bar
     QBoxLayout *GridPlace;    // where the PLU and department grids stand
     QBoxLayout *ReportPlace;  // where the report box stands, under the grids
     TStatus *Status1;
-    TProgressForm *ProgressForm;
+    // The progress window (owned by ProgressFormOwner below). It is a window
+    // of its own without a Qt parent: it disables the main window while it
+    // shows, and a child would be disabled with it.
+    TProgressForm *ProgressForm = nullptr;
     // The one protocol component the ordinary sessions share; made first of
     // all in FormCreate, freed with the window.
     TMarvoIBusComm *MarvoIBusComm = nullptr;
     // Test, Download and Upload over that component, and their selection
     // dialogs (mainform_session.cpp).
-    TSessions *Sessions = nullptr;
+    std::unique_ptr<TSessions> Sessions;
     TDownloadDlg *DownloadDlg = nullptr;
     TUploadDlg *UploadDlg = nullptr;
     // The port dialogs (mainform_link.cpp), made at their first use.
@@ -139,9 +143,10 @@ class TMainForm : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
   private:
+    std::unique_ptr<TProgressForm> ProgressFormOwner;
+
     void CreateMenus();
     void CreateSessionForms();
     void CreateToolbar();

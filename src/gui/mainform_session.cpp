@@ -10,7 +10,7 @@
 #include "session/transferdlgs.h"
 
 void TMainForm::CreateSessionForms() {
-    Sessions = new TSessions(State, *MarvoIBusComm, *ProgressForm);
+    Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
     RegisterItemTransfers(*Sessions);
     Sessions->ApplyModel = [this] { ApplyModel(); };
     UploadDlg = new TUploadDlg(State, ProgressForm, this);

@@ -139,29 +139,6 @@ void TLabel3D::paintEvent(QPaintEvent *) {
 
 namespace {
 
-// The Insert key toggles an overwrite state that no window system keeps:
-// count the presses the application sees.
-class TInsertTracker : public QObject {
-  public:
-    bool On = false;
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            if (k->key() == Qt::Key_Insert && !k->isAutoRepeat()) On = !On;
-        }
-        return false;
-    }
-};
-
-TInsertTracker *InsertTracker() {
-    static TInsertTracker *tracker = [] {
-        auto *t = new TInsertTracker;
-        if (qApp) qApp->installEventFilter(t);
-        return t;
-    }();
-    return tracker;
-}
-
 // Num Lock and Caps Lock from the X keyboard extension, looked up at run time
 // so that the program needs no X11 headers and runs on any platform plugin.
 bool X11Indicators(unsigned &state) {
@@ -169,7 +146,7 @@ bool X11Indicators(unsigned &state) {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->display()) return false;
     using Fn = int (*)(void *, unsigned, unsigned *);
-    static Fn fn = [] {
+    static const Fn fn = [] {
         void *lib = dlopen("libX11.so.6", RTLD_LAZY);
         return lib ? reinterpret_cast<Fn>(dlsym(lib, "XkbGetIndicatorState")) : nullptr;
     }();
@@ -185,7 +162,6 @@ bool X11Indicators(unsigned &state) {
 
 TKeyStates SystemKeyStates() {
     TKeyStates s;
-    s.Insert = InsertTracker()->On;
     unsigned state = 0;
     if (X11Indicators(state)) {
         s.CapsLock = state & 0x1;
@@ -196,7 +172,13 @@ TKeyStates SystemKeyStates() {
 
 // --- TStatus ----------------------------------------------------------------
 
-TStatus::TStatus(QWidget *parent) : TMyPanel(parent), KeyStates(SystemKeyStates) {
+TStatus::TStatus(QWidget *parent) : TMyPanel(parent) {
+    KeyStates = [this] {
+        TKeyStates s = SystemKeyStates();
+        s.Insert = InsertOn;
+        return s;
+    };
+    if (qApp) qApp->installEventFilter(this);
     setObjectName("Status1");
     setFixedHeight(19);
     BevelInner = bvNone;
@@ -256,6 +238,15 @@ void TStatus::SetCaption(const QString &text) {
 }
 void TStatus::SetTips(const QString &text) {
     TipsArea->setText(text);
+}
+
+bool TStatus::eventFilter(QObject *watched, QEvent *event) {
+    // Each key press reaches its window first: counting there counts it once.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Insert && !k->isAutoRepeat()) InsertOn = !InsertOn;
+    }
+    return TMyPanel::eventFilter(watched, event);
 }
 
 void TStatus::changeEvent(QEvent *event) {

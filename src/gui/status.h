@@ -105,7 +105,8 @@ class TStatus : public TMyPanel {
     void SetCaption(const QString &text);
     void SetTips(const QString &text);
 
-    // Where the key states come from; the default asks the window system.
+    // Where the key states come from; the default asks the window system for
+    // Num Lock and Caps Lock and takes Insert from the presses the bar counts.
     std::function<TKeyStates()> KeyStates;
 
     // The refresh the timer makes every 500 ms.
@@ -119,8 +120,13 @@ class TStatus : public TMyPanel {
   protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Counts the Insert presses of the whole application (installed on it).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // The Insert key toggles an overwrite state that no window system keeps:
+    // on after an odd number of presses since the bar was made.
+    bool InsertOn = false;
     void LayoutAreas();
     int TextWidth(const QString &text) const;
     bool FShowDate = true, FShowTime = true, FShowKeys = true, FShowTips = false;
@@ -129,6 +135,6 @@ class TStatus : public TMyPanel {
     QTimer *Timer;
 };
 
-// The key states as the window system reports them (Insert is tracked from the
-// key presses the application sees).
+// Num Lock and Caps Lock as the window system reports them (Insert off: no
+// window system keeps it; TStatus counts its presses).
 TKeyStates SystemKeyStates();

@@ -3,9 +3,20 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
+#include "items/itemdialogs.h"
+#include "items/itemgrid.h"
+#include "items/recyform.h"
 #include "mainform.h"
+#include "progressform.h"
+#include "session/transferdlgs.h"
+#include "settings/driverfrm.h"
+#include "settings/headerfrm.h"
+#include "settings/paradlg.h"
+#include "settings/ratetabledlg.h"
+#include "settings/registertablefrms.h"
 #include "status.h"
 #include "tempprogramdir.h"
 
@@ -84,6 +95,44 @@ TEST(MainForm, ModelDecidesTitleAndMenus) {
         EXPECT_EQ(f.SetDiscount1->isVisible(), c.discount);
         EXPECT_EQ(f.mniDriverMessage1->isVisible(), c.driver);
         EXPECT_TRUE(f.mniCARS1->isVisible());
+    }
+}
+
+TEST(MainForm, WindowsItMakesGoWithIt) {
+    StartedProgram p;
+    TMainForm &f = *p.form;
+    // The progress window stands alone: it disables the main window while it
+    // shows, which would disable a child of it too.
+    EXPECT_EQ(f.ProgressForm->parent(), nullptr);
+    // The editors' grids belong to their editors.
+    EXPECT_EQ(f.frm_TariffTaxMsg->StringGrid1->parent(), f.frm_TariffTaxMsg);
+    EXPECT_EQ(f.frmCarMsg->StringGrid1->parent(), f.frmCarMsg);
+
+    const QList<QPointer<QObject>> made = {
+        f.ProgressForm,
+        f.DownloadDlg,
+        f.UploadDlg,
+        f.ParaDlg,
+        f.VatrateFrm,
+        f.frm_DiscountSet,
+        f.HeaderFrm,
+        f.DriverFrm,
+        f.ServiceInfo,
+        f.frm_TariffTaxMsg,
+        f.frmCarMsg,
+        f.frm_TariffTaxMsg->StringGrid1,
+        f.frmCarMsg->StringGrid1,
+        f.RecyForm,
+        f.PLUGrid,
+        f.DeptmentGrid,
+        f.ItemDialogs,
+    };
+    for (const QPointer<QObject> &o : made) ASSERT_FALSE(o.isNull());
+    p.form.reset();
+    int n = 0;
+    for (const QPointer<QObject> &o : made) {
+        SCOPED_TRACE(n++);
+        EXPECT_TRUE(o.isNull());
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -7,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "progressform.h"
 #include "status.h"
@@ -96,6 +99,36 @@ TEST(StatusBar, KeyTextAndDateTimeArea) {
     status.Refresh();
     EXPECT_EQ(status.DateTimeArea->width(), 0);
     EXPECT_EQ(status.height(), 19);
+}
+
+TEST(StatusBar, InsertPressesAtTheWindowToggleIns) {
+    QWidget owner;
+    owner.resize(600, 100);
+    TStatus status(&owner);
+    status.resize(600, 19);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    // A press reaches its window first and then the focused widget: only the
+    // first counts, and a held key's repeats do not count.
+    struct Step {
+        bool atWindow;
+        bool autoRepeat;
+        bool ins;
+    } steps[] = {
+        {true, false, true},  {true, true, true},  {false, false, true},
+        {true, false, false}, {true, false, true},
+    };
+    int n = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(n++);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier, QString(), s.autoRepeat);
+        QObject *target = s.atWindow ? static_cast<QObject *>(owner.windowHandle())
+                                     : static_cast<QObject *>(&owner);
+        QApplication::sendEvent(target, &press);
+        status.Refresh();
+        EXPECT_EQ(status.KeyArea->text().contains(" Ins "), s.ins);
+    }
 }
 
 TEST(StatusBar, PanelWithItsOwnPainterDrawsNothingItself) {

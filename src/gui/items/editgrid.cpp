@@ -535,34 +535,34 @@ void TEditGrid::LeaveGrid(bool forward) {
     focusNextPrevChild(forward);
 }
 
-namespace {
-
-// The grid that is taking the focus back after a failed check on leaving it.
-// The control it takes the focus from is not being left by the operator, so
-// that control checks nothing (two grids with a bad cell each would otherwise
-// take the focus from each other for ever).
-const TEditGrid *Reclaiming = nullptr;
-
-}  // namespace
+bool TEditGrid::OtherGridReclaiming() const {
+    const QList<TEditGrid *> grids = window()->findChildren<TEditGrid *>();
+    return std::any_of(grids.begin(), grids.end(),
+                       [this](const TEditGrid *g) { return g != this && g->ReclaimingFocus; });
+}
 
 void TEditGrid::FocusChanged(QWidget *old, QWidget *now) {
     // Leaving the grid for another control of the same window checks the
     // cell; a message box or another window does not count as leaving.
     if (!InGrid(old) || !now || InGrid(now) || now->window() != window()) return;
-    if (Reclaiming && Reclaiming != this) return;
+    // A grid that takes the focus back after a failed check takes it from a
+    // control the operator is not leaving: that control checks nothing (two
+    // grids with a bad cell each would otherwise take the focus from each
+    // other for ever).
+    if (OtherGridReclaiming()) return;
     QTimer::singleShot(0, this, &TEditGrid::PLUGridExit);
 }
 
 void TEditGrid::PLUGridExit() {
     if (InCheck || InGrid(QApplication::focusWidget())) return;
-    Reclaiming = this;
+    ReclaimingFocus = true;
     if (!CheckCurrentCell()) {
         if (CellEditor)
             CellEditor->setFocus();
         else
             setFocus();
     }
-    Reclaiming = nullptr;
+    ReclaimingFocus = false;
 }
 
 void TEditGrid::RowMoved(int, int oldVisual, int newVisual) {

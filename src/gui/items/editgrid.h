@@ -172,6 +172,9 @@ class TEditGrid : public QTableView {
     void FocusChanged(QWidget *old, QWidget *now);
     // The focus left the grid for another control of its window.
     void PLUGridExit();
+    // Whether another grid of this window is taking the focus back after a
+    // failed check (ReclaimingFocus).
+    bool OtherGridReclaiming() const;
     void RowMoved(int logicalIndex, int oldVisual, int newVisual);
     void ShowMessage(const QString &text);
     bool FilterTyped(const QString &text, bool hasSelection, QChar c);
@@ -183,6 +186,7 @@ class TEditGrid : public QTableView {
     TGridRules *GridRules = nullptr;
     bool InEditMode = true;
     bool InCheck = false;
+    bool ReclaimingFocus = false;  // taking the focus back after a failed check on leaving
     bool RestoringRows = false;
     bool Dragging = false;
     QModelIndex DragCurrent;

@@ -18,7 +18,8 @@ class TItemDialogs : public QObject {
   public:
     using QObject::QObject;
 
-    // "File has not been saved,save it now?": a warning with Yes, No and Cancel.
+    // The unsaved-changes question (the caller passes sFileNotSaved): a warning
+    // with Yes, No and Cancel.
     virtual TAnswer AskToSave(QWidget *parent, const QString &text);
     // OpenDialog1: an existing ".PLU" file, starting in the working folder.
     // Empty when cancelled.

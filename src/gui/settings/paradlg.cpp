@@ -111,7 +111,7 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setFocusPolicy(Qt::StrongFocus);
-    auto *content = new QWidget;
+    auto *content = new QWidget(ScrollBox1);  // setWidget() below moves it to the viewport
     content->setObjectName("ScrollContent");
     auto *groups = new QVBoxLayout(content);
     groups->setSpacing(4);

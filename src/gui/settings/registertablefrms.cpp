@@ -142,11 +142,14 @@ bool TRegisterGrid::eventFilter(QObject *watched, QEvent *event) {
     return QTableWidget::eventFilter(watched, event);
 }
 
-TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tables,
-                                     TRegisterGrid *grid, QWidget *parent)
-    : QDialog(parent), StringGrid1(grid), State(state), Tables(tables) {
+TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows,
+                                     int columns, QList<int> limits,
+                                     std::function<bool(int, QChar)> accept, QWidget *parent)
+    : QDialog(parent),
+      StringGrid1(new TRegisterGrid(rows, columns, std::move(limits), std::move(accept), this)),
+      State(state),
+      Tables(tables) {
     setModal(false);
-    grid->setParent(this);
     auto *panel = new QWidget(this);
     panel->setObjectName("Panel1");
     btn1 = new QPushButton("OK", panel);
@@ -165,7 +168,7 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
     buttons->addWidget(btnDownLoad);
     auto *main = new QVBoxLayout(this);
     main->addWidget(panel);
-    main->addWidget(grid, 1);
+    main->addWidget(StringGrid1, 1);
     connect(btn1, &QPushButton::clicked, this, [this] {
         StringGrid1->CommitEdit();
         Store();
@@ -196,11 +199,9 @@ void TRegisterTableFrm::Open() {
 }
 
 Tfrm_TariffTaxMsg::Tfrm_TariffTaxMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent)
-    : TRegisterTableFrm(state, tables,
-                        new TRegisterGrid(
-                            TariffCount + 1, 2, {state.Texts.TariffLimits.value(1, 1)},
-                            [](int, QChar c) { return IsTariffLetter(c); }, nullptr),
-                        parent) {
+    : TRegisterTableFrm(
+          state, tables, TariffCount + 1, 2, {state.Texts.TariffLimits.value(1, 1)},
+          [](int, QChar c) { return IsTariffLetter(c); }, parent) {
     setObjectName("frm_TariffTaxMsg");
     setWindowTitle("Tariff Tax Message");
     ShowTitles();
@@ -224,9 +225,7 @@ void Tfrm_TariffTaxMsg::Store() {
 }
 
 TfrmCarMsg::TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent)
-    : TRegisterTableFrm(state, tables,
-                        new TRegisterGrid(CarCount + 1, 3, state.Texts.Cars.Limits, {}, nullptr),
-                        parent) {
+    : TRegisterTableFrm(state, tables, CarCount + 1, 3, state.Texts.Cars.Limits, {}, parent) {
     setObjectName("frmCarMsg");
     setWindowTitle("Car Message");
     ShowTitles();

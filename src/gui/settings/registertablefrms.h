@@ -5,9 +5,9 @@
 // closes, Close closes without storing. The grid keeps its cells between
 // openings.
 //
-// The grids keep the register program's numbering: row 0 and column 0 are the
-// fixed title cells (drawn as headers), so data cell (row r, column c) is
-// Cell(r, c) with r, c >= 1.
+// The grids count their cells with the fixed cells included: row 0 and column
+// 0 are the fixed title cells (drawn as headers), so data cell (row r, column
+// c) is Cell(r, c) with r, c >= 1.
 
 #include <QDialog>
 #include <QHeaderView>
@@ -75,7 +75,10 @@ class TRegisterTableFrm : public QDialog {
     QPushButton *btnDownLoad;
 
   protected:
-    TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, TRegisterGrid *grid,
+    // The editor makes its grid of `rows` and `columns` (fixed cells included)
+    // with the given column limits and character test.
+    TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows, int columns,
+                      QList<int> limits, std::function<bool(int column, QChar c)> accept,
                       QWidget *parent);
     virtual void Store() = 0;
     virtual void ShowTitles() = 0;
