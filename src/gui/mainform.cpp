@@ -53,8 +53,7 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
 }
 
 TMainForm::~TMainForm() {
-    Sessions.reset();  // the sessions use the link: they go first
-    delete MarvoIBusComm;
+    Sessions.reset();  // the sessions use the link (a child, freed after this body): they go first
 }
 
 void TMainForm::CreateMenus() {
@@ -183,7 +182,7 @@ void TMainForm::CreateToolbar() {
 }
 
 void TMainForm::FormCreate() {
-    MarvoIBusComm = new TMarvoIBusComm;
+    MarvoIBusComm = new TMarvoIBusComm(this);
     CreateSessionForms();
     InitGrids();
     State.LoadCommSettings();

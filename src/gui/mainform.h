@@ -80,7 +80,7 @@ class TMainForm : public QMainWindow {
     // shows, and a child would be disabled with it.
     TProgressForm *ProgressForm = nullptr;
     // The one protocol component the ordinary sessions share; made first of
-    // all in FormCreate, freed with the window.
+    // all in FormCreate, a child of the window.
     TMarvoIBusComm *MarvoIBusComm = nullptr;
     // Test, Download and Upload over that component, and their selection
     // dialogs (mainform_session.cpp).
