@@ -5,12 +5,14 @@
 // chunks) is TEcrSimulator's; this class only turns received bytes into
 // answer bytes, so tests can also drive it directly.
 //
-// Every command has a handler in a table (SetHandler). Out of the box the
-// register knows the session commands (handshake, identity and memory pages,
-// disconnect), the status read, and the program download; every other block
-// written is kept under (command, block number) and every other read answers
-// what is kept there, or zeros. Later tables (PLU, departments, recycling,
-// report, parameters, fast keys, logos) plug in as handlers.
+// Every command has a handler in a table (SetHandler). The register itself
+// knows the session commands (handshake, identity and memory pages,
+// disconnect), the status read and the program download; the item tables
+// (simtables.h: PLU, departments, recycling, sales, report) and the parameter
+// image with the tariff and car tables (simparams.h) install theirs when it is
+// made. A command without a handler (fast keys, logos) keeps every block
+// written under (command, block number), and a read answers what is kept
+// there, or zeros.
 //
 // All public methods are safe to call from any thread while the simulator
 // runs; handlers run on the simulator's thread with the register locked and

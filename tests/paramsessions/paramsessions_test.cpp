@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "framelog.h"
 #include "recordingoperator.h"
 #include "session/paramtransfer.h"
 #include "session/registertransfer.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-QByteArray Hex(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
-
 // The offsets where two images differ, for a readable failure.
 QList<int> Differences(const QByteArray &a, const QByteArray &b) {
     QList<int> at;
@@ -32,14 +29,6 @@ QList<int> Differences(const QByteArray &a, const QByteArray &b) {
     return at;
 }
 
-QStringList Blocks(int command, int first, int last) {
-    QStringList out;
-    for (int b = first; b <= last; ++b) out << QString("%1/%2").arg(command).arg(b);
-    return out;
-}
-
-const QStringList kOpening = {"14/1", "14/16", "0/0"};
-const QStringList kBracket = {"14/1", "14/16"};
 const QStringList kImageRead = Blocks(5, 0, 11);
 const QStringList kImageWrite = Blocks(1, 0, 11);
 
@@ -95,12 +84,7 @@ struct ParamSessionFixture : ::testing::Test {
     // connect inside the session's open connection searches the speed from
     // the lowest up, so the register first hears frames at speeds it does not
     // listen on; those are left out.
-    QStringList Frames() {
-        QStringList out;
-        for (const TSimLogEntry &e : sim.Register().Log())
-            if (e.Command >= 0) out << QString("%1/%2").arg(e.Command).arg(e.BlockNo);
-        return out;
-    }
+    QStringList Frames() { return ::Frames(sim.Register(), false); }
 
     QString Setting(const QString &section, const QString &key) {
         return TIniFile(state.SettingsPath()).ReadString(section, key, "<absent>");

@@ -2,6 +2,7 @@
 // against the simulated register on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "framelog.h"
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "recordingoperator.h"
@@ -16,10 +17,6 @@
 #include "text/cp1250.h"
 
 namespace {
-
-QByteArray Hex(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
 
 // A program state, a simulated register and the sessions between them.
 struct SessionFixture : ::testing::Test {
@@ -59,14 +56,7 @@ struct SessionFixture : ::testing::Test {
         return sessions->UploadSession(nullptr);
     }
 
-    // "command/block" of every frame the register heard, in order; "?" for a
-    // frame it could not understand (sent at another speed than it listens on).
-    QStringList Frames() {
-        QStringList out;
-        for (const TSimLogEntry &e : sim.Register().Log())
-            out << (e.Command >= 0 ? QString("%1/%2").arg(e.Command).arg(e.BlockNo) : QString("?"));
-        return out;
-    }
+    QStringList Frames() { return ::Frames(sim.Register()); }
 
     void NamePLU(int row, const QString &name, const QString &barcode,
                  const QString &price = "1.00", const QString &dept = "1") {
@@ -77,15 +67,6 @@ struct SessionFixture : ::testing::Test {
         plu.SetCell(row, pcDept, dept);
     }
 };
-
-QStringList Blocks(int command, int first, int last) {
-    QStringList out;
-    for (int b = first; b <= last; ++b) out << QString("%1/%2").arg(command).arg(b);
-    return out;
-}
-
-const QStringList kOpening = {"14/1", "14/16", "0/0"};
-const QStringList kBracket = {"14/1", "14/16"};
 
 }  // namespace
 

@@ -5,16 +5,13 @@
 
 #include <QLocale>
 
+#include "framelog.h"
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
 #include "tempprogramdir.h"
 
 namespace {
-
-QByteArray Hex(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
 
 // An image as a register might hold it: every byte different from its
 // neighbours, so a byte written in the wrong place shows.

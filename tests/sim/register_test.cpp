@@ -116,7 +116,7 @@ TEST(SimRegister, KeepsUnknownBlocksAndReadsZerosOrWhatIsKept) {
 }
 
 TEST(SimRegister, HandlersGiveCommandsTheirMeaning) {
-    // A table as a later part would add it: PLU writes (13) land in a table
+    // A handler replaces a table: PLU writes (13) land in a table
     // that PLU reads (11) answer from, and a full table refuses records.
     TSimRegister r;
     PlainStore(r);

@@ -5,7 +5,8 @@
 #include "text/helpers.h"
 
 QString NameKey(const QString &name) {
-    // Trim as the original did: every character up to the blank counts as blank.
+    // Every character up to the blank (control characters too) counts as blank,
+    // as on the register.
     qsizetype first = 0, last = name.size();
     while (first < last && name[first].unicode() <= u' ') ++first;
     while (last > first && name[last - 1].unicode() <= u' ') --last;
