@@ -42,8 +42,9 @@ Commands:
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
                        of this program)
-  --port PORT          COM1 .. COM10 (mapped by [Comm] COMn of SYSTEM.CFG) or a
-                       device path such as /dev/ttyUSB0 (default: [Comm] Port)
+  --port PORT          COM1 .. COM10 or just the number (mapped by [Comm] COMn of
+                       SYSTEM.CFG), or a device path such as /dev/ttyUSB0
+                       (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
                                    message, fastsalebutton, tariff, cars,

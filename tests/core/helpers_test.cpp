@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "text/byteview.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
 #include "text/sharedtexts.h"
@@ -146,4 +147,35 @@ TEST(SharedTexts, DecimalDefaultsFollowTheLocale) {
     EXPECT_EQ(t.MessageTexts.sPLURecycleNovalid, "The value of Recycle  is no valid");
     EXPECT_EQ(MessageLanguageKeys().size(),
               47u);  // 42 of the register family, 5 of the open advice
+}
+
+TEST(ByteView, NamedByteOrdersAndNoAccessOutsideTheView) {
+    QByteArray bytes(12, '\0');
+    bytes.append("tail");  // beyond the view: must never change
+    TByteView v(reinterpret_cast<uint8_t *>(bytes.data()), 12);
+    v.SetU32le(0, 0x11223344);
+    v.SetU32be(4, 0x11223344);
+    v.SetU16le(8, 0xABCD);
+    EXPECT_EQ(bytes.left(10).toHex(), "4433221111223344cdab");
+    EXPECT_EQ(v.I32le(0), 0x11223344);
+    EXPECT_EQ(v.U32be(4), 0x11223344u);
+    EXPECT_EQ(v.U16le(8), 0xABCD);
+
+    // A field that reaches past the end reads zeros and writes nothing.
+    v.SetU32le(10, 0xFFFFFFFF);
+    v.SetText(11, 5, "XYZ");
+    v.SetBcd(11, 13, 123);
+    EXPECT_EQ(bytes.mid(10), QByteArray("\0\0tail", 6));
+    EXPECT_EQ(v.U32le(10), 0u);
+    EXPECT_EQ(v.Sub(8, 8).size(), 0);
+    EXPECT_EQ(v.Sub(8, 4).U16le(0), 0xABCD);
+
+    // Texts stop at their first zero; BCD as the records pack barcodes.
+    QByteArray rec(16, '\0');
+    TByteView r(rec);
+    r.SetText(0, 4, "ŻUKIEW");
+    EXPECT_EQ(r.Text(0, 8), "ŻUKI");
+    r.SetBcd(8, 13, 5901234123457);
+    EXPECT_EQ(rec.mid(8, 7).toHex(), "05901234123457");
+    EXPECT_EQ(r.Bcd(8, 13), 5901234123457);
 }

@@ -225,7 +225,7 @@ TEST_F(SessionFixture, UploadNarrowRangeMidBlockWithSales) {
         source.PLU.SetCell(p, pcDept, "2");
         source.PLU.SetCell(p, pcStock, "1.5");
         QByteArray rec(l.PLURecordSize(), '\0');
-        BuildPLURecord(source.PLU, p, l, 2, reinterpret_cast<unsigned char *>(rec.data()));
+        BuildPLURecord(source.PLU, p, l, 2, TByteView(rec));
         SetSimPLURecord(sim.Register(), p, rec);
     }
     // Fifteen sales records fill bytes 0..254; the sixteenth straddles blocks 0 and 1.

@@ -2,10 +2,8 @@
 
 #include <QLocale>
 #include <cmath>
-#include <cstring>
 
 #include "items/itemtable.h"
-#include "text/bytes.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
 
@@ -30,63 +28,51 @@ QString FormatNumber(double value, int decimals) {
     return s;
 }
 
-QString RecordText(const unsigned char *field, int width) {
-    int n = 0;
-    while (n < width && field[n] != 0) ++n;
-    return cp1250::Decode(reinterpret_cast<const char *>(field), n);
-}
-
-void SetRecordText(unsigned char *field, int width, const QString &text) {
-    const QByteArray b = cp1250::Encode(text).left(width);
-    std::memcpy(field, b.constData(), size_t(b.size()));
-}
-
 void BuildPLURecord(const TItemTable &plu, int row, const TRecordLayout &l, int decimals,
-                    unsigned char *r) {
+                    TByteView r) {
     const int64_t priceFactor = IntPower(10, decimals);
-    Int64ToBcd(CellInteger(plu.Cell(row, pcBarcode)), TRecordLayout::BarcodeDigits,
-               r + TRecordLayout::Barcode);
-    SetRecordText(r + TRecordLayout::Name, l.W, plu.Cell(row, pcName));
-    bytes::SetU32le(r + l.Price(), uint32_t(CellScaled(plu.Cell(row, pcPrice), priceFactor)));
-    r[l.Dept()] = uint8_t(CellInteger(plu.Cell(row, pcDept)) - 1);
-    bytes::SetU32le(r + l.Stock(), uint32_t(CellScaled(plu.Cell(row, pcStock), 1000)));
-    r[l.Recycle()] = uint8_t(CellInteger(plu.Cell(row, pcRecycle)));
-    bytes::SetU16le(r + l.Number(), uint32_t(row));
-    r[l.Alcohol()] = uint8_t(CellInteger(plu.Cell(row, pcAlcohol)));
+    r.SetBcd(TRecordLayout::Barcode, TRecordLayout::BarcodeDigits,
+             CellInteger(plu.Cell(row, pcBarcode)));
+    r.SetText(TRecordLayout::Name, l.W, plu.Cell(row, pcName));
+    r.SetU32le(l.Price(), uint32_t(CellScaled(plu.Cell(row, pcPrice), priceFactor)));
+    r.SetU8(l.Dept(), uint32_t(CellInteger(plu.Cell(row, pcDept)) - 1));
+    r.SetU32le(l.Stock(), uint32_t(CellScaled(plu.Cell(row, pcStock), 1000)));
+    r.SetU8(l.Recycle(), uint32_t(CellInteger(plu.Cell(row, pcRecycle))));
+    r.SetU16le(l.Number(), uint32_t(row));
+    r.SetU8(l.Alcohol(), uint32_t(CellInteger(plu.Cell(row, pcAlcohol))));
 }
 
 void BuildDeptRecord(const TItemTable &dept, int row, const TRecordLayout &l, int decimals,
-                     unsigned char *r) {
-    SetRecordText(r, l.W, dept.Cell(row, dcName));
-    r[l.DeptTax()] = uint8_t(CellInteger(dept.Cell(row, dcTax)) - 1);
-    bytes::SetU32be(r + l.DeptPrice(),
-                    uint32_t(CellScaled(dept.Cell(row, dcPrice), IntPower(10, decimals))));
+                     TByteView r) {
+    r.SetText(0, l.W, dept.Cell(row, dcName));
+    r.SetU8(l.DeptTax(), uint32_t(CellInteger(dept.Cell(row, dcTax)) - 1));
+    r.SetU32be(l.DeptPrice(),
+               uint32_t(CellScaled(dept.Cell(row, dcPrice), IntPower(10, decimals))));
 }
 
 void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &l, int decimals,
-                    const unsigned char *r) {
-    if (r[0] == 0xFF) {
+                    const TByteView r) {
+    if (r.U8(0) == 0xFF) {
         for (int col = pcBarcode; col <= pcUpdate; ++col) plu.SetCell(row, col, plu.Default(col));
         return;
     }
     const double priceFactor = double(IntPower(10, decimals));
-    plu.SetCell(
-        row, pcBarcode,
-        QString::number(BcdToInt64(r + TRecordLayout::Barcode, TRecordLayout::BarcodeDigits)));
-    plu.SetCell(row, pcName, RecordText(r + TRecordLayout::Name, l.W));
-    plu.SetCell(row, pcPrice, FormatNumber(bytes::I32le(r + l.Price()) / priceFactor, 2));
-    plu.SetCell(row, pcDept, QString::number(r[l.Dept()] + 1));
-    plu.SetCell(row, pcStock, FormatNumber(bytes::I32le(r + l.Stock()) / 1000.0, 3));
-    plu.SetCell(row, pcRecycle, QString::number(r[l.Recycle()]));
-    plu.SetCell(row, pcAlcohol, QString::number(r[l.Alcohol()]));
+    plu.SetCell(row, pcBarcode,
+                QString::number(r.Bcd(TRecordLayout::Barcode, TRecordLayout::BarcodeDigits)));
+    plu.SetCell(row, pcName, r.Text(TRecordLayout::Name, l.W));
+    plu.SetCell(row, pcPrice, FormatNumber(r.I32le(l.Price()) / priceFactor, 2));
+    plu.SetCell(row, pcDept, QString::number(r.U8(l.Dept()) + 1));
+    plu.SetCell(row, pcStock, FormatNumber(r.I32le(l.Stock()) / 1000.0, 3));
+    plu.SetCell(row, pcRecycle, QString::number(r.U8(l.Recycle())));
+    plu.SetCell(row, pcAlcohol, QString::number(r.U8(l.Alcohol())));
 }
 
 void StoreDeptRecord(TItemTable &dept, int row, const TRecordLayout &l, int decimals,
-                     const unsigned char *r, const QString &defaultName) {
-    const bool unnamed = r[0] == 0xFF || r[0] == 0;
+                     const TByteView r, const QString &defaultName) {
+    const bool unnamed = r.U8(0) == 0xFF || r.U8(0) == 0;
     dept.SetCell(row, dcName,
-                 unnamed ? QString("%1 %2").arg(defaultName).arg(row) : RecordText(r, l.W));
-    dept.SetCell(row, dcTax, QString::number(r[l.DeptTax()] + 1));
+                 unnamed ? QString("%1 %2").arg(defaultName).arg(row) : r.Text(0, l.W));
+    dept.SetCell(row, dcTax, QString::number(r.U8(l.DeptTax()) + 1));
     dept.SetCell(row, dcPrice,
-                 FormatNumber(bytes::I32be(r + l.DeptPrice()) / double(IntPower(10, decimals)), 2));
+                 FormatNumber(r.I32be(l.DeptPrice()) / double(IntPower(10, decimals)), 2));
 }

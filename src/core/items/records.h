@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "model/model.h"
+#include "text/byteview.h"
 
 class TItemTable;
 
@@ -85,23 +86,19 @@ int64_t CellScaled(const QString &text, int64_t factor);
 // A number with `decimals` places and the locale's decimal separator.
 QString FormatNumber(double value, int decimals);
 
-// Fills a zeroed PLU record from row `row` of the PLU table.
+// Fills a zeroed PLU record (a view of PLURecordSize() bytes) from row `row`
+// of the PLU table.
 void BuildPLURecord(const TItemTable &plu, int row, const TRecordLayout &layout, int decimals,
-                    unsigned char *record);
+                    TByteView record);
 // Fills a zeroed department record from row `row`.
 void BuildDeptRecord(const TItemTable &dept, int row, const TRecordLayout &layout, int decimals,
-                     unsigned char *record);
+                     TByteView record);
 
 // Writes columns 1..6 and 9 of a PLU row from a record; an empty record
 // (first byte 0xFF) gives the column defaults in columns 1..10.
 void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &layout, int decimals,
-                    const unsigned char *record);
+                    const TByteView record);
 // Writes a department row from a record; a record without a name gets
 // `defaultName` followed by a blank and the department number.
 void StoreDeptRecord(TItemTable &dept, int row, const TRecordLayout &layout, int decimals,
-                     const unsigned char *record, const QString &defaultName);
-
-// The name in a record field: its bytes up to the first zero.
-QString RecordText(const unsigned char *field, int width);
-// A name into a zero-filled field: at most `width` bytes.
-void SetRecordText(unsigned char *field, int width, const QString &text);
+                     const TByteView record, const QString &defaultName);

@@ -81,7 +81,7 @@ TLinkResult DownloadPLU(TTransferContext &c) {
         const bool named = !plu.Name(p).trimmed().isEmpty();
         const QByteArray block =
             DownloadBlock(p - 1, named ? l.PLURecordSize() : 0,
-                          [&](TByteView record) { BuildPLURecord(plu, p, l, d, record.data()); });
+                          [&](TByteView record) { BuildPLURecord(plu, p, l, d, record); });
         sent.append(block);
         const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
         if (r == TLinkResult::Refused)
@@ -109,9 +109,9 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
         for (int n = 1; n <= 8; ++n) {
             c.Operator.SetProgress(n);
             if (dept.Name(n).trimmed().isEmpty()) continue;
-            const QByteArray block = DownloadBlock(
-                n - 1, l.DeptRecordSize(),
-                [&](TByteView record) { BuildDeptRecord(dept, n, l, d, record.data()); });
+            const QByteArray block =
+                DownloadBlock(n - 1, l.DeptRecordSize(),
+                              [&](TByteView record) { BuildDeptRecord(dept, n, l, d, record); });
             // The copy holds count, index and record, without the fill.
             sent.append(block.left(1 + l.DeptDownloadSize()));
             const TLinkResult r = c.Link.WriteBlock(itemcmd::DeptWrite, n, block);
@@ -152,8 +152,7 @@ TLinkResult UploadPLU(TTransferContext &c) {
         for (int j = 0; j < k; ++j) {
             const int p = b * k + j + 1;
             if (p >= first && p <= last)
-                StorePLURecord(plu, p, l, d,
-                               block.Sub(j * l.PLURecordSize(), l.PLURecordSize()).data());
+                StorePLURecord(plu, p, l, d, block.Sub(j * l.PLURecordSize(), l.PLURecordSize()));
         }
     }
     SaveStagingFile(c.State, staging::UploadPLU, read);
@@ -176,8 +175,7 @@ TLinkResult UploadPLU(TTransferContext &c) {
     const TByteView all(sales);
     for (int i = 0; i < n; ++i) {
         const TByteView r = all.Sub(i * salesrecord::Size, salesrecord::Size);
-        const int64_t barcode =
-            BcdToInt64(r.Sub(salesrecord::Barcode, 7).data(), TRecordLayout::BarcodeDigits);
+        const int64_t barcode = r.Bcd(salesrecord::Barcode, TRecordLayout::BarcodeDigits);
         if (barcode == 0) continue;
         const int p = rowOfBarcode.value(QString::number(barcode), 0);
         if (p == 0) continue;
@@ -203,8 +201,7 @@ TLinkResult UploadDepartments(TTransferContext &c) {
             const int n = b * l.DeptPerBlock() + j + 1;
             if (n <= dept.LastRow())
                 StoreDeptRecord(dept, n, l, d,
-                                block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()).data(),
-                                defaultName);
+                                block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()), defaultName);
         }
     }
     SaveStagingFile(c.State, staging::UploadDep, read);

@@ -43,11 +43,6 @@ void TParamImage::SetBlock(int n, const QByteArray &data) {
     Data.replace(n * ParamBlockSize, count, data.left(count));
 }
 
-void TParamImage::SetU16(int at, int value) {
-    SetU8(at, value & 0xFF);
-    SetU8(at + 1, (value >> 8) & 0xFF);
-}
-
 QString TParamImage::Text(int at, int width) const {
     QByteArray field = Data.mid(at, width);
     const qsizetype zero = field.indexOf('\0');

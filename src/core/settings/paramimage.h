@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "model/transferitems.h"
+#include "text/byteview.h"
 
 constexpr int ParamImageSize = 3072;
 constexpr int ParamBlockSize = 256;
@@ -77,10 +78,12 @@ class TParamImage {
     // Copies up to 256 bytes of `data` into block n.
     void SetBlock(int n, const QByteArray &data);
 
-    uint8_t U8(int at) const { return uint8_t(Data[at]); }
-    void SetU8(int at, int value) { Data[at] = char(uint8_t(value)); }
-    uint16_t U16(int at) const { return uint16_t(U8(at) | (U8(at + 1) << 8)); }
-    void SetU16(int at, int value);
+    // Numbers at `at`, little-endian; outside the image they read 0 and write
+    // nothing.
+    uint8_t U8(int at) const { return TByteView::Of(Data).U8(at); }
+    void SetU8(int at, int value) { TByteView(Data).SetU8(at, uint32_t(value)); }
+    uint16_t U16(int at) const { return TByteView::Of(Data).U16le(at); }
+    void SetU16(int at, int value) { TByteView(Data).SetU16le(at, uint32_t(value)); }
 
     // The bytes of a field of `width` up to its first zero byte, as text.
     QString Text(int at, int width) const;

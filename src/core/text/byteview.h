@@ -12,12 +12,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/cp1250.h"
+#include "text/helpers.h"
+
 class TByteView {
   public:
     TByteView() = default;
     TByteView(uint8_t *data, qsizetype size) : Data(data), Length(size < 0 ? 0 : size) {}
     explicit TByteView(QByteArray &bytes)
         : TByteView(reinterpret_cast<uint8_t *>(bytes.data()), bytes.size()) {}
+    // A view that only reads.
+    static const TByteView Of(const QByteArray &bytes) {
+        return TByteView(reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.constData())),
+                         bytes.size());
+    }
 
     qsizetype size() const { return Length; }
     const uint8_t *data() const { return Data; }
@@ -86,6 +94,25 @@ class TByteView {
     void SetU32be(qsizetype at, uint32_t v) { SetUBe(at, 4, v); }
     uint64_t U48be(qsizetype at) const { return UBe(at, 6); }
     void SetU48be(qsizetype at, uint64_t v) { SetUBe(at, 6, v); }
+
+    // Packed decimal of `digits` digits (the first nibble 0 when odd).
+    int64_t Bcd(qsizetype at, int digits) const {
+        return Check(at, BcdByteCount(digits)) ? BcdToInt64(Data + at, digits) : 0;
+    }
+    void SetBcd(qsizetype at, int digits, int64_t v) {
+        if (Check(at, BcdByteCount(digits))) Int64ToBcd(v, digits, Data + at);
+    }
+    // A Windows-1250 text field of `width` bytes: up to its first zero byte.
+    QString Text(qsizetype at, qsizetype width) const {
+        if (!Check(at, width)) return QString();
+        qsizetype n = 0;
+        while (n < width && Data[at + n] != 0) ++n;
+        return cp1250::Decode(reinterpret_cast<const char *>(Data + at), int(n));
+    }
+    // At most `width` bytes of the text; the bytes after it keep their values.
+    void SetText(qsizetype at, qsizetype width, const QString &text) {
+        Set(at, cp1250::Encode(text).left(width));
+    }
 
   private:
     bool Check(qsizetype at, qsizetype n) const {
