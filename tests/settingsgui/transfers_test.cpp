@@ -27,7 +27,7 @@ struct TransferFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->Timing.HandshakeReply = 100;
+        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
         form->show();
         // While the progress window shows, remember which window takes input
         // above all others; press its OK when it waits on an error line.
