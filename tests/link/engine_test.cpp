@@ -250,11 +250,64 @@ TEST(LinkEngine, CancelEndsAWaitAtOnce) {
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(s.port->Writes.size(), 1);
 
-    // An abort while no wait runs is forgotten by the next wait.
+    // The Cancel stays for the rest of the session: nothing more is sent,
+    // but the abandoning disconnect, which is heard out to its end.
     s.link.RetryInterval = 40;
-    s.link.Abort();
     s.AnswerSend(1, Ack);
+    EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Aborted);
+    EXPECT_EQ(s.link.ReadBlock(11, 0), TLinkResult::Aborted);
+    EXPECT_EQ(s.link.Connect(1234, false), TLinkResult::Aborted);
+    EXPECT_EQ(s.link.Disconnect(1234, false), TLinkResult::Aborted);
+    EXPECT_EQ(s.port->Writes.size(), 1);
+    EXPECT_EQ(s.link.Disconnect(1234, true), TLinkResult::Ok);
+    EXPECT_EQ(s.port->Writes.size(), 2);  // acknowledged: sent once
+    EXPECT_TRUE(s.link.Aborted());
+
+    // The next session starts clean.
+    s.link.ClosePort();
+    ASSERT_TRUE(s.link.OpenDevice("/dev/scripted"));
+    s.AnswerSend(2, Ack);
     EXPECT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Ok);
+}
+
+// An answer belongs to the frame it follows. A register slower than the reply
+// window answers a record and its repeated copy; the second answer, late,
+// must not be taken for the next record's.
+TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
+    struct Case {
+        const char *what;
+        QList<QPair<int, QByteArray>> answers;  // per send: delay (ms), answer
+        TLinkResult first, second;
+    };
+    // Reply window 50 ms. Record 1: copy 0 is answered at 70 ms, after its
+    // window, so copy 1 goes out at 50 ms and is answered at 75 ms; record 2
+    // (send 2) is answered 30 ms after it leaves.
+    const Case cases[] = {
+        {"late twice", {{70, Ack}, {25, Ack}, {30, Nak}}, TLinkResult::Ok, TLinkResult::Refused},
+        {"late refusal", {{70, Nak}, {25, Nak}, {30, Ack}}, TLinkResult::Refused, TLinkResult::Ok},
+        // Both answers of record 1 in one chunk: the second goes with the chunk.
+        {"one chunk",
+         {{0, QByteArray()}, {10, Ack + Ack}, {30, Nak}},
+         TLinkResult::Ok,
+         TLinkResult::Refused},
+        // The repeat's answer never comes: one quiet window, then on.
+        {"one lost",
+         {{70, Ack}, {0, QByteArray()}, {30, Nak}},
+         TLinkResult::Ok,
+         TLinkResult::Refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLink s;
+        s.link.RetryInterval = 50;
+        s.port->OnWrite = [&c](TScriptComm &p, int i, const QByteArray &) {
+            if (i < c.answers.size() && !c.answers[i].second.isEmpty())
+                p.Deliver(c.answers[i].second, c.answers[i].first);
+        };
+        EXPECT_EQ(s.link.WriteBlock(13, 1), c.first);
+        EXPECT_EQ(s.link.WriteBlock(13, 2), c.second);
+        EXPECT_EQ(s.port->Writes.size(), 3);
+    }
 }
 
 TEST(LinkEngine, CancelDuringAReadAndDuringTheSendItself) {

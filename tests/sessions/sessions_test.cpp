@@ -363,3 +363,99 @@ TEST_F(SessionFixture, ReportUpload) {
     EXPECT_EQ(cp1250::Encode(report), text);
     EXPECT_EQ(Frames().filter("7/").size(), 564);
 }
+
+// A Cancel stays a Cancel to the end of the session: pressed during the last
+// disconnect (which always answers) it still fails the session, no further
+// frames but the abandoning disconnects go out, and nothing is stored.
+TEST_F(SessionFixture, CancelDuringTheClosingDisconnectFailsTheSession) {
+    NamePLU(1, "A", "1");
+    TIniFile(state.SettingsPath()).WriteInteger("Other", "Service", 3);
+    struct Case {
+        const char *what;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"download", [&] { return Download({TDownloadItem::PLU}, 1, 1); }},
+        {"upload", [&] { return Upload({TUploadItem::PLU}, 1, 1); }},
+        {"test", [&] { return sessions->TestSession(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        op = TRecordingOperator();
+        sim.Register().ClearLog();
+        // The register holds nothing at PLU 1: an upload would clear the row.
+        state.Tables.PLU.SetCell(1, pcName, "A");
+        op.CancelOnStatus("Disconnect");
+        EXPECT_FALSE(c.run());
+        EXPECT_FALSE(sim.Link.isActive());
+        // The ordinary disconnect was not sent: only the four abandoning ones
+        // (after the first the register rests at its own speed and does not
+        // understand the other three, each sent three times).
+        const QStringList frames = Frames();
+        const int first = int(frames.indexOf("14/2"));
+        ASSERT_GE(first, 0) << frames.join(' ').toStdString();
+        EXPECT_EQ(frames.mid(first), QStringList{"14/2"} + QStringList(9, "?"))
+            << frames.join(' ').toStdString();
+        EXPECT_EQ(state.Tables.PLU.Cell(1, pcName), "A");
+        EXPECT_EQ(TIniFile(state.SettingsPath()).ReadInteger("Other", "Service", -1), 3);
+        EXPECT_EQ(state.Model.AppliedModelNo, 0);
+    }
+}
+
+// A Test that fails, or cannot keep the model it found, leaves the model that
+// was applied before it, so the next transfer still checks the register's type.
+TEST_F(SessionFixture, FailedTestKeepsTheModelCheck) {
+    ASSERT_EQ(state.Model.AppliedModelNo, 0);
+    sim.Register().SetTypeCode(11);
+    sim.Register().SetSilent(true);
+    sim.Link.Timing.HandshakeReply = 30;
+    EXPECT_FALSE(sessions->TestSession());
+    EXPECT_EQ(state.Model.AppliedModelNo, 0);
+
+    sim.Register().SetSilent(false);
+    sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
+    ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // SYSTEM.CFG cannot be written
+    EXPECT_FALSE(sessions->TestSession());
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: The register's model could not be stored in " +
+                                       state.SettingsPath()))
+        << op.Boxes[0].toStdString();
+    EXPECT_EQ(state.Model.AppliedModelNo, 0);
+    EXPECT_EQ(state.Model.ModelNo, 0);
+
+    // So a download to the register of model 1 is refused, not sent in model 0's layout.
+    op = TRecordingOperator();
+    NamePLU(1, "A", "1");
+    EXPECT_FALSE(Download({TDownloadItem::PLU}, 1, 1));
+    EXPECT_EQ(op.ErrorLines(), QStringList{"ECR Type is error."});
+    EXPECT_TRUE(Frames().filter("13/").isEmpty());
+}
+
+// Counts from the register that cannot be right end the session with an error
+// line; nothing is stored and nothing is read beyond the data.
+TEST_F(SessionFixture, ImpossibleCountsFromTheRegisterEndTheSession) {
+    NamePLU(1, "KEEP", "1");
+    for (uint32_t sales : {0x0F0F0F10u, 0x7FFFFFFFu, 5001u}) {
+        SCOPED_TRACE(sales);
+        op = TRecordingOperator();
+        sim.Register().ClearLog();
+        sim.Register().SetSalesCount(sales);
+        EXPECT_FALSE(Upload({TUploadItem::PLU}, 1, 1));
+        EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:PLU...Error!"});
+        EXPECT_EQ(state.Tables.PLU.Cell(1, pcName), "KEEP");
+        EXPECT_TRUE(Frames().filter("8/").isEmpty());
+    }
+    sim.Register().SetSalesCount(0);
+    for (int decimals : {5, 20, 64}) {
+        SCOPED_TRACE(decimals);
+        op = TRecordingOperator();
+        sim.Register().ClearLog();
+        sim.Register().SetStatusByte(simstatus::PriceDecimals, uint8_t(decimals));
+        EXPECT_FALSE(Download({TDownloadItem::PLU}, 1, 1));
+        EXPECT_EQ(op.ErrorLines(),
+                  QStringList{QString("The register reports %1 price decimals; no price can be "
+                                      "moved with that many.")
+                                  .arg(decimals)});
+        EXPECT_TRUE(Frames().filter("13/").isEmpty());
+    }
+}

@@ -22,3 +22,7 @@ template <typename Item>
 void PrintTo(const TItemSet<Item> &s, std::ostream *os) {
     *os << "items{mask " << s.Mask() << '}';
 }
+#include "link/linkresult.h"
+inline void PrintTo(TLinkResult r, std::ostream *os) {
+    *os << LinkResultName(r);
+}

@@ -12,6 +12,7 @@ enum class TLinkResult {
     Timeout,     // no usable answer after every permitted send
     Aborted,     // the operator cancelled
     PortClosed,  // the port is not open (or was closed under the command)
+    Invalid,     // the register's data cannot be right (a count beyond every limit)
     Failed,      // the step failed on this side (a file could not be written); the
                  // reason has been shown to the operator
 };

@@ -44,6 +44,8 @@ const char *LinkResultName(TLinkResult r) {
             return "aborted";
         case TLinkResult::PortClosed:
             return "port closed";
+        case TLinkResult::Invalid:
+            return "invalid";
         case TLinkResult::Failed:
             return "failed";
     }
@@ -91,6 +93,7 @@ bool TMarvoIBusComm::OpenDevice(const QString &device) {
         return false;
     }
     SendFinished = true;
+    AbortRequest = false;  // a new session
     TraceLog.Note(Port->BaudRate(), -1, -1, "open " + device);
     return true;
 }
@@ -150,7 +153,16 @@ bool TMarvoIBusComm::SendRaw(const uint8_t *bytes, int n) {
     return true;
 }
 
+void TMarvoIBusComm::DropPendingInput() {
+    const TRxMode mode = RxMode;
+    RxMode = TRxMode::Discard;
+    Port->Poll();
+    RxMode = mode;
+}
+
 bool TMarvoIBusComm::SendFrame() {
+    // What arrived before this frame answers an earlier one.
+    DropPendingInput();
     EncodeFrame(Outgoing, FrameBuf);
     ++SentFrames;
     if (TraceLog.IsOn())
@@ -181,7 +193,7 @@ void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
     if (TraceLog.IsOn())
         TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "bytes",
                        reinterpret_cast<const uint8_t *>(chunk.constData()), int(chunk.size()));
-    if (RxState == TRxState::Complete) return;
+    if (RxState == TRxState::Complete || RxMode == TRxMode::Discard) return;
     RxState = TRxState::Receiving;
     const auto *p = reinterpret_cast<const uint8_t *>(chunk.constData());
     const int n = int(chunk.size());
@@ -222,8 +234,7 @@ void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
     }
 }
 
-TReplyKind TMarvoIBusComm::WaitReply(int windowMs) {
-    AbortRequest = false;
+TReplyKind TMarvoIBusComm::WaitReply(int windowMs, bool abortable) {
     LastAnswer = 0;
     RxPos = 0;
     RxState = TRxState::Nothing;
@@ -232,15 +243,17 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs) {
     if (!isActive()) return TReplyKind::rkPortClosed;
 
     // The reply window starts when the line has carried everything out.
-    RunUntil([this] { return SendFinished || AbortRequest; });
+    RunUntil([this, abortable] { return SendFinished || (abortable && AbortRequest); });
 
     TimerExpired = false;
     ReplyTimer.start(std::max(0, windowMs));
-    RunUntil([this] { return TimerExpired || AbortRequest || RxState == TRxState::Complete; });
+    RunUntil([this, abortable] {
+        return TimerExpired || (abortable && AbortRequest) || RxState == TRxState::Complete;
+    });
     ReplyTimer.stop();
 
     TReplyKind r;
-    if (AbortRequest)
+    if (abortable && AbortRequest)
         r = TReplyKind::rkAborted;
     else if (TimerExpired)
         r = TReplyKind::rkTimeout;
@@ -263,15 +276,45 @@ TLinkResult TMarvoIBusComm::TransportWrite() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
         if (!isActive()) return TLinkResult::PortClosed;
+        if (AbortRequest) return TLinkResult::Aborted;
         RxMode = TRxMode::Answer;
         SendFrame();
         const TReplyKind r = WaitReply(RetryInterval);
-        if (r == TReplyKind::rkBusy) return TLinkResult::Busy;
-        if (r == TReplyKind::rkNak) return TLinkResult::Refused;
-        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
-        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
-        if (n >= limit) return TLinkResult::Timeout;
-        if (r == TReplyKind::rkAck) return TLinkResult::Ok;
+        TLinkResult result;
+        if (r == TReplyKind::rkBusy)
+            result = TLinkResult::Busy;
+        else if (r == TReplyKind::rkNak)
+            result = TLinkResult::Refused;
+        else if (r == TReplyKind::rkAborted)
+            return TLinkResult::Aborted;
+        else if (r == TReplyKind::rkPortClosed)
+            return TLinkResult::PortClosed;
+        else if (n >= limit)
+            result = TLinkResult::Timeout;
+        else if (r == TReplyKind::rkAck)
+            result = TLinkResult::Ok;
+        else
+            continue;
+        // n copies were sent besides the one just answered: their answers may
+        // still come. (After the last timeout the command fails, and what comes
+        // late meets only the abandoning disconnects.)
+        if (n > 0 && r != TReplyKind::rkTimeout) SettleAfterRepeats(n);
+        return result;
+    }
+}
+
+void TMarvoIBusComm::SettleAfterRepeats(int pendingAnswers) {
+    // A copy went out about one reply window after the one answered, so its
+    // answer is due about one window after that answer; allow twice that.
+    for (int i = 0; i < pendingAnswers && isActive() && !AbortRequest; ++i) {
+        RxMode = TRxMode::Answer;
+        const TReplyKind r = WaitReply(2 * RetryInterval);
+        if (r == TReplyKind::rkTimeout || r == TReplyKind::rkAborted ||
+            r == TReplyKind::rkPortClosed)
+            break;
+        if (TraceLog.IsOn())
+            TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
+                          QString("late answer dropped: ") + ReplyKindName(r));
     }
 }
 
@@ -280,6 +323,7 @@ TLinkResult TMarvoIBusComm::TransportRead() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
         if (!isActive()) return TLinkResult::PortClosed;
+        if (AbortRequest) return TLinkResult::Aborted;
         ChecksumFailure = false;
         RxMode = TRxMode::Frame;
         // An answer repeats frame bytes 1..3: command and block number, seven-bit coded.
@@ -363,6 +407,7 @@ TLinkResult TMarvoIBusComm::Handshake(int id, bool programMode) {
     // Speed search: 9600, 9600, 19200, 38400, 57600, 115200, 9600, ...
     for (int k = 0;; ++k) {
         if (!isActive()) return TLinkResult::PortClosed;
+        if (AbortRequest) return TLinkResult::Aborted;
         SetPortSpeed(BaudTable[k == 0 ? 0 : (k - 1) % 5]);
         RxMode = TRxMode::Answer;
         SendFrame();
@@ -390,13 +435,18 @@ TLinkResult TMarvoIBusComm::Disconnect(int id, bool abandon) {
     BuildSessionBlock(sb::DisconnectBlock, id);
     TByteView(Outgoing.Data(), block::DataSize).SetU8(sb::Abandon, abandon ? 1 : 0);
     Outgoing.Seal();
+    // After a Cancel only the abandoning disconnect still goes out, heard out
+    // to its end.
+    if (AbortRequest && !abandon) return TLinkResult::Aborted;
     for (int i = 0; i < 3; ++i) {
         if (!isActive()) return TLinkResult::PortClosed;
         RxMode = TRxMode::Answer;
         SendFrame();
-        if (WaitReply(Timing.DisconnectReply) == TReplyKind::rkAck) break;
+        const TReplyKind r = WaitReply(Timing.DisconnectReply, !abandon);
+        if (r == TReplyKind::rkAck) break;
+        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
     }
-    return TLinkResult::Ok;
+    return AbortRequest && !abandon ? TLinkResult::Aborted : TLinkResult::Ok;
 }
 
 TLinkResult TMarvoIBusComm::ReadMemoryPage(int page, int area) {
@@ -434,6 +484,7 @@ constexpr uint8_t WakeUpByte = 0x66;
 // is awaited like a frame's; Cancel ends the wait.
 TLinkResult TMarvoIBusComm::SendWakeUpBurst() {
     if (!isActive()) return TLinkResult::PortClosed;
+    if (AbortRequest) return TLinkResult::Aborted;
     uint8_t burst[WakeUpBytes];
     std::memset(burst, WakeUpByte, sizeof burst);
     if (TraceLog.IsOn()) TraceLog.Bytes("TX", WakeUpBaud, -1, -1, "wake-up", burst, WakeUpBytes);
@@ -443,7 +494,6 @@ TLinkResult TMarvoIBusComm::SendWakeUpBurst() {
 }
 
 TLinkResult TMarvoIBusComm::WakeUp() {
-    AbortRequest = false;
     SetPortSpeed(WakeUpBaud);
     const TLinkResult r = SendWakeUpBurst();
     RestoreSessionSpeed();
@@ -451,7 +501,6 @@ TLinkResult TMarvoIBusComm::WakeUp() {
 }
 
 TLinkResult TMarvoIBusComm::WakeUpTwice() {
-    AbortRequest = false;
     SetPortSpeed(WakeUpBaud);
     for (int i = 0; i < 2; ++i) {
         if (i == 1) {

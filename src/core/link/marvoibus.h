@@ -123,9 +123,15 @@ class TMarvoIBusComm : public QObject {
 
     // --- Engine
     bool SendRaw(const uint8_t *bytes, int n);
-    TReplyKind WaitReply(int windowMs);
-    // Ends a running wait with rkAborted; the command then ends Aborted.
+    // Waits for the answer to what was just sent. An abortable wait ends at
+    // once when the operator has cancelled; the waits of an abandoning
+    // disconnect are not abortable, so the register still hears it out.
+    TReplyKind WaitReply(int windowMs, bool abortable = true);
+    // The operator's Cancel: ends a running wait with rkAborted, and every
+    // command after it ends Aborted without sending, until the port is opened
+    // for the next session. Only the abandoning disconnects still go out.
     void Abort();
+    bool Aborted() const { return AbortRequest; }
 
     // --- Commands. Each says how it ended.
     // Sends BlockData (or `data`, padded with zeros to 256 bytes) as block
@@ -140,7 +146,7 @@ class TMarvoIBusComm : public QObject {
     TLinkResult ReadIdentity();
     TLinkResult Connect(int id, bool programMode);
     // Up to three sends; the register need not acknowledge, so only a closed
-    // port makes it fail.
+    // port (or, for an ordinary disconnect, a Cancel) makes it fail.
     TLinkResult Disconnect(int id, bool abandon);
     // page 0..65535, area 0 = ROM, 1 = RAM.
     TLinkResult ReadMemoryPage(int page, int area);
@@ -156,7 +162,7 @@ class TMarvoIBusComm : public QObject {
     int FramesSent() const { return SentFrames; }
 
   private:
-    enum class TRxMode { Answer, Frame };
+    enum class TRxMode { Answer, Frame, Discard };
     enum class TRxState { Nothing, Receiving, Complete };
 
     void Init();
@@ -167,10 +173,15 @@ class TMarvoIBusComm : public QObject {
     // Runs the event loop until `done` holds.
     void RunUntil(const std::function<bool()> &done);
     bool SendFrame();  // encodes Outgoing and sends the 301 bytes
+    void DropPendingInput();
     TLinkResult TransportWrite();
     TLinkResult TransportRead();
     // Sends `burst` once at the wake-up speed; false on Cancel or a closed port.
     TLinkResult SendWakeUpBurst();
+    // After a write that had to be sent again, each extra copy may still be
+    // answered: wait for those answers (or a quiet reply window) and drop
+    // them, so that no late answer is taken for the next frame's.
+    void SettleAfterRepeats(int pendingAnswers);
     void SetPortSpeed(int baud);
     void RestoreSessionSpeed();
     void BuildSessionBlock(int blockNo, int id);

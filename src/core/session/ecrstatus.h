@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Prices travel as signed 32-bit numbers times 10^d; beyond four decimals a
+// price field cannot carry a useful price.
+constexpr int MaxPriceDecimals = 4;
+
 struct TEcrStatus {
     int PriceDecimals = 2;        // prices travel scaled by 10 to this power
     bool ReportCleared = true;    // status byte 1 is 0

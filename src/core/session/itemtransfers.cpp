@@ -138,6 +138,9 @@ TLinkResult UploadPLU(TTransferContext &c) {
     const int d = c.EcrStatus.PriceDecimals;
     const int k = l.PLUPerBlock();
     const int b0 = (first - 1) / k, b1 = (last - 1) / k;
+    // The status block's count of sales records: more than the model has PLUs
+    // cannot be right, and reading that many blocks would never end.
+    if (c.EcrStatus.SalesCount > uint32_t(c.State.Model.PLUCount)) return TLinkResult::Invalid;
     QByteArray read;
     TItemTable::Batch batch(plu);
 

@@ -75,6 +75,13 @@ bool TSessions::OpenSession(TKind kind) {
         return false;
     }
     if (!StatusCheck()) return false;
+    // Prices travel as 32-bit numbers times 10^d: beyond four decimals a price
+    // field cannot carry them, and such a register cannot be right.
+    if (EcrStatus.PriceDecimals > MaxPriceDecimals) {
+        AbandonFourTimes();
+        FailWith(t.sBadPriceDecimals.arg(EcrStatus.PriceDecimals));
+        return false;
+    }
     if (!EcrStatus.TypeMatches) {
         AbandonFourTimes();
         FailWith(t.sCheckEcrTypes);
@@ -109,17 +116,37 @@ bool TSessions::StatusCheck() {
 }
 
 bool TSessions::TestSession() {
-    StateRef.Model.AppliedModelNo = -1;
-    if (!OpenSession(TKind::Test)) return false;
+    // Any model is accepted while the Test runs; a Test that fails or is
+    // cancelled puts back the model applied before it, so the model check of
+    // the next transfer stays on.
+    TModelState &model = StateRef.Model;
+    const int appliedBefore = model.AppliedModelNo, modelBefore = model.ModelNo;
+    const auto failed = [&] {
+        model.AppliedModelNo = appliedBefore;
+        model.ModelNo = modelBefore;
+        return false;
+    };
+    model.AppliedModelNo = -1;
+    if (!OpenSession(TKind::Test)) return failed();
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     Operator.ShowStatus(false, t.Disconnect + "...");
-    Link.Disconnect(TerminalId, false);
-
-    StateRef.Model.SelectModel(StateRef.Model.ModelNo);
+    if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+        AbandonFourTimes();
+        FailWith(t.Disconnect + t.sError);
+        return failed();
+    }
+    // The model must be kept in SYSTEM.CFG, or every later transfer would meet
+    // "ECR Type is error." after the next start.
+    TIniFile ini(StateRef.SettingsPath());
+    if (!ini.WriteInteger(appkeys::Other, appkeys::Service, model.ModelNo)) {
+        Operator.CloseProgress();
+        EndSession();
+        Operator.Error(t.sModelNotStored.arg(ini.FileName(), ini.LastError()));
+        return failed();
+    }
+    model.SelectModel(model.ModelNo);
     if (UnlockCommands) UnlockCommands();
     ApplyModel();
-    TIniFile(StateRef.SettingsPath())
-        .WriteInteger(appkeys::Other, appkeys::Service, StateRef.Model.CurrentModel.Index);
     Operator.CloseProgress();
     EndSession();
     return true;
@@ -159,7 +186,9 @@ bool TSessions::DownloadSession() {
             FailWith(t.Download + name + ": this item cannot be sent by this version");
             return false;
         }
-        const TLinkResult r = transfer->second(context);
+        TLinkResult r = transfer->second(context);
+        // A Cancel during the transfer's own closing disconnect still stops the session.
+        if (r == TLinkResult::Ok && Link.Aborted()) r = TLinkResult::Aborted;
         if (r != TLinkResult::Ok) {
             AbandonFourTimes();
             FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sReportNotClear2
@@ -169,7 +198,11 @@ bool TSessions::DownloadSession() {
     }
     if (StateRef.SelectedCount == 1) {
         Operator.ShowStatus(false, t.Disconnect + "...");
-        Link.Disconnect(TerminalId, false);
+        if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+            AbandonFourTimes();
+            FailWith(t.Disconnect + t.sError);
+            return false;
+        }
     }
     Operator.CloseProgress();
     EndSession();
@@ -191,6 +224,14 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
     }
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     TTransferContext context = Context();
+    // What each item's table held before: a cancelled upload puts every one back.
+    std::vector<std::function<void()>> restores;
+    const auto cancelled = [&] {
+        for (auto r = restores.rbegin(); r != restores.rend(); ++r)
+            if (*r) (*r)();
+        AbandonFourTimes();
+        return finish(false);
+    };
     for (const TUploadItemInfo &info : UploadItemTable) {
         const TUploadItem item = info.Item;
         if (!StateRef.UploadItems.contains(item)) continue;
@@ -205,9 +246,12 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
         }
         const TUploadStep &step = upload->second;
         const std::function<void()> restore = step.Snapshot ? step.Snapshot() : nullptr;
+        restores.push_back(restore);
         if (step.Prepare) step.Prepare();
         Operator.ShowStatus(false, t.Upload + name + "...");
-        if (step.Transfer(context) != TLinkResult::Ok) {
+        const TLinkResult r = step.Transfer(context);
+        if (Link.Aborted()) return cancelled();
+        if (r != TLinkResult::Ok) {
             if (restore) restore();
             AbandonFourTimes();
             Operator.ShowStatus(true, t.Upload + name + t.sError + "!");
@@ -216,6 +260,6 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
         }
     }
     Operator.ShowStatus(false, t.Disconnect + "...");
-    Link.Disconnect(TerminalId, false);
+    if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) return cancelled();
     return finish(true);
 }

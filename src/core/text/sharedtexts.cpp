@@ -45,6 +45,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sApply", &M::sApply},
         {"sOpenPortError", &M::sOpenPortError},
         {"sOpenportMessage", &M::sOpenportMessage},
+        {"sBadPriceDecimals", &M::sBadPriceDecimals},
+        {"sModelNotStored", &M::sModelNotStored},
         {"sOpenNoDevice", &M::sOpenNoDevice},
         {"sOpenCannot", &M::sOpenCannot},
         {"sOpenAdvicePermission", &M::sOpenAdvicePermission},

@@ -53,6 +53,9 @@ struct TMessageTexts {
     QString sApply = "Port found! Do you want to apply it?";
     QString sOpenPortError = "Error opening";
     QString sOpenportMessage = "please select other ports.";
+    QString sBadPriceDecimals =
+        "The register reports %1 price decimals; no price can be moved with that many.";
+    QString sModelNotStored = "The register's model could not be stored in %1: %2";
     // Why a port could not be opened, and what the operator can do.
     QString sOpenNoDevice = "No device is assigned to %1.";
     QString sOpenCannot = "cannot be opened";
