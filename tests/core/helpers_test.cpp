@@ -145,7 +145,7 @@ TEST(SharedTexts, DecimalDefaultsFollowTheLocale) {
     EXPECT_EQ(t.PLU.Defaults[pcUpdate], QString());
     EXPECT_EQ(t.PLU.Limits.size(), 11);
     EXPECT_EQ(t.MessageTexts.sPLURecycleNovalid, "The value of Recycle  is no valid");
-    EXPECT_EQ(MessageLanguageKeys().size(), 49u);  // 42 of the register family, 7 of our own
+    EXPECT_EQ(MessageLanguageKeys().size(), 50u);  // 42 of the register family, 8 of our own
 }
 
 TEST(ByteView, NamedByteOrdersAndNoAccessOutsideTheView) {

@@ -459,3 +459,24 @@ TEST_F(SessionFixture, ImpossibleCountsFromTheRegisterEndTheSession) {
         EXPECT_TRUE(Frames().filter("13/").isEmpty());
     }
 }
+
+// A trace file that cannot be written: named for the session (the command
+// line) it stops the session before anything is sent; named in the settings it
+// is reported once and the sessions run without a trace.
+TEST_F(SessionFixture, TraceFileThatCannotBeWrittenIsReported) {
+    const QString missing = dir.Path("no-such-folder/link.trace");
+    state.TraceFile = missing;
+    EXPECT_FALSE(sessions->TestSession());
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: The trace file " + missing + " cannot be written: "))
+        << op.Boxes[0].toStdString();
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+    EXPECT_FALSE(sim.Link.isActive());
+
+    state.TraceFile.clear();
+    ASSERT_TRUE(TIniFile(state.SettingsPath()).WriteString("Comm", "TraceFile", missing));
+    op = TRecordingOperator();
+    EXPECT_TRUE(sessions->TestSession());
+    EXPECT_TRUE(sessions->TestSession());
+    EXPECT_EQ(op.Boxes.size(), 1);
+}

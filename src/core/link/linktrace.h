@@ -15,6 +15,8 @@ class TLinkTrace {
     bool Open(const QString &path);
     void Close();
     bool IsOn() const { return File.isOpen(); }
+    // Why the last Open failed, in the system's words.
+    QString ErrorText() const { return File.errorString(); }
     QString Path() const { return File.fileName(); }
 
     // dir: "TX" or "RX". `what` describes the bytes ("frame", "ack" ...).

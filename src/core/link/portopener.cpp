@@ -43,7 +43,10 @@ TOpenOutcome TPortOpener::Open(TMarvoIBusComm &link, const QString &portName) co
     o.Device = DeviceOf(portName);
     if (link.isActive()) link.ClosePort();
     const QString trace = TraceFile();
-    if (trace != link.Trace().Path() || !link.Trace().IsOn()) link.Trace().Open(trace);
+    if ((trace != link.Trace().Path() || !link.Trace().IsOn()) && !link.Trace().Open(trace)) {
+        o.TraceFile = trace;
+        o.TraceError = Texts.sTraceNotOpened.arg(trace, link.Trace().ErrorText());
+    }
     o.Ok = !o.Device.isEmpty() && link.OpenDevice(o.Device);
     if (!o.Ok) {
         o.Error = ErrorText(link, portName, o.Device);

@@ -27,6 +27,10 @@ struct TOpenOutcome {
     bool Ok = false;
     QString Device;  // the device the name stood for
     QString Error;   // for the operator, when not Ok
+    // The trace file that could not be opened, and why (the port may still
+    // be open: tracing is then off).
+    QString TraceFile;
+    QString TraceError;
 };
 
 class TPortOpener {
@@ -41,7 +45,8 @@ class TPortOpener {
     // The device a port name stands for; empty for COM0 ("None").
     QString DeviceOf(const QString &portName) const;
 
-    // Opens `link`'s port on the device of `portName` and starts its trace.
+    // Opens `link`'s port on the device of `portName` and starts its trace
+    // (a trace file that cannot be opened is reported in the outcome).
     TOpenOutcome Open(TMarvoIBusComm &link, const QString &portName) const;
 
   private:

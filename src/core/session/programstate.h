@@ -40,6 +40,9 @@ struct TProgramState {
     // A trace file for every session, in place of [Comm] TraceFile (command
     // line, tests); empty: the settings decide.
     QString TraceFile;
+    // The trace file of the settings whose failure the operator has been told
+    // of: said once, not before every session.
+    QString TraceFailureShown;
 
     // Session inputs.
     TDownloadItems DownloadItems;

@@ -13,5 +13,8 @@ struct TProgramState;
 QString SessionPortName(const TProgramState &state);
 
 // Opens the session's port at the session speed (index 4). When it cannot be
-// opened the operator sees why in an error box, and the result is false.
-bool OpenSessionPort(const TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+// opened the operator sees why in an error box, and the result is false. A
+// trace file named for the session (TraceFile) that cannot be opened fails it
+// too, before anything is sent; one of the settings is reported once and the
+// session runs without a trace.
+bool OpenSessionPort(TProgramState &state, TMarvoIBusComm &link, IOperator &op);

@@ -47,6 +47,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sOpenportMessage", &M::sOpenportMessage},
         {"sBadPriceDecimals", &M::sBadPriceDecimals},
         {"sModelNotStored", &M::sModelNotStored},
+        {"sTraceNotOpened", &M::sTraceNotOpened},
         {"sOpenNoDevice", &M::sOpenNoDevice},
         {"sOpenCannot", &M::sOpenCannot},
         {"sOpenAdvicePermission", &M::sOpenAdvicePermission},

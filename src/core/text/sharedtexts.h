@@ -56,6 +56,7 @@ struct TMessageTexts {
     QString sBadPriceDecimals =
         "The register reports %1 price decimals; no price can be moved with that many.";
     QString sModelNotStored = "The register's model could not be stored in %1: %2";
+    QString sTraceNotOpened = "The trace file %1 cannot be written: %2";
     // Why a port could not be opened, and what the operator can do.
     QString sOpenNoDevice = "No device is assigned to %1.";
     QString sOpenCannot = "cannot be opened";
