@@ -1,13 +1,14 @@
 #include "simregister.h"
+
 #include "simparams.h"
 #include "simtables.h"
+#include "text/savefile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -518,17 +519,7 @@ bool TSimRegister::Save(const QString &path, QString *error) const {
         blocks[QStringLiteral("%1:%2").arg(k.first).arg(k.second)] =
             QString::fromLatin1(Store.value(Key(k.first, k.second)).toHex());
     o["blocks"] = blocks;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    f.write(QJsonDocument(o).toJson());
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileAtomically(path, QJsonDocument(o).toJson(), error);
 }
 
 bool TSimRegister::Load(const QString &path, QString *error) {

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "filesizelimit.h"
 #include "settings/inifile.h"
 #include "tempprogramdir.h"
+#include "text/savefile.h"
 
 namespace {
 
@@ -110,17 +112,47 @@ TEST_F(IniFixture, UnwritablePathFailsWithAReason) {
     EXPECT_FALSE(ini.LastError().isEmpty());
 }
 
+// A full disk: no write may leave SYSTEM.CFG emptied or cut, and none may
+// report success. A small write fails as surely as a large one.
 TEST_F(IniFixture, FailedSaveLeavesTheOldFileAndSaysWhy) {
-    dir.WriteSettings("[Comm]\r\nPort=2\r\n");
+    const QByteArray before = "[Comm]\r\nPort=2\r\nCOM1=/dev/ttyUSB0\r\n";
+    dir.WriteSettings(before);
     TIniFile ini(path());
-    // The folder is made read-only: the replacement file cannot be written.
-    QFile::setPermissions(dir.State.ProgramDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(dir.State.ProgramDir).isWritable()) GTEST_SKIP() << "running with root rights";
-    EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 9));
+    {
+        TFileSizeLimit full(0);
+        EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 9));
+        EXPECT_FALSE(ini.LastError().isEmpty());
+        EXPECT_FALSE(ini.WriteString("Default", "Keeper Firmname", QString(5000, 'X')));
+        TIniFile::Batch batch(ini);
+        ini.WriteInteger("Other", "Service", 1);
+    }
+    EXPECT_EQ(dir.Settings(), before);
     EXPECT_FALSE(ini.LastError().isEmpty());
-    QFile::setPermissions(dir.State.ProgramDir,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=2\r\n");
+    // With room again the next write saves everything the store holds.
+    EXPECT_TRUE(ini.WriteInteger("Comm", "Port", 3));
+    EXPECT_EQ(TIniFile(path()).ReadInteger("Comm", "Port", 0), 3);
+}
+
+TEST(SaveFile, FullDiskKeepsTheOldFileByteForByte) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.bin");
+    ASSERT_TRUE(SaveFileAtomically(path, "old contents"));
+    for (int size : {1, 100, 200000}) {
+        SCOPED_TRACE(size);
+        QString why;
+        {
+            TFileSizeLimit full(size > 1 ? 50 : 0);
+            EXPECT_FALSE(SaveFileAtomically(path, QByteArray(size, 'n'), &why));
+        }
+        EXPECT_FALSE(why.isEmpty());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old contents");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.bin"});  // no leftovers
+    QString why;
+    EXPECT_FALSE(SaveFileAtomically(dir.filePath("no-folder/x.bin"), "x", &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 TEST_F(IniFixture, BatchWritesOnceAndFileStaysCompleteMeanwhile) {

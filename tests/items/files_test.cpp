@@ -5,6 +5,7 @@
 #include <QFile>
 #include <csignal>
 
+#include "filesizelimit.h"
 #include "items/itemfiles.h"
 #include "itemsfixture.h"
 #include "recordingoperator.h"
@@ -295,4 +296,27 @@ TEST(ItemFiles, FailedSaveKeepsThePreviousFileAndSaysWhy) {
     EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + f.dir.Path("keep.DEP")));
     EXPECT_NE(ReadAll(path), before);
     EXPECT_EQ(ReadAll(f.dir.Path("keep.RCY")), rcyBefore);
+}
+
+// A disk with no room at all: even a file of one short row is not saved, the
+// save says so, and the modified mark stays (so Save can be tried again).
+TEST(ItemFiles, SmallSaveOnAFullDiskFailsAndKeepsTheFiles) {
+    TItemsFixture f(1);
+    TRecordingOperator op;
+    const QString path = f.dir.Path("small.PLU");
+    f.t.PLU.SetCell(1, pcName, "Old");
+    ASSERT_TRUE(WriteItemFiles(f.t, path, op));
+    const QByteArray before = ReadAll(path);
+    f.t.PLU.SetCell(1, pcName, "New");
+    f.t.Modified = true;
+    bool saved = true;
+    {
+        TFileSizeLimit full(0);
+        saved = WriteItemFiles(f.t, path, op);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(f.t.Modified);
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + path + ": "));
+    EXPECT_EQ(ReadAll(path), before);
 }

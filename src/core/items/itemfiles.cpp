@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "itemtables.h"
-#include "text/operator.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
+#include "text/operator.h"
+#include "text/savefile.h"
 
 namespace {
 
@@ -32,14 +32,8 @@ QString FieldText(const QString &cell) {
 }
 
 TFileResult SaveBytes(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {false, CannotWrite(path, file.errorString())};
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return {false, CannotWrite(path, why)};
-    }
-    if (!file.commit()) return {false, CannotWrite(path, file.errorString())};
+    QString why;
+    if (!SaveFileAtomically(path, bytes, &why)) return {false, CannotWrite(path, why)};
     return {};
 }
 

@@ -1,6 +1,6 @@
 #include "registertransfer.h"
 
-#include <QSaveFile>
+#include "text/savefile.h"
 
 #include "link/marvoibus.h"
 #include "session/programstate.h"
@@ -27,8 +27,7 @@ TLinkResult WriteBlocks(TTransferContext &c, int command, const QByteArray &byte
 // The copy of the car blocks; a copy that cannot be written does not stop
 // the transfer (nothing reads it back).
 void SaveCarsCopy(const TProgramState &state, const QByteArray &bytes) {
-    QSaveFile f(state.ProgramDir + CarsCopyFile);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) f.commit();
+    SaveFileAtomically(state.ProgramDir + CarsCopyFile, bytes);
 }
 
 }  // namespace

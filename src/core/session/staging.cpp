@@ -1,10 +1,9 @@
 #include "staging.h"
 
-#include <QSaveFile>
+#include "text/savefile.h"
 
 #include "session/programstate.h"
 
 bool SaveStagingFile(const TProgramState &state, const QString &name, const QByteArray &bytes) {
-    QSaveFile f(state.StagingDir() + name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return SaveFileAtomically(state.StagingDir() + name, bytes);
 }

@@ -1,7 +1,7 @@
 #include "inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "text/savefile.h"
 
 #include "text/cp1250.h"
 
@@ -177,11 +177,7 @@ bool TIniFile::Save() {
     QByteArray all;
     all.reserve(Lines.size() * 24);
     for (int i = 0; i < Lines.size(); ++i) all += Lines[i] + Ends[i];
-    QSaveFile f(Path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(all) != all.size() || !f.commit()) {
-        Error = f.errorString();
-        return false;
-    }
+    if (!SaveFileAtomically(Path, all, &Error)) return false;
     Dirty = false;
     Error.clear();
     return true;
