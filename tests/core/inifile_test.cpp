@@ -167,3 +167,47 @@ TEST_F(IniFixture, BatchWritesOnceAndFileStaysCompleteMeanwhile) {
     EXPECT_EQ(after.ReadInteger("Default", "BCode10", 0), 10);
     EXPECT_EQ(after.ReadSection("Default").size(), 10);
 }
+
+// What is written is what is read: a line break cannot split a line (and so
+// cannot start a section of its own), and a text written with WriteText comes
+// back with its blanks and quotes.
+TEST_F(IniFixture, ValuesKeepTheirLineAndTextsReadBackAsGiven) {
+    dir.WriteSettings("[Other]\r\nService=0\r\n");
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("HeaderDefault", "HeaderTxt1", "Shop\r\n[Other]\nService=4"));
+    EXPECT_EQ(TIniFile(path()).ReadInteger("Other", "Service", -1), 0);
+    EXPECT_EQ(TIniFile(path()).ReadSection("Other"), QStringList{"Service"});
+    EXPECT_EQ(TIniFile(path()).ReadString("HeaderDefault", "HeaderTxt1", ""),
+              "Shop  [Other] Service=4");
+
+    for (const QString &text : {QString("  FIRM"), QString("'AB'"), QString("\"Q\""),
+                                QString("tail  "), QString("plain"), QString()}) {
+        ASSERT_TRUE(ini.WriteText("Default", "Keeper Firmname", text));
+        EXPECT_EQ(TIniFile(path()).ReadString("Default", "Keeper Firmname", "<absent>"), text)
+            << text.toStdString();
+    }
+}
+
+// Two users of the file: each write starts from what the file holds, so
+// neither loses the other's key.
+TEST_F(IniFixture, TwoUsersKeepEachOthersWrites) {
+    TIniFile a(path()), b(path());
+    ASSERT_TRUE(a.WriteString("Comm", "COM1", "/dev/ttyUSB0"));
+    ASSERT_TRUE(b.WriteInteger("Other", "Service", 3));
+    {
+        TIniFile::Batch batch(a);
+        a.WriteInteger("Comm", "Port", 2);
+        EXPECT_TRUE(batch.Commit());
+    }
+    const TIniFile after(path());
+    EXPECT_EQ(after.ReadString("Comm", "COM1", ""), "/dev/ttyUSB0");
+    EXPECT_EQ(after.ReadInteger("Other", "Service", 0), 3);
+    EXPECT_EQ(after.ReadInteger("Comm", "Port", 0), 2);
+
+    // A batch whose save fails says so.
+    TFileSizeLimit full(0);
+    TIniFile::Batch batch(a);
+    a.WriteInteger("Comm", "Port", 5);
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_FALSE(a.LastError().isEmpty());
+}

@@ -1,9 +1,9 @@
 #include "inifile.h"
 
 #include <QFile>
-#include "text/savefile.h"
 
 #include "text/cp1250.h"
+#include "text/savefile.h"
 
 namespace {
 
@@ -34,10 +34,41 @@ bool SameName(const QByteArray &a, const QString &b) {
     return cp1250::Decode(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool Quoted(const QByteArray &v) {
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
+// A value as the file holds it. A line break would split its line and could
+// start a section or a key of its own, so it becomes a blank.
+QByteArray StoredValue(const QString &value) {
+    QByteArray v = cp1250::Encode(value);
+    for (char &c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+// A text that must read back as it was given: one that the reading would
+// change (blanks at either end, one pair of enclosing quotes) goes in double
+// quotes, which the reading takes off again.
+QString ProtectedText(const QString &text) {
+    const QString t = text.trimmed();
+    const bool quoted =
+        t.size() >= 2 && (t.front() == u'"' || t.front() == u'\'') && t.back() == t.front();
+    if (!text.isEmpty() && (t.size() != text.size() || quoted)) return '"' + text + '"';
+    return text;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(const QString &path) : Path(path) {
-    QFile f(path);
+    Load();
+}
+
+void TIniFile::Load() {
+    Lines.clear();
+    Ends.clear();
+    LineEnd = "\r\n";
+    QFile f(Path);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
     if (all.isEmpty()) return;
@@ -85,8 +116,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (f.KeyLine < 0) return def;
     const QByteArray &line = Lines[f.KeyLine];
     QByteArray v = Trimmed(line.mid(line.indexOf('=') + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
+    if (Quoted(v)) v = v.mid(1, v.size() - 2);
     return cp1250::Decode(v);
 }
 
@@ -128,7 +158,9 @@ QStringList TIniFile::ReadSection(const QString &section) const {
 }
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
-    const QByteArray line = cp1250::Encode(key) + '=' + cp1250::Encode(value);
+    // Another user of the file may have written since: start from what it holds.
+    if (BatchDepth == 0) Load();
+    const QByteArray line = cp1250::Encode(key) + '=' + StoredValue(value);
     const Found f = Find(section, key);
     if (f.KeyLine >= 0) {
         if (Lines[f.KeyLine] == line) return true;
@@ -142,6 +174,10 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     return Changed();
 }
 
+bool TIniFile::WriteText(const QString &section, const QString &key, const QString &text) {
+    return WriteString(section, key, ProtectedText(text));
+}
+
 bool TIniFile::WriteInteger(const QString &section, const QString &key, int value) {
     return WriteString(section, key, QString::number(value));
 }
@@ -151,6 +187,7 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 }
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key) {
+    if (BatchDepth == 0) Load();
     const Found f = Find(section, key);
     if (f.KeyLine < 0) return true;
     Lines.removeAt(f.KeyLine);

@@ -5,10 +5,12 @@
 // is appended to its section, a new section to the file, and every line a write
 // does not touch stays byte for byte as it was. Texts are Windows-1250.
 //
-// The file is read when the object is made; every write reaches the disk at
-// once through an atomic replace (a temporary file renamed over the old one),
-// unless a TIniFile::Batch is open, which saves once at its end. A file that
-// does not parse cleanly is read as far as it makes sense.
+// The file is read when the object is made and again before every write (or
+// batch of writes), so two users of the file never lose each other's keys;
+// every write reaches the disk at once through an atomic replace (a temporary
+// file renamed over the old one), unless a TIniFile::Batch is open, which saves
+// once at its end. A file that does not parse cleanly is read as far as it
+// makes sense. A value never spans lines (a line break is written as a blank).
 
 #include <QByteArray>
 #include <QList>
@@ -32,7 +34,11 @@ class TIniFile {
 
     // Each write returns false when the file could not be saved; the old file is
     // then left as it was and LastError() says why.
+    // The value as it is (the header lines are read raw, blanks included).
     bool WriteString(const QString &section, const QString &key, const QString &value);
+    // A text that ReadString must give back exactly: with blanks at its ends or
+    // enclosing quotes it is written in double quotes.
+    bool WriteText(const QString &section, const QString &key, const QString &text);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
     bool DeleteKey(const QString &section, const QString &key);
@@ -46,10 +52,15 @@ class TIniFile {
     // Defers saving until the batch ends: many keys written in one save.
     class Batch {
       public:
-        explicit Batch(TIniFile &ini) : Ini(ini) { ++Ini.BatchDepth; }
+        explicit Batch(TIniFile &ini) : Ini(ini) {
+            if (Ini.BatchDepth++ == 0) Ini.Load();
+        }
         ~Batch() {
             if (--Ini.BatchDepth == 0 && Ini.Dirty) Ini.Save();
         }
+        // Saves what the batch wrote so far; false (and LastError) when that
+        // failed, so an editor can say so and stay open.
+        bool Commit() { return !Ini.Dirty || Ini.Save(); }
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
@@ -67,6 +78,7 @@ class TIniFile {
         int LastKeyLine = -1;  // last key line of the section (where a new key goes)
     };
     Found Find(const QString &section, const QString &key) const;
+    void Load();
     bool Changed();
 
     QString Path;

@@ -188,8 +188,7 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
             ini.WriteString(HeaderDefault, HeaderTxt(k), line);
             ini.WriteBool(HeaderDefault, HeaderBold(k), bold);
         }
-        for (int n = 1; n <= 2; ++n)
-            ini.WriteString(Default, Tail(n), text(at.TrailerLine(n), at.L));
+        for (int n = 1; n <= 2; ++n) ini.WriteText(Default, Tail(n), text(at.TrailerLine(n), at.L));
 
         for (int n = 1; n <= BarcodeTypeCount; ++n)
             ini.WriteInteger(Default, BCode(n), image.U8(at.BarcodeTypes() + n - 1) - 1);
@@ -201,7 +200,7 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
                 Default, ClerkPWD(n),
                 QString::number(image.U16(at.ClerkPWD(n)) % 1000).rightJustified(3, u'0'));
         for (int n = 1; n <= ClerkCount; ++n)
-            ini.WriteString(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
+            ini.WriteText(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
 
         for (int n = 1; n <= VatCount; ++n) {
             const int value = image.U16(at.Vat(n));
@@ -218,11 +217,11 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
         ini.WriteInteger(Default, EcrNoUpload, image.U8(at.EcrNo()) + 1);
 
         const int w = at.KeeperTextWidth;
-        ini.WriteString(Default, KeeperFirmname, text(at.KeeperFirmname(), w));
+        ini.WriteText(Default, KeeperFirmname, text(at.KeeperFirmname(), w));
         for (int i = 0; i < 2; ++i)
-            ini.WriteString(Default, KeeperServicename(i), text(at.KeeperServicename(i), w));
+            ini.WriteText(Default, KeeperServicename(i), text(at.KeeperServicename(i), w));
         for (int i = 0; i < 2; ++i)
-            ini.WriteString(Default, KeeperTelphone(i), text(at.KeeperTelphone(i), w));
+            ini.WriteText(Default, KeeperTelphone(i), text(at.KeeperTelphone(i), w));
     }
     if (error) *error = ini.LastError();
     return ini.LastError().isEmpty();
