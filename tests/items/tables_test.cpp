@@ -371,3 +371,26 @@ TEST(RecyclingCells, PackagePriceRule) {
         EXPECT_EQ(price, c.after);
     }
 }
+
+// Rows that a larger model showed are kept while the model is smaller, but New,
+// Open and an upload start from an empty table: they never come back.
+TEST(ItemTable, ResetForgetsRowsTheModelHides) {
+    TItemsFixture f(1);  // 7000 PLUs
+    f.t.PLU.SetCell(6995, pcName, "HIDDEN");
+    f.t.PLU.SetCell(6995, pcBarcode, "77");
+    f.s.Model.SelectModel(0);  // 5000 PLUs
+    f.s.ApplyModel();
+    f.s.Model.SelectModel(1);
+    f.s.ApplyModel();
+    EXPECT_EQ(f.t.PLU.Name(6995), "HIDDEN");  // a model change alone keeps them
+
+    f.s.Model.SelectModel(0);
+    f.s.ApplyModel();
+    f.t.NewDocument();
+    f.s.Model.SelectModel(1);
+    f.s.ApplyModel();
+    EXPECT_EQ(f.t.PLU.Name(6995), QString());
+    EXPECT_EQ(f.t.PLU.LastNamedRow(), 0);
+    EXPECT_EQ(f.t.PLU.FindName(NameKey("HIDDEN")), 0);
+    EXPECT_EQ(f.t.PLU.FindBarcode("77"), 0);
+}

@@ -189,7 +189,23 @@ void TItemTable::ResetRows(int first, int last) {
 }
 
 void TItemTable::ResetGrid() {
+    DropHiddenRows();
     ResetRows(1, LastRow());
+}
+
+void TItemTable::DropHiddenRows() {
+    const int keep = LastRow();
+    if (StoredRows() <= keep) return;
+    Cells.resize(size_t(keep) * size_t(Columns));
+    Keys.resize(size_t(keep));
+    for (QHash<QString, std::vector<int>> *index : {&KeyRows, &BarcodeRows}) {
+        for (auto it = index->begin(); it != index->end();) {
+            std::vector<int> &rows = it.value();
+            rows.erase(std::remove_if(rows.begin(), rows.end(), [keep](int r) { return r > keep; }),
+                       rows.end());
+            it = rows.empty() ? index->erase(it) : std::next(it);
+        }
+    }
 }
 
 void TItemTable::ClearCells(int top, int left, int bottom, int right) {

@@ -84,7 +84,9 @@ class TItemTable {
     // Writes the column defaults into columns 1 .. LastColumn of rows
     // first..last (nothing when last < first).
     void ResetRows(int first, int last);
-    // ResetRows(1, LastRow()).
+    // The whole table back to its defaults: ResetRows(1, LastRow()), and the
+    // rows a larger model showed are dropped, so nothing of an earlier
+    // document survives New, Open or an upload.
     void ResetGrid();
     // Writes the column defaults into the cells of a rectangle.
     void ClearCells(int top, int left, int bottom, int right);
@@ -133,6 +135,7 @@ class TItemTable {
   private:
     qsizetype At(int row, int col) const { return qsizetype(row - 1) * Columns + (col - 1); }
     int StoredRows() const { return int(Keys.size()); }
+    void DropHiddenRows();
     void GrowStorage(int dataRows);
     void IndexName(int row, const QString &oldKey);
     void IndexBarcode(int row, const QString &oldText, const QString &newText);
@@ -144,7 +147,7 @@ class TItemTable {
     int Rows = 1;
     int Columns = 0;
     // Cells of every stored row; rows beyond LastRow() are kept for a model
-    // that shows them again.
+    // that shows them again, until the table is reset.
     std::vector<QString> Cells;
     std::vector<QString> Keys;                     // name key of each stored row
     QHash<QString, std::vector<int>> KeyRows;      // key -> rows, ascending
