@@ -59,15 +59,16 @@ TEST(Helpers, NumberCharacters) {
         QString cell;
         bool ok;
     } cases[] = {
-        {'-', "12", true},   {'-', "-12", false}, {'.', "1.5", false}, {'.', "15", true},
-        {'5', "-1.5", true}, {'a', "", false},    {',', "1", false},
+        {'-', "12", true}, {'-', "-12", false}, {'.', "1.5", false},
+        {'.', "15", true}, {'5', "-1.5", true}, {'a', "", false},
+        {',', "1", true},  {',', "1.5", false}, {'.', "1,5", false},
     };
     for (const Case &c : cases) EXPECT_EQ(IsNumberChar(c.c, c.cell), c.ok) << c.cell.toStdString();
 
     LocaleGuard comma(QLocale(QLocale::Polish, QLocale::Poland));
     EXPECT_TRUE(IsNumberChar(',', "12"));
     EXPECT_FALSE(IsNumberChar(',', "1,2"));
-    EXPECT_FALSE(IsNumberChar('.', "12"));
+    EXPECT_TRUE(IsNumberChar('.', "12"));  // either separator, in every locale
 }
 
 TEST(Helpers, UpperCase1250) {
@@ -145,7 +146,7 @@ TEST(SharedTexts, DecimalDefaultsFollowTheLocale) {
     EXPECT_EQ(t.PLU.Defaults[pcUpdate], QString());
     EXPECT_EQ(t.PLU.Limits.size(), 11);
     EXPECT_EQ(t.MessageTexts.sPLURecycleNovalid, "The value of Recycle  is no valid");
-    EXPECT_EQ(MessageLanguageKeys().size(), 50u);  // 42 of the register family, 8 of our own
+    EXPECT_EQ(MessageLanguageKeys().size(), 51u);  // 42 of the register family, 9 of our own
 }
 
 TEST(ByteView, NamedByteOrdersAndNoAccessOutsideTheView) {

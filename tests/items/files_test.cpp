@@ -214,8 +214,10 @@ TEST(ItemFiles, CommaFileOpenedWithPointSeparatorKeepsItsTexts) {
     EXPECT_EQ(f.t.PLU.Cell(1, pcStock), "0,000");
     EXPECT_EQ(f.t.Recy.Entry(1).Price, "0,00");
     EXPECT_EQ(f.t.PLU.Cell(2, pcPrice), "0.00");
-    // Until the cell is edited the check refuses the comma text silently.
-    EXPECT_EQ(f.t.ValidateCell(f.t.PLU, pcPrice, 1).Ok, false);
+    // The check reads the comma as the decimal separator and writes the
+    // locale's.
+    EXPECT_TRUE(f.t.ValidateCell(f.t.PLU, pcPrice, 1).Ok);
+    EXPECT_EQ(f.t.PLU.Cell(1, pcPrice), "2.50");
 }
 
 TEST(ItemFiles, BadInputHasDefinedResults) {

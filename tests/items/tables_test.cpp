@@ -60,17 +60,24 @@ TEST(ItemCells, PLUAndDepartmentRules) {
             {false, pcName, "   ", false, "   ", inputError},
             {false, pcName, "", true, "", ""},
             {false, pcName, "Cola 0.5", true, "Cola 0.5", ""},
-            // Prices: two decimals, no lower bound.
+            // Prices: two decimals, bounded both ways; '.' and ',' both separate
+            // the decimals, and a number never holds a group separator.
             {false, pcPrice, "", true, "0.00", ""},
             {false, pcPrice, "2.5", true, "2.50", ""},
             {false, pcPrice, "-3", true, "-3.00", ""},
             {false, pcPrice, "999999.99", true, "999999.99", ""},
             {false, pcPrice, "1000000", false, "1000000", "The Price of Plu is no valid"},
-            {false, pcPrice, "2,5", false, "2,5", ""},
+            {false, pcPrice, "2,5", true, "2.50", ""},
+            {false, pcPrice, "0.285", true, "0.29", ""},
+            {false, pcPrice, "-999999.99", true, "-999999.99", ""},
+            {false, pcPrice, "-1000000", false, "-1000000", "The Price of Plu is no valid"},
+            {false, pcPrice, "1.000.000", false, "1.000.000", ""},
+            {false, pcPrice, "1,234.5", false, "1,234.5", ""},
             {false, pcPrice, "-", false, "-", ""},
             {false, pcPrice, "1234567890", false, "1234567890", ""},
             // Stock: three decimals, both signs bounded.
             {false, pcStock, "12.5", true, "12.500", ""},
+            {false, pcStock, "12,500", true, "12.500", ""},
             {false, pcStock, "-999999.999", true, "-999999.999", ""},
             {false, pcStock, "-1000000", false, "-1000000", "The Stcock of Plu is no valid"},
             // Department and recycle package numbers.
@@ -107,20 +114,22 @@ TEST(ItemCells, CommaLocaleWritesAndReadsComma) {
     RunCellCases(f, {
                         {false, pcPrice, "2,5", true, "2,50", ""},
                         {false, pcPrice, "-0,001", true, "0,00", ""},
-                        {false, pcPrice, "2.5", false, "2.5", ""},
+                        {false, pcPrice, "2.5", true, "2,50", ""},
+                        {false, pcPrice, "1.000.000", false, "1.000.000", ""},
                         {false, pcPrice, "", true, "0,00", ""},
                         {false, pcStock, "12,5", true, "12,500", ""},
-                        {true, dcPrice, "1,005e1", true, "10,05", ""},
+                        {true, dcPrice, "1,005", true, "1,01", ""},
+                        {true, dcPrice, "1,005e1", false, "1,005e1", ""},
                     });
 }
 
 TEST(ItemCells, TooLongNumberOfTheChecksOwnFormatDoesNotLockTheCell) {
     TItemsFixture f;
-    // Nine characters typed, twelve after the check; leaving the cell again
-    // must still work.
-    f.t.PLU.SetCell(3, pcPrice, "-99999999");
+    // Seven characters typed, ten after the check (over the typing limit of
+    // nine); leaving the cell again must still work.
+    f.t.PLU.SetCell(3, pcPrice, "-999999");
     ASSERT_TRUE(f.t.ValidateCell(f.t.PLU, pcPrice, 3).Ok);
-    EXPECT_EQ(f.t.PLU.Cell(3, pcPrice), "-99999999.00");
+    EXPECT_EQ(f.t.PLU.Cell(3, pcPrice), "-999999.00");
     EXPECT_TRUE(f.t.ValidateCell(f.t.PLU, pcPrice, 3).Ok);
     // Other long texts stay refused.
     f.t.PLU.SetCell(3, pcPrice, "0000000001");
@@ -191,7 +200,8 @@ TEST(ItemKeys, FilterByColumnAndLength) {
         {false, pcPrice, "15", false, u'.', true},
         {false, pcPrice, "-1", false, u'-', false},
         {false, pcPrice, "12", false, u'-', true},
-        {false, pcPrice, "12", false, u',', false},
+        {false, pcPrice, "12", false, u',', true},  // either separator may be typed
+        {false, pcPrice, "1.2", false, u',', false},
         {false, pcPrice, "12", false, u'a', false},
         {false, pcPrice, "123456789", false, u'1', false},
         {false, pcPrice, "123456789", true, u'1', true},
@@ -246,14 +256,34 @@ TEST(ItemKeys, TypingIntoTheNameClearsTheRefusalMark) {
 }
 
 TEST(ItemNumbers, ParseAndFormat) {
-    double v = 0;
-    EXPECT_TRUE(ParseLocaleDouble(" -3 ", v));
-    EXPECT_EQ(v, -3);
-    EXPECT_TRUE(ParseLocaleDouble(".5", v));
-    EXPECT_EQ(v, 0.5);
-    for (const char *bad :
-         {"", " ", "-", ".", "1.2.3", "1,5", "1e", "inf", "nan", "1 000", "0x10", "1e999"})
-        EXPECT_FALSE(ParseLocaleDouble(bad, v)) << bad;
+    // Exact decimal reading: either separator, halves away from zero, never a
+    // group separator.
+    struct Case {
+        const char *text;
+        int decimals;
+        int64_t scaled;
+    };
+    const Case good[] = {
+        {" -3 ", 2, -300},   {".5", 2, 50},
+        {"2,49", 2, 249},    {"2.49", 2, 249},
+        {"0.285", 2, 29},    {"1.005", 2, 101},
+        {"12.345", 2, 1235}, {"-12.345", 2, -1235},
+        {"2.675", 2, 268},   {"12,500", 3, 12500},
+        {"7", 0, 7},         {"0.0049", 2, 0},
+        {"+1,5", 3, 1500},   {"999999.99", 2, 99999999},
+    };
+    for (const Case &c : good) {
+        int64_t v = 0;
+        EXPECT_TRUE(ParseDecimal(c.text, c.decimals, v)) << c.text;
+        EXPECT_EQ(v, c.scaled) << c.text;
+    }
+    int64_t v = 0;
+    for (const char *bad : {"", " ", "-", ".", "1.2.3", "1,2.3", "1.000.000", "1e3", "inf", "nan",
+                            "1 000", "0x10", "99999999999999999999", "1-"})
+        EXPECT_FALSE(ParseDecimal(bad, 2, v)) << bad;
+    EXPECT_EQ(FormatDecimal(-1235, 2), "-12.35");
+    EXPECT_EQ(FormatDecimal(5, 3), "0.005");
+    EXPECT_EQ(FormatDecimal(0, 2), "0.00");
     int64_t i = 0;
     EXPECT_TRUE(ParseInt64(" 0012345", i));
     EXPECT_EQ(i, 12345);

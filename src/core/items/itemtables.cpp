@@ -8,8 +8,11 @@
 
 namespace {
 
-constexpr double MaxPrice = 999999.99;
-constexpr double MaxStock = 999999.999;
+// The largest magnitudes a price (hundredths) and a stock (thousandths) may
+// have: both fit the register's signed 32-bit fields, a price with up to three
+// price decimals (the register's count is checked again before a download).
+constexpr int64_t MaxPrice = 99999999;   // 999999.99
+constexpr int64_t MaxStock = 999999999;  // 999999.999
 
 // Decimal places of the number columns that the checks rewrite; 0 for others.
 int Decimals(const TItemTable &table, int col) {
@@ -21,8 +24,18 @@ int Decimals(const TItemTable &table, int col) {
 // than the typing limit ("-99999999" typed becomes "-99999999.00"); it must
 // not lock the operator in the cell the next time it is left.
 bool IsOwnNumberText(const QString &text, int decimals) {
-    double v;
-    return decimals > 0 && ParseLocaleDouble(text, v) && FormatFixed(v, decimals) == text;
+    int64_t v;
+    return decimals > 0 && ParseDecimal(text, decimals, v) && FormatDecimal(v, decimals) == text;
+}
+
+// A number cell: read exactly, within ±max, written back in the checks' form.
+TCellCheck CheckNumber(TItemTable &table, int row, int col, int decimals, int64_t max,
+                       const QString &tooLarge) {
+    int64_t v;
+    if (!ParseDecimal(table.Cell(row, col), decimals, v)) return TCellCheck::Fail();
+    if (v > max || v < -max) return TCellCheck::Fail(tooLarge);
+    table.SetCell(row, col, FormatDecimal(v, decimals));
+    return TCellCheck::Pass();
 }
 
 }  // namespace
@@ -97,20 +110,10 @@ TCellCheck TItemTables::ValidatePLU(int col, int row) {
             PLU.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
         }
-        case pcPrice: {
-            double v;
-            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
-            if (v > MaxPrice) return TCellCheck::Fail(Msg().sPLUPrcieNovalid);
-            PLU.SetCell(row, col, FormatFixed(v, 2));
-            return TCellCheck::Pass();
-        }
-        case pcStock: {
-            double v;
-            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
-            if (std::fabs(v) > MaxStock) return TCellCheck::Fail(Msg().sPLUStockNovalid);
-            PLU.SetCell(row, col, FormatFixed(v, 3));
-            return TCellCheck::Pass();
-        }
+        case pcPrice:
+            return CheckNumber(PLU, row, col, 2, MaxPrice, Msg().sPLUPrcieNovalid);
+        case pcStock:
+            return CheckNumber(PLU, row, col, 3, MaxStock, Msg().sPLUStockNovalid);
         case pcDept:
         case pcRecycle: {
             int64_t v;
@@ -139,13 +142,8 @@ TCellCheck TItemTables::ValidateDept(int col, int row) {
                 return TCellCheck::Fail(FormatMessage(Msg().sDeptPLUNameRepeat, row, plu));
             return TCellCheck::Pass();
         }
-        case dcPrice: {
-            double v;
-            if (!ParseLocaleDouble(t, v)) return TCellCheck::Fail();
-            if (v > MaxPrice) return TCellCheck::Fail(Msg().sDepPrcieNovalid);
-            Dept.SetCell(row, col, FormatFixed(v, 2));
-            return TCellCheck::Pass();
-        }
+        case dcPrice:
+            return CheckNumber(Dept, row, col, 2, MaxPrice, Msg().sDepPrcieNovalid);
         case dcTax: {
             int64_t v;
             if (!ParseInt64(t, v)) return TCellCheck::Fail();
@@ -216,10 +214,10 @@ TCellCheck TItemTables::ValidateRecyPrice(QString &price) const {
         price = Texts->Recy.Defaults.value(1);
         return TCellCheck::Pass();
     }
-    double v;
-    if (!ParseLocaleDouble(price, v)) return TCellCheck::Fail();
-    if (v > MaxPrice) return TCellCheck::Fail(Msg().sPackagePriceNovalid);
-    price = FormatFixed(v, 2);
+    int64_t v;
+    if (!ParseDecimal(price, 2, v)) return TCellCheck::Fail();
+    if (v > MaxPrice || v < -MaxPrice) return TCellCheck::Fail(Msg().sPackagePriceNovalid);
+    price = FormatDecimal(v, 2);
     return TCellCheck::Pass();
 }
 

@@ -1,8 +1,8 @@
 #include "records.h"
 
-#include <QLocale>
 #include <cmath>
 
+#include "items/itemnumbers.h"
 #include "items/itemtable.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
@@ -13,12 +13,9 @@ int64_t CellInteger(const QString &text) {
     return ok ? v : 0;
 }
 
-int64_t CellScaled(const QString &text, int64_t factor) {
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v)) return 0;
-    // nearbyint rounds a half to the even integer in the default rounding mode.
-    return int64_t(std::nearbyint(v * double(factor)));
+int64_t CellScaled(const QString &text, int decimals) {
+    int64_t v = 0;
+    return ParseDecimal(text, decimals, v) ? v : 0;
 }
 
 QString FormatNumber(double value, int decimals) {
@@ -30,13 +27,12 @@ QString FormatNumber(double value, int decimals) {
 
 void BuildPLURecord(const TItemTable &plu, int row, const TRecordLayout &l, int decimals,
                     TByteView r) {
-    const int64_t priceFactor = IntPower(10, decimals);
     r.SetBcd(TRecordLayout::Barcode, TRecordLayout::BarcodeDigits,
              CellInteger(plu.Cell(row, pcBarcode)));
     r.SetText(TRecordLayout::Name, l.W, plu.Cell(row, pcName));
-    r.SetU32le(l.Price(), uint32_t(CellScaled(plu.Cell(row, pcPrice), priceFactor)));
+    r.SetU32le(l.Price(), uint32_t(CellScaled(plu.Cell(row, pcPrice), decimals)));
     r.SetU8(l.Dept(), uint32_t(CellInteger(plu.Cell(row, pcDept)) - 1));
-    r.SetU32le(l.Stock(), uint32_t(CellScaled(plu.Cell(row, pcStock), 1000)));
+    r.SetU32le(l.Stock(), uint32_t(CellScaled(plu.Cell(row, pcStock), 3)));
     r.SetU8(l.Recycle(), uint32_t(CellInteger(plu.Cell(row, pcRecycle))));
     r.SetU16le(l.Number(), uint32_t(row));
     r.SetU8(l.Alcohol(), uint32_t(CellInteger(plu.Cell(row, pcAlcohol))));
@@ -46,8 +42,7 @@ void BuildDeptRecord(const TItemTable &dept, int row, const TRecordLayout &l, in
                      TByteView r) {
     r.SetText(0, l.W, dept.Cell(row, dcName));
     r.SetU8(l.DeptTax(), uint32_t(CellInteger(dept.Cell(row, dcTax)) - 1));
-    r.SetU32be(l.DeptPrice(),
-               uint32_t(CellScaled(dept.Cell(row, dcPrice), IntPower(10, decimals))));
+    r.SetU32be(l.DeptPrice(), uint32_t(CellScaled(dept.Cell(row, dcPrice), decimals)));
 }
 
 void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &l, int decimals,

@@ -80,9 +80,10 @@ constexpr int PLUWrite = 13;
 
 // Cell texts as the register's numbers.
 int64_t CellInteger(const QString &text);  // not an integer: 0
-// A number in the locale's format times `factor`, rounded to the nearest
-// integer (a half to the even one); not a number: 0.
-int64_t CellScaled(const QString &text, int64_t factor);
+// A number cell times 10^decimals, exactly, halves away from zero (see
+// ParseDecimal); not a number: 0. The checks before a download make sure no
+// such cell is sent.
+int64_t CellScaled(const QString &text, int decimals);
 // A number with `decimals` places and the locale's decimal separator.
 QString FormatNumber(double value, int decimals);
 

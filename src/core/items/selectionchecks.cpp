@@ -7,10 +7,28 @@ namespace {
 QString RowError(const TMessageTexts &t, int row) {
     return t.sInputDataError + QString("NR.%1").arg(row);
 }
+
+// The first cell of rows first..last (those with a name) that fails the grid's
+// check, as "<title> NR.<row>: <message>"; empty when all pass.
+QString FirstFailingCell(TItemTables &tables, TItemTable &table, const TMessageTexts &t, int first,
+                         int last) {
+    for (int row = std::max(1, first); row <= std::min(last, table.LastRow()); ++row) {
+        if (table.Name(row).trimmed().isEmpty()) continue;
+        for (int col = 1; col <= table.LastColumn(); ++col) {
+            const TCellCheck check = tables.ValidateCell(table, col, row);
+            if (check.Ok) continue;
+            return QString("%1 NR.%2: %3")
+                .arg(table.Title(col))
+                .arg(row)
+                .arg(check.Message.isEmpty() ? t.sInputDataError : check.Message);
+        }
+    }
+    return QString();
+}
 }  // namespace
 
-QString CheckDownloadSelection(const TItemTables &tables, const TMessageTexts &t, bool plu,
-                               bool dept, int first, int last, int pluCount) {
+QString CheckDownloadSelection(TItemTables &tables, const TMessageTexts &t, bool plu, bool dept,
+                               int first, int last, int pluCount) {
     if (plu) {
         const TItemTable &p = tables.PLU;
         for (int row = std::max(1, first); row <= std::min(last, p.LastRow()); ++row) {
@@ -34,6 +52,13 @@ QString CheckDownloadSelection(const TItemTables &tables, const TMessageTexts &t
     }
     if (first < 1 || first > pluCount || last < 1 || last > pluCount || last < first)
         return t.sRangeError;
+    if (plu)
+        if (const QString bad = FirstFailingCell(tables, tables.PLU, t, first, last);
+            !bad.isEmpty())
+            return bad;
+    if (dept)
+        if (const QString bad = FirstFailingCell(tables, tables.Dept, t, 1, 8); !bad.isEmpty())
+            return bad;
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QTimer>
 
+#include "items/itemnumbers.h"
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
@@ -58,6 +59,33 @@ QByteArray DownloadBlock(int index, int recordSize, Fill fill) {
     return block;
 }
 
+// A number cell as the register's signed 32-bit field with `decimals` places;
+// false when it is no number or does not fit.
+bool FitsField(const QString &cell, int decimals) {
+    int64_t v;
+    return ParseDecimal(cell, decimals, v) && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// Checks the number cells of the rows about to be sent against the register's
+// price decimals, before the first block of the table leaves: a cell that is no
+// number, or does not fit its field, is named to the operator and nothing of
+// the table is sent (a number is never sent as 0 or cut).
+bool NumbersFit(TTransferContext &c, const TItemTable &table,
+                const QList<QPair<int, int>> &columnsAndDecimals, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        if (table.Name(row).trimmed().isEmpty()) continue;
+        for (const auto &[col, decimals] : columnsAndDecimals) {
+            if (FitsField(table.Cell(row, col), decimals)) continue;
+            c.Operator.Error(c.State.Texts.MessageTexts.sCellDoesNotFit.arg(table.Title(col))
+                                 .arg(row)
+                                 .arg(table.Cell(row, col))
+                                 .arg(decimals));
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TLinkResult DownloadPLU(TTransferContext &c) {
@@ -65,6 +93,7 @@ TLinkResult DownloadPLU(TTransferContext &c) {
     const TRecordLayout l = Layout(c);
     const int first = c.State.RangeFirst, last = c.State.RangeLast;
     const int d = c.EcrStatus.PriceDecimals;
+    if (!NumbersFit(c, plu, {{pcPrice, d}, {pcStock, 3}}, first, last)) return TLinkResult::Failed;
     QByteArray sent;
     sent.reserve((last - first + 1) * TBlockData::Size);
     TRetryIntervalGuard interval(c.Link);
@@ -94,6 +123,8 @@ TLinkResult DownloadPLU(TTransferContext &c) {
 }
 
 TLinkResult DownloadDepartments(TTransferContext &c) {
+    if (!NumbersFit(c, c.State.Tables.Dept, {{dcPrice, c.EcrStatus.PriceDecimals}}, 1, 8))
+        return TLinkResult::Failed;
     QByteArray sent;
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) {
         SaveStagingFile(c.State, staging::DownloadDep, sent);
@@ -218,7 +249,7 @@ QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals) {
         const int64_t n = CellInteger(entry.No);
         if (n < 1 || n > TRecyTable::Count) continue;
         a.SetU32le((n - 1) * recyclingslot::Size + recyclingslot::Price,
-                   uint32_t(CellScaled(entry.Price, IntPower(10, decimals))));
+                   uint32_t(CellScaled(entry.Price, decimals)));
     }
     return area;
 }

@@ -45,8 +45,8 @@ bool IsNameChar(QChar c) {
 }
 
 bool IsNumberChar(QChar c, const QString &cellText) {
-    const QChar sep = DecimalSeparator();
-    if (c == sep) return !cellText.contains(sep);
+    // Either separator may be typed (the checks read both); one per number.
+    if (c == u'.' || c == u',') return !cellText.contains(u'.') && !cellText.contains(u',');
     if (c == u'-') return !cellText.contains(u'-');
     return IsDigit(c);
 }

@@ -18,8 +18,8 @@ bool IsTariffLetter(QChar c);
 // eighteen Polish letters.
 bool IsNameChar(QChar c);
 
-// A key typed into a number cell: '-', a digit or the locale's decimal
-// separator; a second separator or a second '-' is refused.
+// A key typed into a number cell: '-', a digit or a decimal separator ('.' or
+// ',': the checks read both); a second separator or a second '-' is refused.
 bool IsNumberChar(QChar c, const QString &cellText);
 
 // The characters that do not count when two names are compared.

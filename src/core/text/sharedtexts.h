@@ -57,6 +57,8 @@ struct TMessageTexts {
         "The register reports %1 price decimals; no price can be moved with that many.";
     QString sModelNotStored = "The register's model could not be stored in %1: %2";
     QString sTraceNotOpened = "The trace file %1 cannot be written: %2";
+    QString sCellDoesNotFit =
+        "%1 NR.%2: \"%3\" is no number the register can take with %4 decimals; nothing was sent.";
     // Why a port could not be opened, and what the operator can do.
     QString sOpenNoDevice = "No device is assigned to %1.";
     QString sOpenCannot = "cannot be opened";
