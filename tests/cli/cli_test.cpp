@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <functional>
 
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
@@ -16,23 +17,40 @@ struct CliFixture : ::testing::Test {
     TTempProgramDir dir;
     TSimFixture sim;
     QString out, err;
+    // Runs with --quiet unless a test wants the status lines.
+    bool quiet = true;
 
     void SetUp() override { ASSERT_TRUE(sim.Start()) << sim.Error.toStdString(); }
 
-    int Run(QStringList args) {
-        QProcess p;
+    // Sets up `p` to run the CLI on the simulator; `setUp` may redirect its streams.
+    void Prepare(QProcess &p, const QStringList &args) {
         // The simulator answers at once: a tenth of the register's reply windows.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELTRANO_TIME_SCALE", "0.1");
         p.setProcessEnvironment(env);
         p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
-        p.setArguments(
-            QStringList{"--dir", dir.State.ProgramDir, "--port", sim.Device(), "--quiet"} + args);
-        p.start();
-        if (!p.waitForFinished(60000)) return -1;
-        out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        err = QString::fromLocal8Bit(p.readAllStandardError());
+        QStringList all{"--dir", dir.State.ProgramDir, "--port", sim.Device()};
+        if (quiet) all << "--quiet";
+        p.setArguments(all + args);
+    }
+
+    // Waits for `p` and keeps what it printed; its exit code, -1 when it crashed.
+    int Finish(QProcess &p) {
+        const bool done = p.waitForFinished(60000);
+        out += QString::fromLocal8Bit(p.readAllStandardOutput());
+        err += QString::fromLocal8Bit(p.readAllStandardError());
+        if (!done) return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    int Run(const QStringList &args, const std::function<void(QProcess &)> &setUp = {}) {
+        QProcess p;
+        Prepare(p, args);
+        if (setUp) setUp(p);
+        out.clear();
+        err.clear();
+        p.start();
+        return Finish(p);
     }
 };
 
@@ -79,4 +97,18 @@ TEST_F(CliFixture, WrongUsageAndSilentRegister) {
     // A register that never answers: the connect fails after its attempts.
     EXPECT_EQ(Run({"report"}), 1);
     EXPECT_TRUE(err.contains("Connect...Error")) << err.toStdString();
+}
+
+TEST_F(CliFixture, StatusLinesOnStderrDataOnStdout) {
+    sim.Register().SetTypeCode(12);
+    SetSimReportText(sim.Register(), "PLU REPORT\r\n1 MILK 2.49\r\n");
+    quiet = false;
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    EXPECT_EQ(out, "Register model 2: Tessik Plus\n");
+    EXPECT_TRUE(err.contains("Connect...")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Check ecr status...")) << err.toStdString();
+
+    ASSERT_EQ(Run({"report"}), 0) << err.toStdString();
+    EXPECT_EQ(out, "PLU REPORT\r\n1 MILK 2.49\r\n");
+    EXPECT_TRUE(err.contains("Upload report...")) << err.toStdString();
 }
