@@ -63,12 +63,17 @@ Options:
 Exit status: 0 on success; 1 when the session failed (the reason is on
 stderr); 2 for wrong usage, an unreadable file or rows that fail the checks
 made before a download (nothing is sent then); 3 when the register refused
-some PLU or department records (they are listed).
+some PLU or department records (they are listed); 130 when Ctrl+C cancelled
+the run (it says "Cancelled." and saves nothing).
 )";
 
-std::atomic<bool> Interrupted{false};
-void OnSigInt(int) {
-    Interrupted = true;
+// The exit status after Ctrl+C, as a shell reports a program ended by SIGINT.
+constexpr int ExitCancelled = 130;
+
+// Set by the signal handler; the event loop hands it to the operator.
+std::atomic<bool> SigIntPending{false};
+extern "C" void OnSigInt(int) {
+    SigIntPending = true;
 }
 
 int Usage(const QString &why) {
@@ -153,22 +158,36 @@ int main(int argc, char *argv[]) {
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);
 
-    signal(SIGINT, OnSigInt);
+    // Ctrl+C is the progress window's Cancel. The session ends at its next
+    // step; whatever it then returns, the run ends as cancelled. A Ctrl+C that
+    // comes after the session's last wait is seen when it returns.
+    struct sigaction action {};
+    action.sa_handler = OnSigInt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
     QTimer interruptWatch;
     QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
-        if (Interrupted.exchange(false)) op.Interrupt();
+        if (SigIntPending.exchange(false)) op.Interrupt();
     });
     interruptWatch.start(50);
+    const auto cancelled = [&] {
+        if (SigIntPending.exchange(false)) op.Interrupt();
+        return op.WasInterrupted();
+    };
 
     if (command == "test") {
-        if (!sessions.TestSession()) return 1;
+        const bool ok = sessions.TestSession();
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return 1;
         std::printf("Register model %d: %s\n", state.Model.ModelNo,
                     state.Texts.ModelNames.value(state.Model.ModelNo).toLocal8Bit().constData());
         return 0;
     }
     if (command == "report") {
         QString report;
-        if (!UploadReport(state, link, op, report)) return 1;
+        const bool ok = UploadReport(state, link, op, report);
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return 1;
         const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
         if (!p.isSet(outOpt)) {
             std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()),
@@ -229,7 +248,9 @@ int main(int argc, char *argv[]) {
         }
         state.DownloadItems = downloadItems;
         state.SelectedCount = downloadItems.size();
-        if (!sessions.DownloadSession()) return 1;
+        const bool ok = sessions.DownloadSession();
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return 1;
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
@@ -237,7 +258,9 @@ int main(int argc, char *argv[]) {
     }
 
     state.UploadItems = uploadItems;
-    if (!sessions.UploadSession(nullptr)) return 1;
+    const bool ok = sessions.UploadSession(nullptr);
+    if (cancelled()) return ExitCancelled;
+    if (!ok) return 1;
     if (tables && !WriteItemFiles(state.Tables, file, op)) return 2;
     return 0;
 }

@@ -1,8 +1,11 @@
 // veltrano-cli as a user runs it: a separate process against the simulated
 // register on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <functional>
 
@@ -111,4 +114,44 @@ TEST_F(CliFixture, StatusLinesOnStderrDataOnStdout) {
     ASSERT_EQ(Run({"report"}), 0) << err.toStdString();
     EXPECT_EQ(out, "PLU REPORT\r\n1 MILK 2.49\r\n");
     EXPECT_TRUE(err.contains("Upload report...")) << err.toStdString();
+}
+
+TEST_F(CliFixture, CtrlCSaysCancelledOnceAndExits130) {
+    // A register that never answers keeps each session waiting in its connect.
+    sim.Register().SetSilent(true);
+    const QStringList runs[] = {
+        {"test"},
+        {"report", "--out", dir.Path("report.txt")},
+        {"upload", "--items", "plu", dir.Path("back.PLU")},
+    };
+    for (const QStringList &args : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        sim.Register().ClearLog();
+        QProcess p;
+        Prepare(p, args);
+        p.setReadChannel(QProcess::StandardError);
+        out.clear();
+        err.clear();
+        p.start();
+        // The first frame on the line: the session runs and Ctrl+C is its Cancel.
+        QElapsedTimer clock;
+        clock.start();
+        while (sim.Register().Log().isEmpty() && clock.elapsed() < 30000) p.waitForFinished(10);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), SIGINT);
+        while (!err.contains("Cancelled.") && p.state() == QProcess::Running &&
+               clock.elapsed() < 30000) {
+            p.waitForReadyRead(100);
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+        }
+        // A second Ctrl+C while it winds up.
+        if (p.state() == QProcess::Running) ::kill(pid_t(p.processId()), SIGINT);
+        EXPECT_EQ(Finish(p), 130) << err.toStdString();
+        EXPECT_EQ(err.count("Cancelled."), 1) << err.toStdString();
+        EXPECT_FALSE(err.contains("Error")) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+    // Nothing was saved.
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("report.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("back.PLU")));
 }
