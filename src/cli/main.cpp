@@ -59,6 +59,7 @@ Options:
   --trace FILE         write every frame and answer byte to FILE
   --quiet              no status lines and no progress bar
   -h, --help           this text
+  --version            the program's version
 
 Exit status: 0 on success; 1 when the session failed (the reason is on
 stderr); 2 for wrong usage, an unreadable file or rows that fail the checks
@@ -126,11 +127,17 @@ int main(int argc, char *argv[]) {
     p.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption dirOpt("dir", "", "DIR"), portOpt("port", "", "PORT"),
         itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
-        traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"});
-    p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt});
+        traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"}),
+        versionOpt("version");
+    p.addOptions(
+        {dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt, versionOpt});
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (p.isSet(versionOpt)) {
+        std::printf("veltrano-cli %s\n", VELTRANO_VERSION);
         return 0;
     }
     const QStringList args = p.positionalArguments();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 
 #include "settings/inifile.h"
@@ -154,4 +155,12 @@ TEST_F(CliFixture, CtrlCSaysCancelledOnceAndExits130) {
     // Nothing was saved.
     EXPECT_FALSE(QFileInfo::exists(dir.Path("report.txt")));
     EXPECT_FALSE(QFileInfo::exists(dir.Path("back.PLU")));
+}
+
+TEST_F(CliFixture, VersionPrintsTheProjectVersion) {
+    EXPECT_EQ(Run({"--version"}), 0) << err.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^veltrano-cli \d+\.\d+(\.\d+)*\n$)").match(out).hasMatch())
+        << out.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
 }
