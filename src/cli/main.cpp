@@ -20,6 +20,7 @@
 #include "session/registry.h"
 #include "session/reportupload.h"
 #include "session/sessions.h"
+#include "clifiles.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
 
@@ -61,9 +62,10 @@ Options:
   -h, --help           this text
   --version            the program's version
 
-Exit status: 0 on success; 1 when the session failed (the reason is on
-stderr); 2 for wrong usage, an unreadable file or rows that fail the checks
-made before a download (nothing is sent then); 3 when the register refused
+Exit status: 0 on success; 1 when the session failed or its result could not
+be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
+read or written, or rows that fail the checks made before a download (nothing
+is sent then); 3 when the register refused
 some PLU or department records (they are listed); 130 when Ctrl+C cancelled
 the run (it says "Cancelled." and saves nothing).
 )";
@@ -81,6 +83,14 @@ int Usage(const QString &why) {
     std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n",
                  why.toLocal8Bit().constData());
     return 2;
+}
+
+// A file the run cannot use: what it could not do, with the file's name, and
+// why; returns `status`.
+int FileError(const QString &what, const QString &path, const QString &why, int status) {
+    std::fprintf(stderr, "veltrano-cli: %s %s: %s\n", what.toLocal8Bit().constData(),
+                 path.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+    return status;
 }
 
 // The items named in LIST (names of the item tables); an unknown name is an
@@ -157,7 +167,11 @@ int main(int argc, char *argv[]) {
         state.PortNo = port.PortNo;
         state.PortDevice = port.Device;
     }
-    if (p.isSet(traceOpt)) state.TraceFile = p.value(traceOpt);
+    if (p.isSet(traceOpt)) {
+        state.TraceFile = p.value(traceOpt);
+        if (const QString why = TraceFileProblem(state.TraceFile); !why.isEmpty())
+            return FileError("cannot open the trace file", state.TraceFile, why, 2);
+    }
 
     TTerminalOperator op(p.isSet(quietOpt));
     TMarvoIBusComm link;
@@ -186,27 +200,30 @@ int main(int argc, char *argv[]) {
         const bool ok = sessions.TestSession();
         if (cancelled()) return ExitCancelled;
         if (!ok) return 1;
-        std::printf("Register model %d: %s\n", state.Model.ModelNo,
-                    state.Texts.ModelNames.value(state.Model.ModelNo).toLocal8Bit().constData());
+        const QString line = QString("Register model %1: %2\n")
+                                 .arg(state.Model.ModelNo)
+                                 .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
+        if (const QString why = WriteStdout(line.toLocal8Bit()); !why.isEmpty())
+            return FileError("cannot write to", "stdout", why, 1);
         return 0;
     }
     if (command == "report") {
+        const QString outPath = p.value(outOpt);
+        if (p.isSet(outOpt))
+            if (const QString why = ReportFileProblem(outPath); !why.isEmpty())
+                return FileError("cannot write the report to", outPath, why, 2);
         QString report;
         const bool ok = UploadReport(state, link, op, report);
         if (cancelled()) return ExitCancelled;
         if (!ok) return 1;
-        const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
         if (!p.isSet(outOpt)) {
-            std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()),
-                        stdout);
+            if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
+                return FileError("cannot write the report to", "stdout", why, 1);
             return 0;
         }
-        QFile out(p.value(outOpt));
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
-            std::fprintf(stderr, "%s: %s\n", p.value(outOpt).toLocal8Bit().constData(),
-                         out.errorString().toLocal8Bit().constData());
-            return 2;
-        }
+        const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
+        if (const QString why = WriteReportFile(outPath, text); !why.isEmpty())
+            return FileError("cannot write the report to", outPath, why, 1);
         return 0;
     }
     if (command != "download" && command != "upload") return Usage("unknown command " + command);
@@ -268,6 +285,6 @@ int main(int argc, char *argv[]) {
     const bool ok = sessions.UploadSession(nullptr);
     if (cancelled()) return ExitCancelled;
     if (!ok) return 1;
-    if (tables && !WriteItemFiles(state.Tables, file, op)) return 2;
+    if (tables && !WriteItemFiles(state.Tables, file, op)) return 1;
     return 0;
 }

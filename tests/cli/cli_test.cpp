@@ -2,8 +2,10 @@
 // register on a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,4 +165,64 @@ TEST_F(CliFixture, VersionPrintsTheProjectVersion) {
         << out.toStdString();
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_TRUE(sim.Register().Log().isEmpty());
+}
+
+TEST_F(CliFixture, OutAndTraceThatCannotBeWrittenStopBeforeConnecting) {
+    QDir(dir.State.ProgramDir).mkdir("folder");
+    const struct {
+        QStringList args;
+        QString named;  // the file the message names
+    } cases[] = {
+        {{"report", "--out", dir.Path("missing/report.txt")}, "missing/report.txt"},
+        {{"report", "--out", dir.Path("folder")}, "folder"},
+        {{"test", "--trace", dir.Path("missing/link.trace")}, "missing/link.trace"},
+        {{"report", "--trace", dir.Path("folder")}, "folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.Path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+TEST_F(CliFixture, ReportThatDoesNotFitIsAnErrorAndKeepsTheOldFile) {
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i) text += "PLU " + QByteArray::number(i) + " MILK 2.49\r\n";
+    SetSimReportText(sim.Register(), text);
+
+    ASSERT_EQ(Run({"report", "--out", dir.Path("report.txt")}), 0) << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("report.txt"), text);
+
+    // Disk full behind a device, a file size limit, and stdout on a full device.
+    const auto limitFileSize = [](QProcess &p) {
+        p.setChildProcessModifier([] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
+    const auto stdoutFull = [](QProcess &p) { p.setStandardOutputFile("/dev/full"); };
+    dir.WriteFile("old.txt", "OLD REPORT\r\n");
+    const struct {
+        QStringList args;
+        std::function<void(QProcess &)> setUp;
+        QString named;
+    } cases[] = {
+        {{"report", "--out", "/dev/full"}, {}, "/dev/full"},
+        {{"report", "--out", dir.Path("old.txt")}, limitFileSize, "old.txt"},
+        {{"report"}, stdoutFull, "stdout"},
+        {{"test"}, stdoutFull, "stdout"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args, c.setUp), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_TRUE(err.contains("cannot write")) << err.toStdString();
+    }
+    EXPECT_EQ(dir.ReadFile("old.txt"), QByteArray("OLD REPORT\r\n"));
+    EXPECT_EQ(QDir(dir.State.ProgramDir).entryList({"old.txt*"}, QDir::Files),
+              QStringList{"old.txt"});
 }

@@ -1,0 +1,85 @@
+#include "clifiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString NotRegular = QStringLiteral("not a regular file");
+const QString IsFolder = QStringLiteral("is a folder");
+
+// A file that exists and is a device, a pipe or a socket.
+bool IsSpecial(const QFileInfo &info) {
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+// Whether a save file for `path` can be started: its temporary file is made
+// beside the target and removed again; the target is not touched.
+QString SaveProbe(const QString &path) {
+    if (QFileInfo(path).isDir()) return IsFolder;
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
+    probe.cancelWriting();
+    return QString();
+}
+
+}  // namespace
+
+QString ReportFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (IsSpecial(info)) return info.isWritable() ? QString() : QStringLiteral("Permission denied");
+    return SaveProbe(path);
+}
+
+QString WriteReportFile(const QString &path, const QByteArray &bytes) {
+    if (IsSpecial(QFileInfo(path))) {
+        // Unbuffered, so that a write the device refuses fails here.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+        if (file.write(bytes) != bytes.size()) return file.errorString();
+        return QString();
+    }
+    // A buffered write that does not fit only fails in flush(), and commit()
+    // does not notice that: each step is checked, and a failed one discards
+    // the temporary file so that the old report stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit()) return file.errorString();
+    return QString();
+}
+
+QString WriteStdout(const QByteArray &bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    return QString();
+}
+
+QString TraceFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return IsFolder;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
+    return QString();
+}
+
+QString ItemFileReadProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return IsFolder;
+    return info.isFile() ? QString() : NotRegular;
+}
+
+QString ItemFileSaveProblem(const QString &path) {
+    if (IsSpecial(QFileInfo(path))) return NotRegular;
+    return SaveProbe(path);
+}
