@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "clifiles.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
@@ -20,13 +21,13 @@
 #include "session/registry.h"
 #include "session/reportupload.h"
 #include "session/sessions.h"
-#include "clifiles.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
 
 namespace {
 
 const char *kHelp = R"(Usage: veltrano-cli [options] COMMAND [FILE]
+       veltrano-cli --help | --version
 
 Moves cash register data between an item file set and the register attached
 to a serial port.
@@ -38,6 +39,8 @@ Commands:
                        settings items of SYSTEM.CFG) to the register
   upload FILE.PLU      read the register's tables and save them as the item
                        file set FILE.PLU / .DEP / .RCY
+                       (FILE without an extension stands for FILE.PLU; only
+                       plu, department and recycling use it)
   report               read the register's text PLU report
 
 Options:
@@ -153,7 +156,26 @@ int main(int argc, char *argv[]) {
     const QStringList args = p.positionalArguments();
     if (args.isEmpty()) return Usage("no command given");
     const QString command = args[0];
-    const QString file = args.value(1);
+    const bool transfer = command == "download" || command == "upload";
+    if (!transfer && command != "test" && command != "report")
+        return Usage("unknown command " + command);
+    // test and report take no file, download and upload one item file.
+    const int argCount = transfer ? 2 : 1;
+    if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
+    // An empty value would quietly stand for a default (an empty --port for COM1).
+    for (const QCommandLineOption *o :
+         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt})
+        if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
+            return Usage("--" + o->names().constFirst() + " needs a value");
+    if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
+        return Usage("--items and --range are only for download and upload");
+    if (p.isSet(dirOpt) && !QFileInfo(p.value(dirOpt)).isDir())
+        return Usage(p.value(dirOpt) + ": no such folder");
+    // An item file set is named by its .PLU file; a name without an extension
+    // gets it.
+    const QString file =
+        args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
 
     TProgramState state;
     state.ProgramDir = WithTrailingSeparator(
@@ -226,8 +248,6 @@ int main(int argc, char *argv[]) {
             return FileError("cannot write the report to", outPath, why, 1);
         return 0;
     }
-    if (command != "download" && command != "upload") return Usage("unknown command " + command);
-
     const bool download = command == "download";
     const QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
     TDownloadItems downloadItems;
@@ -239,6 +259,9 @@ int main(int argc, char *argv[]) {
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
     const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
     if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
+    if (!tables && !file.isEmpty())
+        return Usage("unexpected argument " + args.value(1) +
+                     ": only plu, department and recycling use an item file");
 
     state.RangeFirst = 1;
     state.RangeLast = state.Model.PLUCount;
@@ -257,7 +280,13 @@ int main(int argc, char *argv[]) {
 
     if (download) {
         if (tables) {
-            if (!QFileInfo::exists(file)) return Usage(file + ": no such file");
+            const QString plu = ExistingItemFile(file);
+            if (plu.isEmpty()) return FileError("cannot read", file, "no such file", 2);
+            for (const QString &f : {plu, ExistingItemFile(WithExtension(file, ".DEP")),
+                                     ExistingItemFile(WithExtension(file, ".RCY"))})
+                if (const QString why = f.isEmpty() ? QString() : ItemFileReadProblem(f);
+                    !why.isEmpty())
+                    return FileError("cannot read", f, why, 2);
             state.Tables.NewDocument();
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
             // The checks the download dialog makes before anything is sent.
@@ -281,6 +310,11 @@ int main(int argc, char *argv[]) {
         return refused ? 3 : 0;
     }
 
+    // The files the upload will save must take it before anything is read.
+    if (tables)
+        for (const QString &f : {file, WithExtension(file, ".DEP"), WithExtension(file, ".RCY")})
+            if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+                return FileError("cannot write", f, why, 2);
     state.UploadItems = uploadItems;
     const bool ok = sessions.UploadSession(nullptr);
     if (cancelled()) return ExitCancelled;

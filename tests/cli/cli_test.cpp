@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -225,4 +226,78 @@ TEST_F(CliFixture, ReportThatDoesNotFitIsAnErrorAndKeepsTheOldFile) {
     EXPECT_EQ(dir.ReadFile("old.txt"), QByteArray("OLD REPORT\r\n"));
     EXPECT_EQ(QDir(dir.State.ProgramDir).entryList({"old.txt*"}, QDir::Files),
               QStringList{"old.txt"});
+}
+
+TEST_F(CliFixture, RefusesWhatItDoesNotUnderstand) {
+    const QString shop = dir.Path("shop.PLU");
+    dir.WriteFile("shop.PLU", "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{"test", "upload"}, "unexpected argument upload"},
+        {{"report", "shop.PLU"}, "unexpected argument shop.PLU"},
+        {{"download", shop, "more.PLU"}, "unexpected argument more.PLU"},
+        {{"download", "--items", "parameter", shop},
+         "only plu, department and recycling use an item file"},
+        {{"--port", "", "test"}, "--port needs a value"},
+        {{"--port", " ", "test"}, "--port needs a value"},
+        {{"--trace", "", "test"}, "--trace needs a value"},
+        {{"--dir", dir.Path("missing"), "test"}, "no such folder"},
+        {{"test", "--out", dir.Path("r.txt")}, "--out is only for report"},
+        {{"report", "--range", "1-3"}, "only for download and upload"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("r.txt")));
+}
+
+TEST_F(CliFixture, ItemFilesThatAreNotRegularFilesAreRefused) {
+    const QByteArray row = "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n";
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.Path("zero.PLU")));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.PLU").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.State.ProgramDir).mkdir("folder.PLU"));
+    dir.WriteFile("shop.PLU", row);
+    ASSERT_EQ(::mkfifo(dir.Path("shop.DEP").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QStringList args;
+        QString named;
+    } cases[] = {
+        {{"download", dir.Path("zero.PLU")}, "zero.PLU"},
+        {{"download", dir.Path("fifo.PLU")}, "fifo.PLU"},
+        {{"download", dir.Path("folder.PLU")}, "folder.PLU"},
+        {{"download", dir.Path("shop.PLU")}, "shop.DEP"},
+        {{"upload", dir.Path("fifo.PLU")}, "fifo.PLU"},
+        {{"upload", dir.Path("folder.PLU")}, "folder.PLU"},
+        {{"upload", dir.Path("shop.PLU")}, "shop.DEP"},
+        {{"upload", dir.Path("missing/back.PLU")}, "missing/back.PLU"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.Path("fifo.PLU")).exists() &&
+                !QFileInfo(dir.Path("fifo.PLU")).isFile());
+    EXPECT_EQ(dir.ReadFile("shop.PLU"), row);
+}
+
+TEST_F(CliFixture, ItemFileNameWithoutExtensionMeansPLU) {
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    dir.WriteFile("shop.PLU", "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(Run({"download", "--items", "plu", "--range", "1-2", dir.Path("shop")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 4), QByteArray("MILK"));
+
+    ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-2", dir.Path("back")}), 0)
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("back")));
+    EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t"));
+    EXPECT_TRUE(QFileInfo::exists(dir.Path("back.DEP")));
 }
