@@ -289,6 +289,12 @@ int main(int argc, char *argv[]) {
                     return FileError("cannot read", f, why, 2);
             state.Tables.NewDocument();
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
+            // The files keep the refusal marks of earlier runs; what is listed
+            // after this one is what the register refused now.
+            for (int r = state.RangeFirst; r <= state.RangeLast; ++r)
+                state.Tables.PLU.SetRefused(r, false);
+            for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r)
+                state.Tables.Dept.SetRefused(r, false);
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
                 state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),

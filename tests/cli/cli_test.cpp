@@ -301,3 +301,25 @@ TEST_F(CliFixture, ItemFileNameWithoutExtensionMeansPLU) {
     EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t"));
     EXPECT_TRUE(QFileInfo::exists(dir.Path("back.DEP")));
 }
+
+TEST_F(CliFixture, ListsOnlyTheRecordsRefusedInThisRun) {
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    // Both files carry refusal marks ("1" in the last field) from an earlier run.
+    dir.WriteFile("shop.PLU",
+                  "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t1\r\n"
+                  "42\tBREAD\t1.20\t2\t0.000\t0\t0\t0\t0\t1\r\n");
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t1\r\n");
+    const QStringList args{"download", "--items", "plu,department",
+                           "--range",  "1-3",     dir.Path("shop.PLU")};
+    EXPECT_EQ(Run(args), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("refused")) << err.toStdString();
+
+    // Now the register refuses PLU 2.
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:1", TSimFault::Nak, nak));
+    sim.Register().AddFault(nak[0]);
+    EXPECT_EQ(Run(args), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains("The register refused PLU: 2\n")) << err.toStdString();
+    EXPECT_FALSE(err.contains("refused departments")) << err.toStdString();
+}
