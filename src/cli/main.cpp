@@ -20,6 +20,7 @@
 #include "session/programstate.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
+#include "session/sessionport.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
@@ -86,6 +87,19 @@ int Usage(const QString &why) {
     std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n",
                  why.toLocal8Bit().constData());
     return 2;
+}
+
+// The advice of a port that does not open, in terms of this program's
+// options rather than the windows' commands.
+void UseCommandLineTexts(TMessageTexts &t) {
+    t.sOpenportMessage = "Name another port with --port.";
+    t.sOpenNoDevice =
+        "No device is assigned to %1: name a device with --port, or assign one to %1 by "
+        "[Comm] COMn=DEVICE in SYSTEM.CFG of the program folder (--dir).";
+    t.sOpenAdviceNotFound =
+        "There is no such device. Check the cable, and name the register's port with --port "
+        "(a COM number stands for the device that [Comm] COMn in SYSTEM.CFG of the program "
+        "folder assigns to it).";
 }
 
 // A file the run cannot use: what it could not do, with the file's name, and
@@ -178,6 +192,7 @@ int main(int argc, char *argv[]) {
         args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
 
     TProgramState state;
+    UseCommandLineTexts(state.Texts.MessageTexts);
     state.ProgramDir = WithTrailingSeparator(
         p.isSet(dirOpt) ? p.value(dirOpt) : QCoreApplication::applicationDirPath());
     state.LoadStartSettings();
@@ -218,10 +233,28 @@ int main(int argc, char *argv[]) {
         return op.WasInterrupted();
     };
 
+    // A session that failed has shown its error line. When that says the
+    // connect failed, no register answered at all: say where it was looked
+    // for and what to check.
+    const auto failed = [&] {
+        const TMessageTexts &t = state.Texts.MessageTexts;
+        if (op.LastErrorLine() == t.sConnect + t.sError) {
+            const QString port = SessionPortName(state);
+            const QString device = TPortOpener(state.SettingsPath(), t).DeviceOf(port);
+            const QString where = device == port ? device : port + " (" + device + ")";
+            std::fprintf(stderr,
+                         "No register answered on %s. Check that the register is switched on, "
+                         "that its cable is plugged in at both ends, that --port names the port "
+                         "the cable is on, and that the register is in PC communication mode.\n",
+                         where.toLocal8Bit().constData());
+        }
+        return 1;
+    };
+
     if (command == "test") {
         const bool ok = sessions.TestSession();
         if (cancelled()) return ExitCancelled;
-        if (!ok) return 1;
+        if (!ok) return failed();
         const QString line = QString("Register model %1: %2\n")
                                  .arg(state.Model.ModelNo)
                                  .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
@@ -237,7 +270,7 @@ int main(int argc, char *argv[]) {
         QString report;
         const bool ok = UploadReport(state, link, op, report);
         if (cancelled()) return ExitCancelled;
-        if (!ok) return 1;
+        if (!ok) return failed();
         if (!p.isSet(outOpt)) {
             if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
                 return FileError("cannot write the report to", "stdout", why, 1);
@@ -309,7 +342,7 @@ int main(int argc, char *argv[]) {
         state.SelectedCount = downloadItems.size();
         const bool ok = sessions.DownloadSession();
         if (cancelled()) return ExitCancelled;
-        if (!ok) return 1;
+        if (!ok) return failed();
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
@@ -324,7 +357,7 @@ int main(int argc, char *argv[]) {
     state.UploadItems = uploadItems;
     const bool ok = sessions.UploadSession(nullptr);
     if (cancelled()) return ExitCancelled;
-    if (!ok) return 1;
+    if (!ok) return failed();
     if (tables && !WriteItemFiles(state.Tables, file, op)) return 1;
     return 0;
 }

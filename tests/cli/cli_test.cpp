@@ -323,3 +323,37 @@ TEST_F(CliFixture, ListsOnlyTheRecordsRefusedInThisRun) {
     EXPECT_TRUE(err.contains("The register refused PLU: 2\n")) << err.toStdString();
     EXPECT_FALSE(err.contains("refused departments")) << err.toStdString();
 }
+
+TEST_F(CliFixture, NoAnswerNamesTheDeviceAndWhatToCheck) {
+    sim.Register().SetSilent(true);
+    ASSERT_TRUE(sim.MapAsCom(dir.Path("SYSTEM.CFG"), 3));
+    const struct {
+        QStringList args;
+        QString where;
+    } cases[] = {
+        {{"test"}, "No register answered on " + sim.Device() + "."},
+        {{"report"}, "No register answered on " + sim.Device() + "."},
+        {{"--port", "COM3", "upload", "--items", "parameter"},
+         "No register answered on COM3 (" + sim.Device() + ")."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Connect...Error\n" + c.where)) << err.toStdString();
+        for (const char *check : {"switched on", "cable", "--port", "communication mode"})
+            EXPECT_TRUE(err.contains(check)) << check;
+    }
+}
+
+TEST_F(CliFixture, PortThatDoesNotOpenIsExplainedInTermsOfOptions) {
+    for (const QString &port : {dir.Path("no-such-device"), QString("COM0")}) {
+        SCOPED_TRACE(port.toStdString());
+        EXPECT_EQ(Run({"--port", port, "test"}), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Error opening " + port)) << err.toStdString();
+        EXPECT_TRUE(err.contains("--port")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Communication")) << err.toStdString();
+        EXPECT_FALSE(err.contains("select other ports")) << err.toStdString();
+        EXPECT_FALSE(err.contains("No register answered")) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+}
