@@ -61,17 +61,20 @@ Options:
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
                        table of the model)
   --out FILE           report: write the text to FILE (default: stdout)
-  --trace FILE         write every frame and answer byte to FILE
+  --trace FILE         append every frame and answer byte to FILE
   --quiet              no status lines and no progress bar
   -h, --help           this text
   --version            the program's version
 
+Status lines, the progress bar and messages go to stderr; stdout carries only
+data (the report without --out, the model line of test).
+
 Exit status: 0 on success; 1 when the session failed or its result could not
 be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
 read or written, or rows that fail the checks made before a download (nothing
-is sent then); 3 when the register refused
-some PLU or department records (they are listed); 130 when Ctrl+C cancelled
-the run (it says "Cancelled." and saves nothing).
+is sent then); 3 when the register refused some PLU or department records in
+this run (they are listed); 130 when Ctrl+C cancelled the run (it says
+"Cancelled." and saves nothing).
 )";
 
 // The exit status after Ctrl+C, as a shell reports a program ended by SIGINT.
