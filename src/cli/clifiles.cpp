@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/savefile.h"
+
 namespace {
 
 const QString NotRegular = QStringLiteral("not a regular file");
@@ -37,24 +39,19 @@ QString ReportFileProblem(const QString &path) {
 
 QString WriteReportFile(const QString &path, const QByteArray &bytes) {
     if (IsSpecial(QFileInfo(path))) {
-        // Unbuffered, so that a write the device refuses fails here.
+        // Unbuffered, so that a write the device refuses fails here with the
+        // device's reason; a short write is followed by the rest.
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-        if (file.write(bytes) != bytes.size()) return file.errorString();
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) return file.errorString();
+            done += n;
+        }
         return QString();
     }
-    // A buffered write that does not fit only fails in flush(), and commit()
-    // does not notice that: each step is checked, and a failed one discards
-    // the temporary file so that the old report stays as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit()) return file.errorString();
-    return QString();
+    QString why;
+    return SaveFileAtomically(path, bytes, &why) ? QString() : why;
 }
 
 QString WriteStdout(const QByteArray &bytes) {

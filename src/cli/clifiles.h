@@ -10,9 +10,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The report file of --out. A regular file, or a new one, is written through a
-// save file that replaces it only when the whole text is on the disk; a device
-// or a pipe (/dev/stdout) is written directly.
+// The report file of --out. A regular file, or a new one, is saved atomically:
+// it is replaced only when the whole text is on the disk. A device or a pipe
+// (/dev/stdout) is written directly.
 QString ReportFileProblem(const QString &path);
 QString WriteReportFile(const QString &path, const QByteArray &bytes);
 
