@@ -15,7 +15,7 @@ const QString NotRegular = QStringLiteral("not a regular file");
 const QString IsFolder = QStringLiteral("is a folder");
 
 // A file that exists and is a device, a pipe or a socket.
-bool IsSpecial(const QFileInfo &info) {
+bool IsDeviceOrPipe(const QFileInfo &info) {
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
@@ -33,12 +33,13 @@ QString SaveProbe(const QString &path) {
 
 QString ReportFileProblem(const QString &path) {
     const QFileInfo info(path);
-    if (IsSpecial(info)) return info.isWritable() ? QString() : QStringLiteral("Permission denied");
+    if (IsDeviceOrPipe(info))
+        return info.isWritable() ? QString() : QStringLiteral("Permission denied");
     return SaveProbe(path);
 }
 
 QString WriteReportFile(const QString &path, const QByteArray &bytes) {
-    if (IsSpecial(QFileInfo(path))) {
+    if (IsDeviceOrPipe(QFileInfo(path))) {
         // Unbuffered, so that a write the device refuses fails here with the
         // device's reason; a short write is followed by the rest.
         QFile file(path);
@@ -77,6 +78,6 @@ QString ItemFileReadProblem(const QString &path) {
 }
 
 QString ItemFileSaveProblem(const QString &path) {
-    if (IsSpecial(QFileInfo(path))) return NotRegular;
+    if (IsDeviceOrPipe(QFileInfo(path))) return NotRegular;
     return SaveProbe(path);
 }
