@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "clifiles.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
@@ -19,6 +20,7 @@
 #include "session/programstate.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
+#include "session/sessionport.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
@@ -26,6 +28,7 @@
 namespace {
 
 const char *kHelp = R"(Usage: veltrano-cli [options] COMMAND [FILE]
+       veltrano-cli --help | --version
 
 Moves cash register data between an item file set and the register attached
 to a serial port.
@@ -37,6 +40,8 @@ Commands:
                        settings items of SYSTEM.CFG) to the register
   upload FILE.PLU      read the register's tables and save them as the item
                        file set FILE.PLU / .DEP / .RCY
+                       (FILE without an extension stands for FILE.PLU; only
+                       plu, department and recycling use it)
   report               read the register's text PLU report
 
 Options:
@@ -56,25 +61,56 @@ Options:
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
                        table of the model)
   --out FILE           report: write the text to FILE (default: stdout)
-  --trace FILE         write every frame and answer byte to FILE
+  --trace FILE         append every frame and answer byte to FILE
   --quiet              no status lines and no progress bar
   -h, --help           this text
+  --version            the program's version
 
-Exit status: 0 on success; 1 when the session failed (the reason is on
-stderr); 2 for wrong usage, an unreadable file or rows that fail the checks
-made before a download (nothing is sent then); 3 when the register refused
-some PLU or department records (they are listed).
+Status lines, the progress bar and messages go to stderr; stdout carries only
+data (the report without --out, the model line of test).
+
+Exit status: 0 on success; 1 when the session failed or its result could not
+be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
+read or written, or rows that fail the checks made before a download (nothing
+is sent then); 3 when the register refused some PLU or department records in
+this run (they are listed); 130 when Ctrl+C cancelled the run (it says
+"Cancelled." and saves nothing).
 )";
 
-std::atomic<bool> Interrupted{false};
-void OnSigInt(int) {
-    Interrupted = true;
+// The exit status after Ctrl+C, as a shell reports a program ended by SIGINT.
+constexpr int ExitCancelled = 130;
+
+// Set by the signal handler; the event loop hands it to the operator.
+std::atomic<bool> SigIntPending{false};
+extern "C" void OnSigInt(int) {
+    SigIntPending = true;
 }
 
 int Usage(const QString &why) {
     std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n",
                  why.toLocal8Bit().constData());
     return 2;
+}
+
+// The advice of a port that does not open, in terms of this program's
+// options rather than the windows' commands.
+void UseCommandLineTexts(TMessageTexts &t) {
+    t.sOpenportMessage = "Name another port with --port.";
+    t.sOpenNoDevice =
+        "No device is assigned to %1: name a device with --port, or assign one to %1 by "
+        "[Comm] COMn=DEVICE in SYSTEM.CFG of the program folder (--dir).";
+    t.sOpenAdviceNotFound =
+        "There is no such device. Check the cable, and name the register's port with --port "
+        "(a COM number stands for the device that [Comm] COMn in SYSTEM.CFG of the program "
+        "folder assigns to it).";
+}
+
+// A file the run cannot use: what it could not do, with the file's name, and
+// why; returns `status`.
+int FileError(const QString &what, const QString &path, const QString &why, int status) {
+    std::fprintf(stderr, "veltrano-cli: %s %s: %s\n", what.toLocal8Bit().constData(),
+                 path.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+    return status;
 }
 
 // The items named in LIST (names of the item tables); an unknown name is an
@@ -121,19 +157,45 @@ int main(int argc, char *argv[]) {
     p.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption dirOpt("dir", "", "DIR"), portOpt("port", "", "PORT"),
         itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
-        traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"});
-    p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt});
+        traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"}),
+        versionOpt("version");
+    p.addOptions(
+        {dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt, versionOpt});
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
         return 0;
     }
+    if (p.isSet(versionOpt)) {
+        std::printf("veltrano-cli %s\n", VELTRANO_VERSION);
+        return 0;
+    }
     const QStringList args = p.positionalArguments();
     if (args.isEmpty()) return Usage("no command given");
     const QString command = args[0];
-    const QString file = args.value(1);
+    const bool transfer = command == "download" || command == "upload";
+    if (!transfer && command != "test" && command != "report")
+        return Usage("unknown command " + command);
+    // test and report take no file, download and upload one item file.
+    const int argCount = transfer ? 2 : 1;
+    if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
+    // An empty value would quietly stand for a default (an empty --port for COM1).
+    for (const QCommandLineOption *o :
+         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt})
+        if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
+            return Usage("--" + o->names().constFirst() + " needs a value");
+    if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
+        return Usage("--items and --range are only for download and upload");
+    if (p.isSet(dirOpt) && !QFileInfo(p.value(dirOpt)).isDir())
+        return Usage(p.value(dirOpt) + ": no such folder");
+    // An item file set is named by its .PLU file; a name without an extension
+    // gets it.
+    const QString file =
+        args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
 
     TProgramState state;
+    UseCommandLineTexts(state.Texts.MessageTexts);
     state.ProgramDir = WithTrailingSeparator(
         p.isSet(dirOpt) ? p.value(dirOpt) : QCoreApplication::applicationDirPath());
     state.LoadStartSettings();
@@ -145,7 +207,11 @@ int main(int argc, char *argv[]) {
         state.PortNo = port.PortNo;
         state.PortDevice = port.Device;
     }
-    if (p.isSet(traceOpt)) state.TraceFile = p.value(traceOpt);
+    if (p.isSet(traceOpt)) {
+        state.TraceFile = p.value(traceOpt);
+        if (const QString why = TraceFileProblem(state.TraceFile); !why.isEmpty())
+            return FileError("cannot open the trace file", state.TraceFile, why, 2);
+    }
 
     TTerminalOperator op(p.isSet(quietOpt));
     TMarvoIBusComm link;
@@ -153,38 +219,71 @@ int main(int argc, char *argv[]) {
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);
 
-    signal(SIGINT, OnSigInt);
+    // Ctrl+C is the progress window's Cancel. The session ends at its next
+    // step; whatever it then returns, the run ends as cancelled. A Ctrl+C that
+    // comes after the session's last wait is seen when it returns.
+    struct sigaction action {};
+    action.sa_handler = OnSigInt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
     QTimer interruptWatch;
     QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
-        if (Interrupted.exchange(false)) op.Interrupt();
+        if (SigIntPending.exchange(false)) op.Interrupt();
     });
     interruptWatch.start(50);
+    const auto cancelled = [&] {
+        if (SigIntPending.exchange(false)) op.Interrupt();
+        return op.WasInterrupted();
+    };
+
+    // A session that failed has shown its error line. When that says the
+    // connect failed, no register answered at all: say where it was looked
+    // for and what to check.
+    const auto failed = [&] {
+        const TMessageTexts &t = state.Texts.MessageTexts;
+        if (op.LastErrorLine() == t.sConnect + t.sError) {
+            const QString port = SessionPortName(state);
+            const QString device = TPortOpener(state.SettingsPath(), t).DeviceOf(port);
+            const QString where = device == port ? device : port + " (" + device + ")";
+            std::fprintf(stderr,
+                         "No register answered on %s. Check that the register is switched on, "
+                         "that its cable is plugged in at both ends, that --port names the port "
+                         "the cable is on, and that the register is in PC communication mode.\n",
+                         where.toLocal8Bit().constData());
+        }
+        return 1;
+    };
 
     if (command == "test") {
-        if (!sessions.TestSession()) return 1;
-        std::printf("Register model %d: %s\n", state.Model.ModelNo,
-                    state.Texts.ModelNames.value(state.Model.ModelNo).toLocal8Bit().constData());
+        const bool ok = sessions.TestSession();
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return failed();
+        const QString line = QString("Register model %1: %2\n")
+                                 .arg(state.Model.ModelNo)
+                                 .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
+        if (const QString why = WriteStdout(line.toLocal8Bit()); !why.isEmpty())
+            return FileError("cannot write to", "stdout", why, 1);
         return 0;
     }
     if (command == "report") {
+        const QString outPath = p.value(outOpt);
+        if (p.isSet(outOpt))
+            if (const QString why = ReportFileProblem(outPath); !why.isEmpty())
+                return FileError("cannot write the report to", outPath, why, 2);
         QString report;
-        if (!UploadReport(state, link, op, report)) return 1;
-        const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
+        const bool ok = UploadReport(state, link, op, report);
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return failed();
         if (!p.isSet(outOpt)) {
-            std::fwrite(report.toLocal8Bit().constData(), 1, size_t(report.toLocal8Bit().size()),
-                        stdout);
+            if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
+                return FileError("cannot write the report to", "stdout", why, 1);
             return 0;
         }
-        QFile out(p.value(outOpt));
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
-            std::fprintf(stderr, "%s: %s\n", p.value(outOpt).toLocal8Bit().constData(),
-                         out.errorString().toLocal8Bit().constData());
-            return 2;
-        }
+        const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
+        if (const QString why = WriteReportFile(outPath, text); !why.isEmpty())
+            return FileError("cannot write the report to", outPath, why, 1);
         return 0;
     }
-    if (command != "download" && command != "upload") return Usage("unknown command " + command);
-
     const bool download = command == "download";
     const QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
     TDownloadItems downloadItems;
@@ -196,6 +295,9 @@ int main(int argc, char *argv[]) {
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
     const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
     if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
+    if (!tables && !file.isEmpty())
+        return Usage("unexpected argument " + args.value(1) +
+                     ": only plu, department and recycling use an item file");
 
     state.RangeFirst = 1;
     state.RangeLast = state.Model.PLUCount;
@@ -214,9 +316,21 @@ int main(int argc, char *argv[]) {
 
     if (download) {
         if (tables) {
-            if (!QFileInfo::exists(file)) return Usage(file + ": no such file");
+            const QString plu = ExistingItemFile(file);
+            if (plu.isEmpty()) return FileError("cannot read", file, "no such file", 2);
+            for (const QString &f : {plu, ExistingItemFile(WithExtension(file, ".DEP")),
+                                     ExistingItemFile(WithExtension(file, ".RCY"))})
+                if (const QString why = f.isEmpty() ? QString() : ItemFileReadProblem(f);
+                    !why.isEmpty())
+                    return FileError("cannot read", f, why, 2);
             state.Tables.NewDocument();
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
+            // The files keep the refusal marks of earlier runs; what is listed
+            // after this one is what the register refused now.
+            for (int r = state.RangeFirst; r <= state.RangeLast; ++r)
+                state.Tables.PLU.SetRefused(r, false);
+            for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r)
+                state.Tables.Dept.SetRefused(r, false);
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
                 state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),
@@ -229,15 +343,24 @@ int main(int argc, char *argv[]) {
         }
         state.DownloadItems = downloadItems;
         state.SelectedCount = downloadItems.size();
-        if (!sessions.DownloadSession()) return 1;
+        const bool ok = sessions.DownloadSession();
+        if (cancelled()) return ExitCancelled;
+        if (!ok) return failed();
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
         return refused ? 3 : 0;
     }
 
+    // The files the upload will save must take it before anything is read.
+    if (tables)
+        for (const QString &f : {file, WithExtension(file, ".DEP"), WithExtension(file, ".RCY")})
+            if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+                return FileError("cannot write", f, why, 2);
     state.UploadItems = uploadItems;
-    if (!sessions.UploadSession(nullptr)) return 1;
-    if (tables && !WriteItemFiles(state.Tables, file, op)) return 2;
+    const bool ok = sessions.UploadSession(nullptr);
+    if (cancelled()) return ExitCancelled;
+    if (!ok) return failed();
+    if (tables && !WriteItemFiles(state.Tables, file, op)) return 1;
     return 0;
 }

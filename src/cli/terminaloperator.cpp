@@ -5,13 +5,16 @@
 #include <cstdio>
 
 namespace {
-void Print(FILE *to, const QString &text) {
-    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(to);
+// One message on stderr; the shared texts break lines the Windows way.
+void Print(const QString &text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 }  // namespace
 
-TTerminalOperator::TTerminalOperator(bool quiet) : Quiet(quiet), Tty(isatty(STDOUT_FILENO)) {}
+TTerminalOperator::TTerminalOperator(bool quiet) : Quiet(quiet), Tty(isatty(STDERR_FILENO)) {}
 
 void TTerminalOperator::ShowProgress() {
     State = TProgressState::Running;
@@ -27,10 +30,11 @@ void TTerminalOperator::ShowStatus(bool error, const QString &text) {
     EndBar();
     if (error) {
         ++ErrorCount;
-        Print(stderr, text);
+        LastError = text;
+        Print(text);
         State = TProgressState::ErrorShown;
     } else {
-        if (!Quiet) Print(stdout, text);
+        if (!Quiet) Print(text);
         State = TProgressState::Running;
     }
 }
@@ -51,16 +55,16 @@ void TTerminalOperator::DrawBar() {
     if (!Tty || Quiet) return;
     constexpr int width = 40;
     const int filled = Total ? Current * width / Total : 0;
-    std::printf("\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
-                QByteArray(width - filled, ' ').constData(), Current, Total);
-    std::fflush(stdout);
+    std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
+                 QByteArray(width - filled, ' ').constData(), Current, Total);
+    std::fflush(stderr);
     BarShown = true;
 }
 
 void TTerminalOperator::EndBar() {
     if (!BarShown) return;
-    std::printf("\n");
-    std::fflush(stdout);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
     BarShown = false;
 }
 
@@ -69,8 +73,10 @@ void TTerminalOperator::WaitForOperator() {
 }
 
 void TTerminalOperator::Interrupt() {
+    if (Interrupted) return;
+    Interrupted = true;
     EndBar();
-    Print(stderr, "Cancelled.");
+    Print("Cancelled.");
     Cancel();
     State = TProgressState::Closed;
     ++ErrorCount;
@@ -78,17 +84,17 @@ void TTerminalOperator::Interrupt() {
 
 void TTerminalOperator::Information(const QString &text) {
     EndBar();
-    Print(stderr, text);
+    Print(text);
 }
 
 void TTerminalOperator::Error(const QString &text) {
     EndBar();
     ++ErrorCount;
-    Print(stderr, text);
+    Print(text);
 }
 
 TAnswer TTerminalOperator::Question(const QString &text, bool) {
     EndBar();
-    Print(stderr, text + (DefaultAnswer == TAnswer::Yes ? " [yes]" : " [no]"));
+    Print(text + (DefaultAnswer == TAnswer::Yes ? " [yes]" : " [no]"));
     return DefaultAnswer;
 }

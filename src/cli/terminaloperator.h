@@ -1,8 +1,9 @@
 #pragma once
-// The operator seam on a terminal: status lines on stdout, a progress bar when
-// stdout is a terminal, error lines and message boxes on stderr. Nobody sits at
-// the keyboard, so an error line needs no OK and a question gets the scripted
-// default answer.
+// The operator seam on a terminal. Everything meant for the person at the
+// terminal (status lines, the progress bar, error lines, message boxes) goes to
+// stderr, so that stdout carries only the data a command produces and can be
+// piped. Nobody sits at the keyboard, so an error line needs no OK and a
+// question gets the scripted default answer.
 
 #include "text/operator.h"
 
@@ -22,8 +23,13 @@ class TTerminalOperator : public IOperator {
     void Error(const QString &text) override;
     TAnswer Question(const QString &text, bool withCancel = false) override;
 
-    // Ctrl+C: what the progress window's Cancel does.
+    // Ctrl+C: what the progress window's Cancel does. Only the first one
+    // counts; later ones change nothing and print nothing.
     void Interrupt();
+    bool WasInterrupted() const { return Interrupted; }
+
+    // The last error line a session showed (empty when none).
+    const QString &LastErrorLine() const { return LastError; }
 
     int ErrorCount = 0;
     TAnswer DefaultAnswer = TAnswer::No;
@@ -35,7 +41,9 @@ class TTerminalOperator : public IOperator {
     bool Quiet;
     bool Tty;
     bool BarShown = false;
+    bool Interrupted = false;
     int Total = 0;
     int Current = 0;
+    QString LastError;
     TProgressState State = TProgressState::Running;
 };

@@ -1,9 +1,17 @@
 // veltrano-cli as a user runs it: a separate process against the simulated
 // register on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <functional>
 
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
@@ -16,23 +24,40 @@ struct CliFixture : ::testing::Test {
     TTempProgramDir dir;
     TSimFixture sim;
     QString out, err;
+    // Runs with --quiet unless a test wants the status lines.
+    bool quiet = true;
 
     void SetUp() override { ASSERT_TRUE(sim.Start()) << sim.Error.toStdString(); }
 
-    int Run(QStringList args) {
-        QProcess p;
+    // Sets up `p` to run the CLI on the simulator; `setUp` may redirect its streams.
+    void Prepare(QProcess &p, const QStringList &args) {
         // The simulator answers at once: a tenth of the register's reply windows.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELTRANO_TIME_SCALE", "0.1");
         p.setProcessEnvironment(env);
         p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
-        p.setArguments(
-            QStringList{"--dir", dir.State.ProgramDir, "--port", sim.Device(), "--quiet"} + args);
-        p.start();
-        if (!p.waitForFinished(60000)) return -1;
-        out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        err = QString::fromLocal8Bit(p.readAllStandardError());
+        QStringList all{"--dir", dir.State.ProgramDir, "--port", sim.Device()};
+        if (quiet) all << "--quiet";
+        p.setArguments(all + args);
+    }
+
+    // Waits for `p` and keeps what it printed; its exit code, -1 when it crashed.
+    int Finish(QProcess &p) {
+        const bool done = p.waitForFinished(60000);
+        out += QString::fromLocal8Bit(p.readAllStandardOutput());
+        err += QString::fromLocal8Bit(p.readAllStandardError());
+        if (!done) return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    int Run(const QStringList &args, const std::function<void(QProcess &)> &setUp = {}) {
+        QProcess p;
+        Prepare(p, args);
+        if (setUp) setUp(p);
+        out.clear();
+        err.clear();
+        p.start();
+        return Finish(p);
     }
 };
 
@@ -79,4 +104,256 @@ TEST_F(CliFixture, WrongUsageAndSilentRegister) {
     // A register that never answers: the connect fails after its attempts.
     EXPECT_EQ(Run({"report"}), 1);
     EXPECT_TRUE(err.contains("Connect...Error")) << err.toStdString();
+}
+
+TEST_F(CliFixture, StatusLinesOnStderrDataOnStdout) {
+    sim.Register().SetTypeCode(12);
+    SetSimReportText(sim.Register(), "PLU REPORT\r\n1 MILK 2.49\r\n");
+    quiet = false;
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    EXPECT_EQ(out, "Register model 2: Tessik Plus\n");
+    EXPECT_TRUE(err.contains("Connect...")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Check ecr status...")) << err.toStdString();
+
+    ASSERT_EQ(Run({"report"}), 0) << err.toStdString();
+    EXPECT_EQ(out, "PLU REPORT\r\n1 MILK 2.49\r\n");
+    EXPECT_TRUE(err.contains("Upload report...")) << err.toStdString();
+}
+
+TEST_F(CliFixture, CtrlCSaysCancelledOnceAndExits130) {
+    // A register that never answers keeps each session waiting in its connect.
+    sim.Register().SetSilent(true);
+    const QStringList runs[] = {
+        {"test"},
+        {"report", "--out", dir.Path("report.txt")},
+        {"upload", "--items", "plu", dir.Path("back.PLU")},
+    };
+    for (const QStringList &args : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        sim.Register().ClearLog();
+        QProcess p;
+        Prepare(p, args);
+        p.setReadChannel(QProcess::StandardError);
+        out.clear();
+        err.clear();
+        p.start();
+        // The first frame on the line: the session runs and Ctrl+C is its Cancel.
+        QElapsedTimer clock;
+        clock.start();
+        while (sim.Register().Log().isEmpty() && clock.elapsed() < 30000) p.waitForFinished(10);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), SIGINT);
+        while (!err.contains("Cancelled.") && p.state() == QProcess::Running &&
+               clock.elapsed() < 30000) {
+            p.waitForReadyRead(100);
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+        }
+        // A second Ctrl+C while it winds up.
+        if (p.state() == QProcess::Running) ::kill(pid_t(p.processId()), SIGINT);
+        EXPECT_EQ(Finish(p), 130) << err.toStdString();
+        EXPECT_EQ(err.count("Cancelled."), 1) << err.toStdString();
+        EXPECT_FALSE(err.contains("Error")) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+    // Nothing was saved.
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("report.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("back.PLU")));
+}
+
+TEST_F(CliFixture, VersionPrintsTheProjectVersion) {
+    EXPECT_EQ(Run({"--version"}), 0) << err.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^veltrano-cli \d+\.\d+(\.\d+)*\n$)").match(out).hasMatch())
+        << out.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+}
+
+TEST_F(CliFixture, OutAndTraceThatCannotBeWrittenStopBeforeConnecting) {
+    QDir(dir.State.ProgramDir).mkdir("folder");
+    const struct {
+        QStringList args;
+        QString named;  // the file the message names
+    } cases[] = {
+        {{"report", "--out", dir.Path("missing/report.txt")}, "missing/report.txt"},
+        {{"report", "--out", dir.Path("folder")}, "folder"},
+        {{"test", "--trace", dir.Path("missing/link.trace")}, "missing/link.trace"},
+        {{"report", "--trace", dir.Path("folder")}, "folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.Path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+TEST_F(CliFixture, ReportThatDoesNotFitIsAnErrorAndKeepsTheOldFile) {
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i) text += "PLU " + QByteArray::number(i) + " MILK 2.49\r\n";
+    SetSimReportText(sim.Register(), text);
+
+    ASSERT_EQ(Run({"report", "--out", dir.Path("report.txt")}), 0) << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("report.txt"), text);
+
+    // Disk full behind a device, a file size limit, and stdout on a full device.
+    const auto limitFileSize = [](QProcess &p) {
+        p.setChildProcessModifier([] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
+    const auto stdoutFull = [](QProcess &p) { p.setStandardOutputFile("/dev/full"); };
+    dir.WriteFile("old.txt", "OLD REPORT\r\n");
+    const struct {
+        QStringList args;
+        std::function<void(QProcess &)> setUp;
+        QString named;
+    } cases[] = {
+        {{"report", "--out", "/dev/full"}, {}, "/dev/full"},
+        {{"report", "--out", dir.Path("old.txt")}, limitFileSize, "old.txt"},
+        {{"report"}, stdoutFull, "stdout"},
+        {{"test"}, stdoutFull, "stdout"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args, c.setUp), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_TRUE(err.contains("cannot write")) << err.toStdString();
+    }
+    EXPECT_EQ(dir.ReadFile("old.txt"), QByteArray("OLD REPORT\r\n"));
+    EXPECT_EQ(QDir(dir.State.ProgramDir).entryList({"old.txt*"}, QDir::Files),
+              QStringList{"old.txt"});
+}
+
+TEST_F(CliFixture, RefusesWhatItDoesNotUnderstand) {
+    const QString shop = dir.Path("shop.PLU");
+    dir.WriteFile("shop.PLU", "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{"test", "upload"}, "unexpected argument upload"},
+        {{"report", "shop.PLU"}, "unexpected argument shop.PLU"},
+        {{"download", shop, "more.PLU"}, "unexpected argument more.PLU"},
+        {{"download", "--items", "parameter", shop},
+         "only plu, department and recycling use an item file"},
+        {{"--port", "", "test"}, "--port needs a value"},
+        {{"--port", " ", "test"}, "--port needs a value"},
+        {{"--trace", "", "test"}, "--trace needs a value"},
+        {{"--dir", dir.Path("missing"), "test"}, "no such folder"},
+        {{"test", "--out", dir.Path("r.txt")}, "--out is only for report"},
+        {{"report", "--range", "1-3"}, "only for download and upload"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("r.txt")));
+}
+
+TEST_F(CliFixture, ItemFilesThatAreNotRegularFilesAreRefused) {
+    const QByteArray row = "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n";
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.Path("zero.PLU")));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.PLU").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.State.ProgramDir).mkdir("folder.PLU"));
+    dir.WriteFile("shop.PLU", row);
+    ASSERT_EQ(::mkfifo(dir.Path("shop.DEP").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QStringList args;
+        QString named;
+    } cases[] = {
+        {{"download", dir.Path("zero.PLU")}, "zero.PLU"},
+        {{"download", dir.Path("fifo.PLU")}, "fifo.PLU"},
+        {{"download", dir.Path("folder.PLU")}, "folder.PLU"},
+        {{"download", dir.Path("shop.PLU")}, "shop.DEP"},
+        {{"upload", dir.Path("fifo.PLU")}, "fifo.PLU"},
+        {{"upload", dir.Path("folder.PLU")}, "folder.PLU"},
+        {{"upload", dir.Path("shop.PLU")}, "shop.DEP"},
+        {{"upload", dir.Path("missing/back.PLU")}, "missing/back.PLU"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.Path("fifo.PLU")).exists() &&
+                !QFileInfo(dir.Path("fifo.PLU")).isFile());
+    EXPECT_EQ(dir.ReadFile("shop.PLU"), row);
+}
+
+TEST_F(CliFixture, ItemFileNameWithoutExtensionMeansPLU) {
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    dir.WriteFile("shop.PLU", "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(Run({"download", "--items", "plu", "--range", "1-2", dir.Path("shop")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 4), QByteArray("MILK"));
+
+    ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-2", dir.Path("back")}), 0)
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("back")));
+    EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t"));
+    EXPECT_TRUE(QFileInfo::exists(dir.Path("back.DEP")));
+}
+
+TEST_F(CliFixture, ListsOnlyTheRecordsRefusedInThisRun) {
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    // Both files carry refusal marks ("1" in the last field) from an earlier run.
+    dir.WriteFile("shop.PLU",
+                  "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t1\r\n"
+                  "42\tBREAD\t1.20\t2\t0.000\t0\t0\t0\t0\t1\r\n");
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t1\r\n");
+    const QStringList args{"download", "--items", "plu,department",
+                           "--range",  "1-3",     dir.Path("shop.PLU")};
+    EXPECT_EQ(Run(args), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("refused")) << err.toStdString();
+
+    // Now the register refuses PLU 2.
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:1", TSimFault::Nak, nak));
+    sim.Register().AddFault(nak[0]);
+    EXPECT_EQ(Run(args), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains("The register refused PLU: 2\n")) << err.toStdString();
+    EXPECT_FALSE(err.contains("refused departments")) << err.toStdString();
+}
+
+TEST_F(CliFixture, NoAnswerNamesTheDeviceAndWhatToCheck) {
+    sim.Register().SetSilent(true);
+    ASSERT_TRUE(sim.MapAsCom(dir.Path("SYSTEM.CFG"), 3));
+    const struct {
+        QStringList args;
+        QString where;
+    } cases[] = {
+        {{"test"}, "No register answered on " + sim.Device() + "."},
+        {{"report"}, "No register answered on " + sim.Device() + "."},
+        {{"--port", "COM3", "upload", "--items", "parameter"},
+         "No register answered on COM3 (" + sim.Device() + ")."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Connect...Error\n" + c.where)) << err.toStdString();
+        for (const char *check : {"switched on", "cable", "--port", "communication mode"})
+            EXPECT_TRUE(err.contains(check)) << check;
+    }
+}
+
+TEST_F(CliFixture, PortThatDoesNotOpenIsExplainedInTermsOfOptions) {
+    for (const QString &port : {dir.Path("no-such-device"), QString("COM0")}) {
+        SCOPED_TRACE(port.toStdString());
+        EXPECT_EQ(Run({"--port", port, "test"}), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Error opening " + port)) << err.toStdString();
+        EXPECT_TRUE(err.contains("--port")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Communication")) << err.toStdString();
+        EXPECT_FALSE(err.contains("select other ports")) << err.toStdString();
+        EXPECT_FALSE(err.contains("No register answered")) << err.toStdString();
+    }
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
 }

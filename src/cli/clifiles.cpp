@@ -1,0 +1,83 @@
+#include "clifiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "text/savefile.h"
+
+namespace {
+
+const QString NotRegular = QStringLiteral("not a regular file");
+const QString IsFolder = QStringLiteral("is a folder");
+
+// A file that exists and is a device, a pipe or a socket.
+bool IsDeviceOrPipe(const QFileInfo &info) {
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+// Whether a save file for `path` can be started: its temporary file is made
+// beside the target and removed again; the target is not touched.
+QString SaveProbe(const QString &path) {
+    if (QFileInfo(path).isDir()) return IsFolder;
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
+    probe.cancelWriting();
+    return QString();
+}
+
+}  // namespace
+
+QString ReportFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (IsDeviceOrPipe(info))
+        return info.isWritable() ? QString() : QStringLiteral("Permission denied");
+    return SaveProbe(path);
+}
+
+QString WriteReportFile(const QString &path, const QByteArray &bytes) {
+    if (IsDeviceOrPipe(QFileInfo(path))) {
+        // Unbuffered, so that a write the device refuses fails here with the
+        // device's reason; a short write is followed by the rest.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) return file.errorString();
+            done += n;
+        }
+        return QString();
+    }
+    QString why;
+    return SaveFileAtomically(path, bytes, &why) ? QString() : why;
+}
+
+QString WriteStdout(const QByteArray &bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    return QString();
+}
+
+QString TraceFileProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return IsFolder;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
+    return QString();
+}
+
+QString ItemFileReadProblem(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return IsFolder;
+    return info.isFile() ? QString() : NotRegular;
+}
+
+QString ItemFileSaveProblem(const QString &path) {
+    if (IsDeviceOrPipe(QFileInfo(path))) return NotRegular;
+    return SaveProbe(path);
+}
