@@ -5,6 +5,7 @@
 #include "framelog.h"
 #include "items/itemtables.h"
 #include "items/records.h"
+#include "items/selectionchecks.h"
 #include "recordingoperator.h"
 #include "session/itemtransfers.h"
 #include "session/registry.h"
@@ -479,4 +480,37 @@ TEST_F(SessionFixture, TraceFileThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(sessions->TestSession());
     EXPECT_TRUE(sessions->TestSession());
     EXPECT_EQ(op.Boxes.size(), 1);
+}
+
+// A number the register cannot take is named before anything of its table is
+// sent: never sent as 0, never cut to 32 bits.
+TEST_F(SessionFixture, NumbersThatDoNotFitTheRegisterAreNamedBeforeSending) {
+    struct Case {
+        const char *price;
+        int decimals;
+    };
+    for (const Case &c : {Case{"999999.99", 4}, Case{"1,2,3", 2}, Case{"12,500.5", 2}}) {
+        SCOPED_TRACE(c.price);
+        op = TRecordingOperator();
+        sim.Register().ClearLog();
+        sim.Register().SetStatusByte(simstatus::PriceDecimals, uint8_t(c.decimals));
+        NamePLU(1, "A", "1", c.price);
+        EXPECT_FALSE(Download({TDownloadItem::PLU}, 1, 1));
+        ASSERT_EQ(op.Boxes.size(), 1);
+        EXPECT_EQ(op.Boxes[0], QString("error: Unit price NR.1: \"%1\" is no number the register "
+                                       "can take with %2 decimals; nothing was sent.")
+                                   .arg(c.price)
+                                   .arg(c.decimals));
+        EXPECT_TRUE(Frames().filter("13/").isEmpty());
+    }
+    // The selection check before a download names the cell that fails the grid's check.
+    NamePLU(1, "A", "1", "1.000.000");
+    EXPECT_EQ(CheckDownloadSelection(state.Tables, state.Texts.MessageTexts, true, false, 1, 1,
+                                     state.Model.PLUCount),
+              "Unit price NR.1: Input data error!");
+    NamePLU(1, "A", "1", "2,5");
+    EXPECT_EQ(CheckDownloadSelection(state.Tables, state.Texts.MessageTexts, true, false, 1, 1,
+                                     state.Model.PLUCount),
+              QString());
+    EXPECT_EQ(state.Tables.PLU.Cell(1, pcPrice), "2.50");
 }
