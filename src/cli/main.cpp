@@ -52,10 +52,9 @@ Options:
                        (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
-                                   message, fastsalebutton, tariff, cars,
-                                   serviceinfo (tariff and cars send the
-                                   tables as the window's editors keep them:
-                                   from here, empty tables)
+                                   message, fastsalebutton, serviceinfo
+                                   (the tariff and car tables live in the
+                                   window's editors: send them from there)
                          upload:   plu, department, recycling, parameter,
                                    fastsalebutton
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
@@ -293,6 +292,13 @@ int main(int argc, char *argv[]) {
                  : !ParseItems(itemList, UploadItemTable, uploadItems, bad))
         return Usage("unknown item " + bad);
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
+    // The tariff and car tables have no file yet: from here they would go
+    // out empty and erase the register's.
+    for (TDownloadItem item : {TDownloadItem::Tariff, TDownloadItem::Cars})
+        if (downloadItems.contains(item))
+            return Usage(QString("%1: the table lives in the window's editor; send it from "
+                                 "there (from here it would erase the register's table)")
+                             .arg(ItemInfo(item).CliName));
     const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
     if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
     if (!tables && !file.isEmpty())
@@ -354,13 +360,21 @@ int main(int argc, char *argv[]) {
 
     // The files the upload will save must take it before anything is read.
     if (tables)
-        for (const QString &f : {file, WithExtension(file, ".DEP"), WithExtension(file, ".RCY")})
-            if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
-                return FileError("cannot write", f, why, 2);
+        for (const auto &[item, f] :
+             {std::pair{TUploadItem::PLU, file},
+              std::pair{TUploadItem::Department, WithExtension(file, ".DEP")},
+              std::pair{TUploadItem::Recycling, WithExtension(file, ".RCY")}})
+            if (uploadItems.contains(item))
+                if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+                    return FileError("cannot write", f, why, 2);
     state.UploadItems = uploadItems;
     const bool ok = sessions.UploadSession(nullptr);
     if (cancelled()) return ExitCancelled;
     if (!ok) return failed();
-    if (tables && !WriteItemFiles(state.Tables, file, op)) return 1;
+    // Only the files of the tables read: the others stay as they are.
+    const TItemFileSet read{uploadItems.contains(TUploadItem::PLU),
+                            uploadItems.contains(TUploadItem::Department),
+                            uploadItems.contains(TUploadItem::Recycling)};
+    if (tables && !WriteItemFiles(state.Tables, file, op, read)) return 1;
     return 0;
 }

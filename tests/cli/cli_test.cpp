@@ -357,3 +357,45 @@ TEST_F(CliFixture, PortThatDoesNotOpenIsExplainedInTermsOfOptions) {
     }
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 }
+
+// An upload writes the files of the tables it read and no other; tables
+// without a file of their own are refused instead of sent empty; the rows to
+// be sent pass every check of the grid before anything is sent.
+TEST_F(CliFixture, WritesOnlyWhatItWasAskedAndSendsOnlyCheckedRows) {
+    const QByteArray plu = "5901234123457\tMILK\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n";
+    const QByteArray rcy = "1\t0.50\r\n";
+    dir.WriteFile("shop.PLU", plu);
+    dir.WriteFile("shop.RCY", rcy);
+    ASSERT_EQ(Run({"upload", "--items", "department", dir.Path("shop.PLU")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("shop.PLU"), plu);
+    EXPECT_EQ(dir.ReadFile("shop.RCY"), rcy);
+    EXPECT_TRUE(dir.ReadFile("shop.DEP").startsWith("GRUPA 1\t"));
+
+    for (const char *item : {"tariff", "cars"}) {
+        sim.Register().ClearLog();
+        EXPECT_EQ(Run({"download", "--items", item}), 2) << item;
+        EXPECT_TRUE(err.contains("send it from there")) << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+
+    struct Case {
+        QByteArray row;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"1\tA\t1.000.000\t1\t0\t0\t0\t0\t0\t\r\n", "Unit price NR.1: Input data error!"},
+        {"1\tA\t50000000.00\t1\t0\t0\t0\t0\t0\t\r\n",
+         "Unit price NR.1: The Price of Plu is no valid"},
+        {"1\tA\t1.00\t9\t0\t0\t0\t0\t0\t\r\n", "Department NR.1: The Id of Deparment is no valid"},
+        {"123456789012345678901\tA\t1.00\t1\t0\t0\t0\t0\t0\t\r\n",
+         "Barcode NR.1: Input data error!"},
+    };
+    for (const Case &c : cases) {
+        dir.WriteFile("bad.PLU", c.row);
+        sim.Register().ClearLog();
+        EXPECT_EQ(Run({"download", "--items", "plu", "--range", "1-1", dir.Path("bad.PLU")}), 2);
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+}

@@ -219,16 +219,20 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path) {
     return result;
 }
 
-bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
+bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
+                    TItemFileSet which) {
     auto ok = [&op](const TFileResult &r) {
         if (!r.Ok) op.Error(r.Error);
         return r.Ok;
     };
     // In order, and the first failure ends the save.
-    if (!ok(WriteTableText(tables.PLU, path)) ||
-        !ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP"))) ||
-        !ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"))))
-        return false;
+    return (!which.PLU || ok(WriteTableText(tables.PLU, path))) &&
+           (!which.Dept || ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP")))) &&
+           (!which.Recy || ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"))));
+}
+
+bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
+    if (!WriteItemFiles(tables, path, op, TItemFileSet{})) return false;
     tables.Modified = false;
     return true;
 }

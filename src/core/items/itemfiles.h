@@ -65,6 +65,17 @@ TFileResult WriteTextLines(const QStringList &lines, const QString &path);
 // it stay). On success the modified mark is cleared.
 bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op);
 
+// Which files of the set a save writes.
+struct TItemFileSet {
+    bool PLU = true;
+    bool Dept = true;
+    bool Recy = true;
+};
+// Writes only the chosen files of the set (an upload of some tables leaves the
+// files of the others as they are); the modified mark is left alone.
+bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
+                    TItemFileSet which);
+
 // Reads the three files of the set into the tables as they are (Open runs
 // `NewDocument` first): check messages as information boxes, a file that
 // cannot be read as an error box that ends the reading. Clears the modified
