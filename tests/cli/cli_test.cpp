@@ -299,7 +299,7 @@ TEST_F(CliFixture, ItemFileNameWithoutExtensionMeansPLU) {
         << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.Path("back")));
     EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t"));
-    EXPECT_TRUE(QFileInfo::exists(dir.Path("back.DEP")));
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("back.DEP")));  // departments were not read
 }
 
 TEST_F(CliFixture, ListsOnlyTheRecordsRefusedInThisRun) {
