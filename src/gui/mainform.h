@@ -106,6 +106,14 @@ class TMainForm : public QMainWindow {
     // when cancelled. Tests replace it.
     std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
 
+    // Every command that talks to the register runs through here, one at a
+    // time: while one runs, another does nothing and gets false. Otherwise
+    // the result is the command's. The window stays disabled from the moment
+    // the progress window shows until the command has returned
+    // (mainform_session.cpp).
+    bool RunSession(const std::function<bool()> &command);
+    bool SessionRunning() const { return InSession; }
+
   public slots:
     void NewItemClick();
     void OpenItemClick();
@@ -160,6 +168,7 @@ class TMainForm : public QMainWindow {
     void ApplyModelToGrids();
 
     bool Shown = false;
+    bool InSession = false;
 
   public:
     // Item tables (mainform_items.cpp): the PLU grid on the left, the

@@ -1,4 +1,5 @@
-// The main window's session commands: Test, Download, Upload, PLU report.
+// The main window's session commands: Test, Download, Upload, PLU report, and
+// the one-at-a-time rule every command that talks to the register follows.
 #include <QPlainTextEdit>
 
 #include "items/itemgrid.h"
@@ -17,27 +18,56 @@ void TMainForm::CreateSessionForms() {
     DownloadDlg = new TDownloadDlg(State, ProgressForm, this);
 }
 
+bool TMainForm::RunSession(const std::function<bool()> &command) {
+    if (InSession) return false;
+    // A session goes on after its progress window has closed on a Cancel: it
+    // still sends its disconnects and closes the port. Until then the window
+    // stays disabled, and nothing else may open the port.
+    struct TRunning {
+        TMainForm &Form;
+        explicit TRunning(TMainForm &form) : Form(form) {
+            Form.InSession = true;
+            Form.ProgressForm->HoldMainWindow(true);
+        }
+        ~TRunning() {
+            Form.InSession = false;
+            Form.ProgressForm->HoldMainWindow(false);
+        }
+    };
+    TRunning running(*this);
+    return command();
+}
+
 void TMainForm::TestItemClick() {
-    Sessions->TestSession();
+    RunSession([this] { return Sessions->TestSession(); });
 }
 
 void TMainForm::DownloadItemClick() {
-    // The cells being edited must pass their checks before anything is sent.
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
-        if (!grid->CheckCurrentCell()) {
-            grid->setFocus();
-            return;
+    RunSession([this] {
+        // The cells being edited must pass their checks before anything is sent.
+        for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+            if (!grid->CheckCurrentCell()) {
+                grid->setFocus();
+                return false;
+            }
         }
-    }
-    State.DownloadItems.clear();
-    if (DownloadDlg->ShowDownloadDialog()) Sessions->DownloadSession();
+        State.DownloadItems.clear();
+        if (!DownloadDlg->ShowDownloadDialog()) return false;
+        return Sessions->DownloadSession();
+    });
 }
 
 void TMainForm::UploadItemClick() {
-    Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+    RunSession([this] {
+        return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+    });
 }
 
 void TMainForm::UploadRPItemClick() {
-    QString report;
-    if (UploadReport(State, *MarvoIBusComm, *ProgressForm, report)) RptEd->setPlainText(report);
+    RunSession([this] {
+        QString report;
+        if (!UploadReport(State, *MarvoIBusComm, *ProgressForm, report)) return false;
+        RptEd->setPlainText(report);
+        return true;
+    });
 }

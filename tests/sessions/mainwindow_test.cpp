@@ -3,18 +3,99 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include "items/itemtables.h"
+#include "link/marvoibus.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "recordingoperator.h"
 #include "session/transferdlgs.h"
+#include "settings/driverfrm.h"
+#include "settings/registertablefrms.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "tempprogramdir.h"
+
+namespace {
+
+// The main window on the simulated register's device, with the short reply
+// windows. While it lives, a modal window that comes up is noted and closed,
+// and an error line in the progress window is noted and answered with OK.
+struct SimWindow {
+    explicit SimWindow(bool silent = false, int typeCode = 10) {
+        sim.Register().SetTypeCode(typeCode);
+        sim.Register().SetSilent(silent);
+        started = sim.Start();
+        dir.State.LoadStartSettings();
+        form = std::make_unique<TMainForm>(dir.State);
+        dir.State.PortDevice = sim.Device();
+        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->show();
+        shows.Target = form->ProgressForm;
+        form->ProgressForm->installEventFilter(&shows);
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (closeModals && modal && modal->isVisible() && modal != form->ProgressForm) {
+                modals << modal->metaObject()->className();
+                modal->close();
+            }
+            TProgressForm *progress = form->ProgressForm;
+            if (progress->isVisible() && progress->OKBtn->isVisible()) {
+                errorLines << progress->StatusLabel->text();
+                progress->OKBtn->click();
+            }
+        });
+        answer.start();
+    }
+    ~SimWindow() {
+        for (QWidget *w : {static_cast<QWidget *>(form->frm_TariffTaxMsg),
+                           static_cast<QWidget *>(form->frmCarMsg)})
+            w->hide();
+    }
+    // Counts the times the progress window was shown.
+    struct TShowCounter : QObject {
+        QObject *Target = nullptr;
+        int Shows = 0;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (o == Target && e->type() == QEvent::Show) ++Shows;
+            return false;
+        }
+    } shows;
+
+    TTempProgramDir dir;
+    TSimFixture sim;
+    bool started = false;
+    std::unique_ptr<TMainForm> form;
+    QTimer answer;
+    bool closeModals = true;
+    QStringList modals, errorLines;
+};
+
+// Runs `during` once, from the event loop, as soon as the progress window
+// shows while `start` runs.
+void WhenProgressShows(TMainForm &form, const std::function<void()> &start,
+                       const std::function<void()> &during) {
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !form.ProgressForm->isVisible()) return;
+        done = true;
+        during();
+    });
+    poll.start();
+    start();
+    EXPECT_TRUE(done);
+}
+
+}  // namespace
 
 TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     TTempProgramDir dir;
@@ -89,4 +170,69 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
     }
     EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::PLU});
     EXPECT_EQ(dir.State.SelectedCount, 1);
+}
+
+// Closing the progress window from the window manager during a session is a
+// Cancel: the session ends and gives the main window back.
+TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
+    SimWindow w(/*silent=*/true);
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    WhenProgressShows(
+        form, [&] { form.TestItem->trigger(); },
+        [&] { form.ProgressForm->windowHandle()->close(); });
+    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(form.MarvoIBusComm->isActive());
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_FALSE(form.SessionRunning());
+}
+
+// After a Cancel the session still sends its disconnects and closes the port.
+// Meanwhile the main window stays disabled, and no command that would talk to
+// the register starts: each does nothing at all.
+TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
+    struct Command {
+        const char *name;
+        std::function<void(TMainForm &)> start;
+    } commands[] = {
+        {"Test", [](TMainForm &f) { f.TestItem->trigger(); }},
+        {"START", [](TMainForm &f) { f.TestBtn->trigger(); }},
+        {"Download", [](TMainForm &f) { f.DownloadItem->trigger(); }},
+        {"Upload", [](TMainForm &f) { f.UploadItem->trigger(); }},
+        {"Upload PLU Report", [](TMainForm &f) { f.UploadRPItem->trigger(); }},
+        {"Detect port", [](TMainForm &f) { f.DetectportItem->trigger(); }},
+        {"Service info DownLoad", [](TMainForm &f) { f.ServiceInfo->DownLoadClick(); }},
+        {"Service info Upload", [](TMainForm &f) { f.ServiceInfo->UploadClick(); }},
+        {"Tariff DownLoad", [](TMainForm &f) { emit f.frm_TariffTaxMsg->btnDownLoad->clicked(); }},
+        {"Cars DownLoad", [](TMainForm &f) { emit f.frmCarMsg->btnDownLoad->clicked(); }},
+    };
+    for (const Command &c : commands) {
+        SCOPED_TRACE(c.name);
+        SimWindow w(/*silent=*/true);
+        ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+        TMainForm &form = *w.form;
+        bool enabledInGap = true, portOpenAtCancel = false;
+        QByteArray settingsBefore, settingsAfter;
+        WhenProgressShows(
+            form, [&] { form.TestItem->trigger(); },
+            [&] {
+                portOpenAtCancel = form.MarvoIBusComm->isActive();
+                form.ProgressForm->CancelBtn->click();
+                enabledInGap = form.isEnabled();
+                settingsBefore = w.dir.Settings();
+                // A second session inside the first one's wait would never
+                // end; an enabled window has failed already.
+                if (!enabledInGap) c.start(form);
+                settingsAfter = w.dir.Settings();
+            });
+        EXPECT_TRUE(portOpenAtCancel);  // the first session had not ended
+        EXPECT_FALSE(enabledInGap);
+        EXPECT_EQ(w.shows.Shows, 1);
+        EXPECT_TRUE(w.modals.isEmpty()) << w.modals.join(", ").toStdString();
+        EXPECT_EQ(settingsAfter, settingsBefore);
+        EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+        EXPECT_TRUE(form.isEnabled());
+        EXPECT_FALSE(form.MarvoIBusComm->isActive());
+    }
 }
