@@ -109,8 +109,8 @@ class TMainForm : public QMainWindow {
     // Every command that talks to the register runs through here, one at a
     // time: while one runs, another does nothing and gets false. Otherwise
     // the result is the command's. The window stays disabled from the moment
-    // the progress window shows until the command has returned
-    // (mainform_session.cpp).
+    // the progress window shows until the command has returned, and a close
+    // asked for meanwhile is carried out then (mainform_session.cpp).
     bool RunSession(const std::function<bool()> &command);
     bool SessionRunning() const { return InSession; }
 
@@ -151,6 +151,8 @@ class TMainForm : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    // During a session: cancels it and closes when it has ended.
+    void closeEvent(QCloseEvent *event) override;
 
   private:
     std::unique_ptr<TProgressForm> ProgressFormOwner;
@@ -169,6 +171,7 @@ class TMainForm : public QMainWindow {
 
     bool Shown = false;
     bool InSession = false;
+    bool CloseAfterSession = false;
 
   public:
     // Item tables (mainform_items.cpp): the PLU grid on the left, the

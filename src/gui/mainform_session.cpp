@@ -1,8 +1,10 @@
 // The main window's session commands: Test, Download, Upload, PLU report, and
 // the one-at-a-time rule every command that talks to the register follows.
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 
 #include "items/itemgrid.h"
+#include "link/detectportdlg.h"
 #include "session/reportupload.h"
 #include "mainform.h"
 #include "progressform.h"
@@ -34,8 +36,27 @@ bool TMainForm::RunSession(const std::function<bool()> &command) {
             Form.ProgressForm->HoldMainWindow(false);
         }
     };
-    TRunning running(*this);
-    return command();
+    bool ok;
+    {
+        TRunning running(*this);
+        ok = command();
+    }
+    if (CloseAfterSession) {
+        CloseAfterSession = false;
+        close();
+    }
+    return ok;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    if (!InSession) return QMainWindow::closeEvent(event);
+    // The session is on the stack below this event: it must return before the
+    // window goes. Cancel it (or take the error line it waits on) and close
+    // when it has ended.
+    event->ignore();
+    CloseAfterSession = true;
+    if (ProgressForm->isVisible()) ProgressForm->CloseAsOperator();
+    if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
 }
 
 void TMainForm::TestItemClick() {

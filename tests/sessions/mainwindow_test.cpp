@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "items/itemtables.h"
+#include "link/detectportdlg.h"
 #include "link/marvoibus.h"
 #include "mainform.h"
 #include "progressform.h"
@@ -235,4 +236,82 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         EXPECT_TRUE(form.isEnabled());
         EXPECT_FALSE(form.MarvoIBusComm->isActive());
     }
+}
+
+// Closing the main window during a session cancels the session; the window
+// stays until the session has ended (the port is closed), then closes, and the
+// program quits.
+TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
+    SimWindow w(/*silent=*/true);
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    struct THideWatch : QObject {
+        TMainForm *Form = nullptr;
+        int Hides = 0;
+        bool PortOpenAtHide = false;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (o == Form && e->type() == QEvent::Hide) {
+                ++Hides;
+                PortOpenAtHide = Form->MarvoIBusComm->isActive();
+            }
+            return false;
+        }
+    } hideWatch;
+    hideWatch.Form = &form;
+    form.installEventFilter(&hideWatch);
+
+    bool closed = false, visibleAfterClose = false, portOpenAtClose = false, timedOut = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed || !form.ProgressForm->isVisible()) return;
+        closed = true;
+        portOpenAtClose = form.MarvoIBusComm->isActive();
+        form.windowHandle()->close();
+        visibleAfterClose = form.isVisible();
+    });
+    poll.start();
+    QTimer::singleShot(0, form.TestItem, &QAction::trigger);
+    // Only a guard against hanging the test program.
+    QTimer::singleShot(60000, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(portOpenAtClose);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(hideWatch.Hides, 1);
+    EXPECT_FALSE(hideWatch.PortOpenAtHide);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+}
+
+// Port detection runs as a session too: closing the main window while its
+// dialog is open closes the dialog first, then the window.
+TEST(MainWindowSessions, ClosingTheMainWindowClosesThePortDetectionFirst) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    w.closeModals = false;
+    bool closed = false, visibleAfterClose = false, dialogOpenAfterClose = true;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed || !form.DetectPortDlg || !form.DetectPortDlg->isVisible()) return;
+        closed = true;
+        form.close();
+        visibleAfterClose = form.isVisible();
+        dialogOpenAfterClose = form.DetectPortDlg->isVisible();
+        if (dialogOpenAfterClose) form.DetectPortDlg->reject();
+    });
+    poll.start();
+    form.DetectportItem->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(dialogOpenAfterClose);
+    EXPECT_TRUE(visibleAfterClose);  // it went when the dialog had returned
+    EXPECT_FALSE(form.isVisible());
 }
