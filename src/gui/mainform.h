@@ -38,6 +38,12 @@ class TServiceInfo;
 class Tfrm_TariffTaxMsg;
 class TfrmCarMsg;
 
+class TItemTable;
+
+// The status bar's line after a download that sent PLU rows first .. last:
+// how many records went and the rows the register refused among them.
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
@@ -172,6 +178,9 @@ class TMainForm : public QMainWindow {
     bool Shown = false;
     bool InSession = false;
     bool CloseAfterSession = false;
+    // The status bar's line after a successful Test: the model that answered
+    // and the device it answered on.
+    QString AnsweringRegister() const;
 
   public:
     // Item tables (mainform_items.cpp): the PLU grid on the left, the

@@ -2,15 +2,20 @@
 // the one-at-a-time rule every command that talks to the register follows.
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "items/itemgrid.h"
+#include "items/itemtable.h"
 #include "link/detectportdlg.h"
+#include "link/portmap.h"
+#include "link/portopener.h"
 #include "session/reportupload.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "session/transferdlgs.h"
+#include "status.h"
 
 void TMainForm::CreateSessionForms() {
     Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
@@ -59,8 +64,35 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
 }
 
+QString TMainForm::AnsweringRegister() const {
+    const QString device = State.PortDevice.isEmpty()
+                               ? MapPortName(PortName(State.PortNo), State.SettingsPath())
+                               : State.PortDevice;
+    return State.Texts.ModelNames.value(State.Model.ModelNo) + " on " + device;
+}
+
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last) {
+    constexpr int Listed = 10;  // refused rows named; more are counted only
+    const int sent = std::max(0, last - first + 1);
+    QStringList refused;
+    int refusedCount = 0;
+    for (int row = std::max(first, 1); row <= std::min(last, plu.LastRow()); ++row) {
+        if (!plu.IsRefused(row)) continue;
+        if (++refusedCount <= Listed) refused << QString::number(row);
+    }
+    QString line = QStringLiteral("%1 PLU record%2 sent, ").arg(sent).arg(sent == 1 ? "" : "s");
+    if (refusedCount == 0) return line + "none refused";
+    line += QStringLiteral("%1 refused: ").arg(refusedCount) + refused.join(", ");
+    if (refusedCount > Listed) line += ", ...";
+    return line;
+}
+
 void TMainForm::TestItemClick() {
-    RunSession([this] { return Sessions->TestSession(); });
+    RunSession([this] {
+        const bool ok = Sessions->TestSession();
+        Status1->SetCaption(ok ? AnsweringRegister() : QString());
+        return ok;
+    });
 }
 
 void TMainForm::DownloadItemClick() {
@@ -74,7 +106,11 @@ void TMainForm::DownloadItemClick() {
         }
         State.DownloadItems.clear();
         if (!DownloadDlg->ShowDownloadDialog()) return false;
-        return Sessions->DownloadSession();
+        const bool withPLU = State.DownloadItems.contains(TDownloadItem::PLU);
+        const int first = State.RangeFirst, last = State.RangeLast;
+        const bool ok = Sessions->DownloadSession();
+        if (ok && withPLU) Status1->SetCaption(PLUDownloadSummary(State.Tables.PLU, first, last));
+        return ok;
     });
 }
 

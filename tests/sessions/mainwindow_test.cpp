@@ -21,6 +21,7 @@
 #include "settings/registertablefrms.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
+#include "status.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -314,4 +315,67 @@ TEST(MainWindowSessions, ClosingTheMainWindowClosesThePortDetectionFirst) {
     EXPECT_FALSE(dialogOpenAfterClose);
     EXPECT_TRUE(visibleAfterClose);  // it went when the dialog had returned
     EXPECT_FALSE(form.isVisible());
+}
+
+// After a successful Test the status bar names the model that answered and
+// the device it answered on; a Test that finds no register clears it.
+TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
+    struct Case {
+        int typeCode;
+        bool throughComMap;  // no device set: [Comm] COM3 names the simulator's
+        bool silent;
+        QString model;  // empty: the line stays empty
+    } cases[] = {
+        {11, false, false, "KALMIRON E"},
+        {12, true, false, "Tessik Plus"},
+        {11, false, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typeCode);
+        SimWindow w(c.silent, c.typeCode);
+        ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+        TMainForm &form = *w.form;
+        if (c.throughComMap) {
+            ASSERT_TRUE(w.sim.MapAsCom(w.dir.State.SettingsPath(), 3));
+            w.dir.State.PortDevice.clear();
+            w.dir.State.PortNo = 3;
+        }
+        form.Status1->SetCaption("before");
+        form.TestItem->trigger();
+        EXPECT_EQ(form.Status1->CaptionArea->text(),
+                  c.model.isEmpty() ? QString() : c.model + " on " + w.sim.Device());
+        EXPECT_EQ(w.errorLines.isEmpty(), !c.silent);
+    }
+}
+
+// After a download the status bar counts the PLU records sent and names the
+// rows the register refused among them.
+TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:1,13:4", TSimFault::Nak, nak));  // rows 2 and 5
+    for (const TSimFault &f : nak) w.sim.Register().AddFault(f);
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int row : {1, 2, 5, 6}) {
+        plu.SetCell(row, pcBarcode, QString::number(row));
+        plu.SetCell(row, pcName, QStringLiteral("ITEM %1").arg(row));
+        plu.SetCell(row, pcDept, "1");
+    }
+    plu.SetRefused(9, true);  // from an earlier run, outside this one's range
+    w.closeModals = false;    // the download dialog is answered below
+    TRecordingOperator boxes;
+    form.DownloadDlg->Messages = &boxes;
+    QTimer::singleShot(0, [&] {
+        form.DownloadDlg->SetTicked(0, true);
+        form.DownloadDlg->RangeBeginEdit->setValue(1);
+        form.DownloadDlg->RangeEndEdit->setValue(6);
+        form.DownloadDlg->OKBtn->click();
+        if (form.DownloadDlg->isVisible()) form.DownloadDlg->CancelBtn->click();
+    });
+    form.DownloadItem->trigger();
+    EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_EQ(form.Status1->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
 }
