@@ -38,6 +38,12 @@ class TServiceInfo;
 class Tfrm_TariffTaxMsg;
 class TfrmCarMsg;
 
+class TItemTable;
+
+// The status bar's line after a download that sent PLU rows first .. last:
+// how many records went and the rows the register refused among them.
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
@@ -106,6 +112,14 @@ class TMainForm : public QMainWindow {
     // when cancelled. Tests replace it.
     std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
 
+    // Every command that talks to the register runs through here, one at a
+    // time: while one runs, another does nothing and gets false. Otherwise
+    // the result is the command's. The window stays disabled from the moment
+    // the progress window shows until the command has returned, and a close
+    // asked for meanwhile is carried out then (mainform_session.cpp).
+    bool RunSession(const std::function<bool()> &command);
+    bool SessionRunning() const { return InSession; }
+
   public slots:
     void NewItemClick();
     void OpenItemClick();
@@ -143,6 +157,8 @@ class TMainForm : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    // During a session: cancels it and closes when it has ended.
+    void closeEvent(QCloseEvent *event) override;
 
   private:
     std::unique_ptr<TProgressForm> ProgressFormOwner;
@@ -160,6 +176,11 @@ class TMainForm : public QMainWindow {
     void ApplyModelToGrids();
 
     bool Shown = false;
+    bool InSession = false;
+    bool CloseAfterSession = false;
+    // The status bar's line after a successful Test: the model that answered
+    // and the device it answered on.
+    QString AnsweringRegister() const;
 
   public:
     // Item tables (mainform_items.cpp): the PLU grid on the left, the

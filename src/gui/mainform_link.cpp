@@ -10,7 +10,11 @@ void TMainForm::CommsetItemClick() {
 }
 
 void TMainForm::DetectportItemClick() {
-    // The port list is taken when the dialog is made.
-    if (!DetectPortDlg) DetectPortDlg = new TDetectPortDlg(State, ProgressForm, this);
-    DetectPortDlg->ShowDetect();
+    // The search connects to the ports one by one: it runs as a session.
+    RunSession([this] {
+        // The port list is taken when the dialog is made.
+        if (!DetectPortDlg) DetectPortDlg = new TDetectPortDlg(State, ProgressForm, this);
+        DetectPortDlg->ShowDetect();
+        return true;
+    });
 }

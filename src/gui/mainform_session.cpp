@@ -1,13 +1,21 @@
-// The main window's session commands: Test, Download, Upload, PLU report.
+// The main window's session commands: Test, Download, Upload, PLU report, and
+// the one-at-a-time rule every command that talks to the register follows.
+#include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "items/itemgrid.h"
+#include "items/itemtable.h"
+#include "link/detectportdlg.h"
+#include "link/portmap.h"
+#include "link/portopener.h"
 #include "session/reportupload.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "session/transferdlgs.h"
+#include "status.h"
 
 void TMainForm::CreateSessionForms() {
     Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
@@ -17,27 +25,106 @@ void TMainForm::CreateSessionForms() {
     DownloadDlg = new TDownloadDlg(State, ProgressForm, this);
 }
 
+bool TMainForm::RunSession(const std::function<bool()> &command) {
+    if (InSession) return false;
+    // A session goes on after its progress window has closed on a Cancel: it
+    // still sends its disconnects and closes the port. Until then the window
+    // stays disabled, and nothing else may open the port.
+    struct TRunning {
+        TMainForm &Form;
+        explicit TRunning(TMainForm &form) : Form(form) {
+            Form.InSession = true;
+            Form.ProgressForm->HoldMainWindow(true);
+        }
+        ~TRunning() {
+            Form.InSession = false;
+            Form.ProgressForm->HoldMainWindow(false);
+        }
+    };
+    bool ok;
+    {
+        TRunning running(*this);
+        ok = command();
+    }
+    if (CloseAfterSession) {
+        CloseAfterSession = false;
+        close();
+    }
+    return ok;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    if (!InSession) return QMainWindow::closeEvent(event);
+    // The session is on the stack below this event: it must return before the
+    // window goes. Cancel it (or take the error line it waits on) and close
+    // when it has ended.
+    event->ignore();
+    CloseAfterSession = true;
+    if (ProgressForm->isVisible()) ProgressForm->CloseAsOperator();
+    if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
+}
+
+QString TMainForm::AnsweringRegister() const {
+    const QString device = State.PortDevice.isEmpty()
+                               ? MapPortName(PortName(State.PortNo), State.SettingsPath())
+                               : State.PortDevice;
+    return State.Texts.ModelNames.value(State.Model.ModelNo) + " on " + device;
+}
+
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last) {
+    constexpr int Listed = 10;  // refused rows named; more are counted only
+    const int sent = std::max(0, last - first + 1);
+    QStringList refused;
+    int refusedCount = 0;
+    for (int row = std::max(first, 1); row <= std::min(last, plu.LastRow()); ++row) {
+        if (!plu.IsRefused(row)) continue;
+        if (++refusedCount <= Listed) refused << QString::number(row);
+    }
+    QString line = QStringLiteral("%1 PLU record%2 sent, ").arg(sent).arg(sent == 1 ? "" : "s");
+    if (refusedCount == 0) return line + "none refused";
+    line += QStringLiteral("%1 refused: ").arg(refusedCount) + refused.join(", ");
+    if (refusedCount > Listed) line += ", ...";
+    return line;
+}
+
 void TMainForm::TestItemClick() {
-    Sessions->TestSession();
+    RunSession([this] {
+        const bool ok = Sessions->TestSession();
+        Status1->SetCaption(ok ? AnsweringRegister() : QString());
+        return ok;
+    });
 }
 
 void TMainForm::DownloadItemClick() {
-    // The cells being edited must pass their checks before anything is sent.
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
-        if (!grid->CheckCurrentCell()) {
-            grid->setFocus();
-            return;
+    RunSession([this] {
+        // The cells being edited must pass their checks before anything is sent.
+        for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+            if (!grid->CheckCurrentCell()) {
+                grid->setFocus();
+                return false;
+            }
         }
-    }
-    State.DownloadItems.clear();
-    if (DownloadDlg->ShowDownloadDialog()) Sessions->DownloadSession();
+        State.DownloadItems.clear();
+        if (!DownloadDlg->ShowDownloadDialog()) return false;
+        const bool withPLU = State.DownloadItems.contains(TDownloadItem::PLU);
+        const int first = State.RangeFirst, last = State.RangeLast;
+        const bool ok = Sessions->DownloadSession();
+        if (ok && withPLU) Status1->SetCaption(PLUDownloadSummary(State.Tables.PLU, first, last));
+        return ok;
+    });
 }
 
 void TMainForm::UploadItemClick() {
-    Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+    RunSession([this] {
+        return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+    });
 }
 
 void TMainForm::UploadRPItemClick() {
-    QString report;
-    if (UploadReport(State, *MarvoIBusComm, *ProgressForm, report)) RptEd->setPlainText(report);
+    RunSession([this] {
+        QString report;
+        if (!UploadReport(State, *MarvoIBusComm, *ProgressForm, report)) return false;
+        RptEd->setPlainText(report);
+        return true;
+    });
 }

@@ -60,6 +60,11 @@ void TMainForm::CreateSettingsForms() {
     };
     frm_TariffTaxMsg->SetDownload(sendTable(TDownloadItem::Tariff));
     frmCarMsg->SetDownload(sendTable(TDownloadItem::Cars));
+    // The editors' buttons run their work through the window's one-at-a-time rule.
+    const auto runSession = [this](const std::function<bool()> &work) { return RunSession(work); };
+    ServiceInfo->RunSession = runSession;
+    frm_TariffTaxMsg->RunSession = runSession;
+    frmCarMsg->RunSession = runSession;
     AskPassword = [this](const QString &caption, const QString &prompt) {
         bool ok = false;
         const QString answer =

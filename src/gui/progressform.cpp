@@ -1,6 +1,7 @@
 #include "progressform.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,7 +77,12 @@ void TProgressForm::showEvent(QShowEvent *event) {
 
 void TProgressForm::FormClose() {
     hide();
-    if (MainWindow) MainWindow->setEnabled(true);
+    if (MainWindow && !MainWindowHeld) MainWindow->setEnabled(true);
+}
+
+void TProgressForm::HoldMainWindow(bool hold) {
+    MainWindowHeld = hold;
+    if (!hold && MainWindow && !isVisible()) MainWindow->setEnabled(true);
 }
 
 void TProgressForm::CloseProgress() {
@@ -85,6 +91,17 @@ void TProgressForm::CloseProgress() {
 
 void TProgressForm::keyPressEvent(QKeyEvent *event) {
     if (event->key() != Qt::Key_Escape) return QDialog::keyPressEvent(event);
+    CloseAsOperator();
+}
+
+void TProgressForm::closeEvent(QCloseEvent *event) {
+    // Hiding the window alone would leave the transfer running and the main
+    // window disabled.
+    if (isVisible()) CloseAsOperator();
+    event->accept();
+}
+
+void TProgressForm::CloseAsOperator() {
     if (CancelBtn->isVisible())
         CancelBtnClick();
     else

@@ -25,6 +25,15 @@ class TProgressForm : public QDialog, public IOperator {
     TProgressState ProgressState() const override { return State; }
     void WaitForOperator() override;
 
+    // What Escape and the window's close box do: Cancel while the transfer
+    // runs, OK when an error line waits for it.
+    void CloseAsOperator();
+    // While held, closing the window leaves the main window disabled; letting
+    // go gives it back unless the window shows. The main window holds it for
+    // the whole of a session, which goes on after a Cancel until it has sent
+    // its disconnects and closed the port.
+    void HoldMainWindow(bool hold);
+
     void Information(const QString &text) override;
     void Error(const QString &text) override;
     TAnswer Question(const QString &text, bool withCancel = false) override;
@@ -43,10 +52,12 @@ class TProgressForm : public QDialog, public IOperator {
   protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;  // Escape acts as Cancel or OK
+    void closeEvent(QCloseEvent *event) override;   // so does the close box
 
   private:
     void FormClose();  // hides the window and gives the main window back
 
     QWidget *MainWindow;
     TProgressState State = TProgressState::Running;
+    bool MainWindowHeld = false;
 };

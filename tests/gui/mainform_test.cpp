@@ -141,3 +141,30 @@ TEST(MainForm, ExitClosesWithoutAsking) {
     p.form->ExitItem->trigger();
     EXPECT_FALSE(p.form->isVisible());
 }
+
+// The status bar's line after a PLU download: the records of the range, and
+// the marked rows among them (the first ten named, the rest counted).
+TEST(MainForm, PLUDownloadSummaryCountsTheRangeAndNamesItsRefusedRows) {
+    struct Case {
+        int first, last;
+        QList<int> marked;
+        QString line;
+    } cases[] = {
+        {1, 10, {}, "10 PLU records sent, none refused"},
+        {4, 4, {}, "1 PLU record sent, none refused"},
+        {1, 10, {3, 10, 11}, "10 PLU records sent, 2 refused: 3, 10"},
+        {5, 9, {4, 5}, "5 PLU records sent, 1 refused: 5"},
+        {1,
+         20,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         "20 PLU records sent, 12 refused: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TTempProgramDir dir;
+        dir.State.LoadStartSettings();
+        TItemTable &plu = dir.State.Tables.PLU;
+        for (int row : c.marked) plu.SetRefused(row, true);
+        EXPECT_EQ(PLUDownloadSummary(plu, c.first, c.last), c.line);
+    }
+}

@@ -70,6 +70,67 @@ TEST(ProgressForm, WaitForOperatorReturnsWhenOkIsPressed) {
     EXPECT_FALSE(p.isVisible());
 }
 
+// Closing the window from its title bar or the window manager is what the
+// button on show does: Cancel while the transfer runs, OK on an error line.
+TEST(ProgressForm, ClosingTheWindowIsCancelOrOk) {
+    enum class How { WidgetClose, WindowSystemClose, Escape };
+    struct Case {
+        How how;
+        bool errorLine;
+        int cancels;
+    } cases[] = {
+        {How::WidgetClose, false, 1},       {How::WidgetClose, true, 0},
+        {How::WindowSystemClose, false, 1}, {How::WindowSystemClose, true, 0},
+        {How::Escape, false, 1},            {How::Escape, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.how) << " error line " << c.errorLine);
+        QWidget mainWindow;
+        mainWindow.show();
+        TProgressForm p(&mainWindow);
+        int cancels = 0;
+        p.SetCancelHandler([&] { ++cancels; });
+        p.ShowProgress();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+        p.ShowStatus(c.errorLine, c.errorLine ? "Connect...Error" : "Connect...");
+        switch (c.how) {
+            case How::WidgetClose:
+                p.close();
+                break;
+            case How::WindowSystemClose:
+                p.windowHandle()->close();
+                break;
+            case How::Escape:
+                QTest::keyClick(&p, Qt::Key_Escape);
+                break;
+        }
+        EXPECT_EQ(cancels, c.cancels);
+        EXPECT_EQ(p.ProgressState(), TProgressState::Closed);
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_TRUE(mainWindow.isEnabled());
+        p.WaitForOperator();  // returns at once: the operator has closed the window
+    }
+}
+
+// While held, a closed progress window leaves the main window disabled;
+// letting go gives it back, but not while the window still shows.
+TEST(ProgressForm, AHeldMainWindowStaysDisabledUntilLetGo) {
+    QWidget mainWindow;
+    mainWindow.show();
+    TProgressForm p(&mainWindow);
+    p.HoldMainWindow(true);
+    p.ShowProgress();
+    p.HoldMainWindow(false);
+    EXPECT_FALSE(mainWindow.isEnabled());
+    p.HoldMainWindow(true);
+    p.ShowStatus(false, "Connect...");
+    QTest::mouseClick(p.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    p.HoldMainWindow(false);
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
 TEST(StatusBar, KeyTextAndDateTimeArea) {
     QWidget owner;
     owner.resize(600, 100);

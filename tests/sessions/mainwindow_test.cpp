@@ -3,18 +3,101 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include "items/itemtables.h"
+#include "link/detectportdlg.h"
+#include "link/marvoibus.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "recordingoperator.h"
 #include "session/transferdlgs.h"
+#include "settings/driverfrm.h"
+#include "settings/registertablefrms.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
+#include "status.h"
 #include "tempprogramdir.h"
+
+namespace {
+
+// The main window on the simulated register's device, with the short reply
+// windows. While it lives, a modal window that comes up is noted and closed,
+// and an error line in the progress window is noted and answered with OK.
+struct SimWindow {
+    explicit SimWindow(bool silent = false, int typeCode = 10) {
+        sim.Register().SetTypeCode(typeCode);
+        sim.Register().SetSilent(silent);
+        started = sim.Start();
+        dir.State.LoadStartSettings();
+        form = std::make_unique<TMainForm>(dir.State);
+        dir.State.PortDevice = sim.Device();
+        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->show();
+        shows.Target = form->ProgressForm;
+        form->ProgressForm->installEventFilter(&shows);
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (closeModals && modal && modal->isVisible() && modal != form->ProgressForm) {
+                modals << modal->metaObject()->className();
+                modal->close();
+            }
+            TProgressForm *progress = form->ProgressForm;
+            if (progress->isVisible() && progress->OKBtn->isVisible()) {
+                errorLines << progress->StatusLabel->text();
+                progress->OKBtn->click();
+            }
+        });
+        answer.start();
+    }
+    ~SimWindow() {
+        for (QWidget *w : {static_cast<QWidget *>(form->frm_TariffTaxMsg),
+                           static_cast<QWidget *>(form->frmCarMsg)})
+            w->hide();
+    }
+    // Counts the times the progress window was shown.
+    struct TShowCounter : QObject {
+        QObject *Target = nullptr;
+        int Shows = 0;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (o == Target && e->type() == QEvent::Show) ++Shows;
+            return false;
+        }
+    } shows;
+
+    TTempProgramDir dir;
+    TSimFixture sim;
+    bool started = false;
+    std::unique_ptr<TMainForm> form;
+    QTimer answer;
+    bool closeModals = true;
+    QStringList modals, errorLines;
+};
+
+// Runs `during` once, from the event loop, as soon as the progress window
+// shows while `start` runs.
+void WhenProgressShows(TMainForm &form, const std::function<void()> &start,
+                       const std::function<void()> &during) {
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !form.ProgressForm->isVisible()) return;
+        done = true;
+        during();
+    });
+    poll.start();
+    start();
+    EXPECT_TRUE(done);
+}
+
+}  // namespace
 
 TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     TTempProgramDir dir;
@@ -89,4 +172,210 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
     }
     EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::PLU});
     EXPECT_EQ(dir.State.SelectedCount, 1);
+}
+
+// Closing the progress window from the window manager during a session is a
+// Cancel: the session ends and gives the main window back.
+TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
+    SimWindow w(/*silent=*/true);
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    WhenProgressShows(
+        form, [&] { form.TestItem->trigger(); },
+        [&] { form.ProgressForm->windowHandle()->close(); });
+    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(form.MarvoIBusComm->isActive());
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_FALSE(form.SessionRunning());
+}
+
+// After a Cancel the session still sends its disconnects and closes the port.
+// Meanwhile the main window stays disabled, and no command that would talk to
+// the register starts: each does nothing at all.
+TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
+    struct Command {
+        const char *name;
+        std::function<void(TMainForm &)> start;
+    } commands[] = {
+        {"Test", [](TMainForm &f) { f.TestItem->trigger(); }},
+        {"START", [](TMainForm &f) { f.TestBtn->trigger(); }},
+        {"Download", [](TMainForm &f) { f.DownloadItem->trigger(); }},
+        {"Upload", [](TMainForm &f) { f.UploadItem->trigger(); }},
+        {"Upload PLU Report", [](TMainForm &f) { f.UploadRPItem->trigger(); }},
+        {"Detect port", [](TMainForm &f) { f.DetectportItem->trigger(); }},
+        {"Service info DownLoad", [](TMainForm &f) { f.ServiceInfo->DownLoadClick(); }},
+        {"Service info Upload", [](TMainForm &f) { f.ServiceInfo->UploadClick(); }},
+        {"Tariff DownLoad", [](TMainForm &f) { emit f.frm_TariffTaxMsg->btnDownLoad->clicked(); }},
+        {"Cars DownLoad", [](TMainForm &f) { emit f.frmCarMsg->btnDownLoad->clicked(); }},
+    };
+    for (const Command &c : commands) {
+        SCOPED_TRACE(c.name);
+        SimWindow w(/*silent=*/true);
+        ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+        TMainForm &form = *w.form;
+        bool enabledInGap = true, portOpenAtCancel = false;
+        QByteArray settingsBefore, settingsAfter;
+        WhenProgressShows(
+            form, [&] { form.TestItem->trigger(); },
+            [&] {
+                portOpenAtCancel = form.MarvoIBusComm->isActive();
+                form.ProgressForm->CancelBtn->click();
+                enabledInGap = form.isEnabled();
+                settingsBefore = w.dir.Settings();
+                // A second session inside the first one's wait would never
+                // end; an enabled window has failed already.
+                if (!enabledInGap) c.start(form);
+                settingsAfter = w.dir.Settings();
+            });
+        EXPECT_TRUE(portOpenAtCancel);  // the first session had not ended
+        EXPECT_FALSE(enabledInGap);
+        EXPECT_EQ(w.shows.Shows, 1);
+        EXPECT_TRUE(w.modals.isEmpty()) << w.modals.join(", ").toStdString();
+        EXPECT_EQ(settingsAfter, settingsBefore);
+        EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+        EXPECT_TRUE(form.isEnabled());
+        EXPECT_FALSE(form.MarvoIBusComm->isActive());
+    }
+}
+
+// Closing the main window during a session cancels the session; the window
+// stays until the session has ended (the port is closed), then closes, and the
+// program quits.
+TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
+    SimWindow w(/*silent=*/true);
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    struct THideWatch : QObject {
+        TMainForm *Form = nullptr;
+        int Hides = 0;
+        bool PortOpenAtHide = false;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (o == Form && e->type() == QEvent::Hide) {
+                ++Hides;
+                PortOpenAtHide = Form->MarvoIBusComm->isActive();
+            }
+            return false;
+        }
+    } hideWatch;
+    hideWatch.Form = &form;
+    form.installEventFilter(&hideWatch);
+
+    bool closed = false, visibleAfterClose = false, portOpenAtClose = false, timedOut = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed || !form.ProgressForm->isVisible()) return;
+        closed = true;
+        portOpenAtClose = form.MarvoIBusComm->isActive();
+        form.windowHandle()->close();
+        visibleAfterClose = form.isVisible();
+    });
+    poll.start();
+    QTimer::singleShot(0, form.TestItem, &QAction::trigger);
+    // Only a guard against hanging the test program.
+    QTimer::singleShot(60000, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(portOpenAtClose);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(hideWatch.Hides, 1);
+    EXPECT_FALSE(hideWatch.PortOpenAtHide);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+}
+
+// Port detection runs as a session too: closing the main window while its
+// dialog is open closes the dialog first, then the window.
+TEST(MainWindowSessions, ClosingTheMainWindowClosesThePortDetectionFirst) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    w.closeModals = false;
+    bool closed = false, visibleAfterClose = false, dialogOpenAfterClose = true;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed || !form.DetectPortDlg || !form.DetectPortDlg->isVisible()) return;
+        closed = true;
+        form.close();
+        visibleAfterClose = form.isVisible();
+        dialogOpenAfterClose = form.DetectPortDlg->isVisible();
+        if (dialogOpenAfterClose) form.DetectPortDlg->reject();
+    });
+    poll.start();
+    form.DetectportItem->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(dialogOpenAfterClose);
+    EXPECT_TRUE(visibleAfterClose);  // it went when the dialog had returned
+    EXPECT_FALSE(form.isVisible());
+}
+
+// After a successful Test the status bar names the model that answered and
+// the device it answered on; a Test that finds no register clears it.
+TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
+    struct Case {
+        int typeCode;
+        bool throughComMap;  // no device set: [Comm] COM3 names the simulator's
+        bool silent;
+        QString model;  // empty: the line stays empty
+    } cases[] = {
+        {11, false, false, "KALMIRON E"},
+        {12, true, false, "Tessik Plus"},
+        {11, false, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typeCode);
+        SimWindow w(c.silent, c.typeCode);
+        ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+        TMainForm &form = *w.form;
+        if (c.throughComMap) {
+            ASSERT_TRUE(w.sim.MapAsCom(w.dir.State.SettingsPath(), 3));
+            w.dir.State.PortDevice.clear();
+            w.dir.State.PortNo = 3;
+        }
+        form.Status1->SetCaption("before");
+        form.TestItem->trigger();
+        EXPECT_EQ(form.Status1->CaptionArea->text(),
+                  c.model.isEmpty() ? QString() : c.model + " on " + w.sim.Device());
+        EXPECT_EQ(w.errorLines.isEmpty(), !c.silent);
+    }
+}
+
+// After a download the status bar counts the PLU records sent and names the
+// rows the register refused among them.
+TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    QList<TSimFault> nak;
+    ASSERT_TRUE(TSimFault::ParseList("13:1,13:4", TSimFault::Nak, nak));  // rows 2 and 5
+    for (const TSimFault &f : nak) w.sim.Register().AddFault(f);
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int row : {1, 2, 5, 6}) {
+        plu.SetCell(row, pcBarcode, QString::number(row));
+        plu.SetCell(row, pcName, QStringLiteral("ITEM %1").arg(row));
+        plu.SetCell(row, pcDept, "1");
+    }
+    plu.SetRefused(9, true);  // from an earlier run, outside this one's range
+    w.closeModals = false;    // the download dialog is answered below
+    TRecordingOperator boxes;
+    form.DownloadDlg->Messages = &boxes;
+    QTimer::singleShot(0, [&] {
+        form.DownloadDlg->SetTicked(0, true);
+        form.DownloadDlg->RangeBeginEdit->setValue(1);
+        form.DownloadDlg->RangeEndEdit->setValue(6);
+        form.DownloadDlg->OKBtn->click();
+        if (form.DownloadDlg->isVisible()) form.DownloadDlg->CancelBtn->click();
+    });
+    form.DownloadItem->trigger();
+    EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_EQ(form.Status1->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
 }

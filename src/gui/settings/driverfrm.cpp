@@ -172,15 +172,24 @@ void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,
 
 void TServiceInfo::DownLoadClick() {
     if (!DownloadSession) return;
-    Save();
-    State.DownloadItems = {TDownloadItem::ServiceInfo};
-    State.SelectedCount = 1;
-    DownloadSession();
+    AsSession([this] {
+        Save();
+        State.DownloadItems = {TDownloadItem::ServiceInfo};
+        State.SelectedCount = 1;
+        return DownloadSession();
+    });
 }
 
 void TServiceInfo::UploadClick() {
     if (!UploadSession) return;
-    State.UploadItems = {TUploadItem::Parameter};
-    UploadSession();
-    Load();
+    AsSession([this] {
+        State.UploadItems = {TUploadItem::Parameter};
+        const bool ok = UploadSession();
+        Load();
+        return ok;
+    });
+}
+
+bool TServiceInfo::AsSession(const std::function<bool()> &work) {
+    return RunSession ? RunSession(work) : work();
 }

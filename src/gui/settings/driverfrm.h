@@ -51,6 +51,10 @@ class TServiceInfo : public QDialog {
     // The sessions the two buttons start (the main window's); the buttons stay
     // disabled until they are given. Each returns whether its session succeeded.
     void SetTransfers(std::function<bool()> downloadSession, std::function<bool()> uploadSession);
+    // Runs a button's whole work as one of the main window's sessions, which
+    // does nothing at all while another session runs; unset, the work runs
+    // directly.
+    std::function<bool(const std::function<bool()> &work)> RunSession;
     // "DownLoad": the five texts into SYSTEM.CFG, then a one-item download of
     // the service information, which changes nothing else in the register but
     // the scale type.
@@ -68,6 +72,7 @@ class TServiceInfo : public QDialog {
     void showEvent(QShowEvent *event) override;
 
   private:
+    bool AsSession(const std::function<bool()> &work);
     TProgramState &State;
     std::function<bool()> DownloadSession, UploadSession;
 };

@@ -180,9 +180,15 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
     });
     connect(btnDownLoad, &QPushButton::clicked, this, [this] {
         if (!DownloadSession) return;
-        StringGrid1->CommitEdit();
-        Store();
-        DownloadSession();
+        const auto work = [this] {
+            StringGrid1->CommitEdit();
+            Store();
+            return DownloadSession();
+        };
+        if (RunSession)
+            RunSession(work);
+        else
+            work();
     });
 }
 

@@ -69,6 +69,10 @@ class TRegisterTableFrm : public QDialog {
     // download session of the table's item); the editor stays open. The
     // button stays disabled until a session is given.
     void SetDownload(std::function<bool()> downloadSession);
+    // Runs the DownLoad button's whole work as one of the main window's
+    // sessions, which does nothing at all while another session runs; unset,
+    // the work runs directly.
+    std::function<bool(const std::function<bool()> &work)> RunSession;
 
     TRegisterGrid *StringGrid1;
     QPushButton *btn1, *btn2;  // "OK", "Close"
