@@ -204,7 +204,7 @@ void TMainForm::ApplyModel() {
     const QString title = State.ApplyModel();
     const int modelNo = State.Model.ModelNo;
     ClerkLBL1->setText(State.Texts.ModelNames.value(modelNo));
-    setWindowTitle(title);
+    UpdateCaption();
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(title);
 

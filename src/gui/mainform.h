@@ -159,6 +159,8 @@ class TMainForm : public QMainWindow {
     void showEvent(QShowEvent *event) override;
     // During a session: cancels it and closes when it has ended.
     void closeEvent(QCloseEvent *event) override;
+    // The window's caption: model title, item file, "*" while there are unsaved edits.
+    void UpdateCaption();
 
   private:
     std::unique_ptr<TProgressForm> ProgressFormOwner;

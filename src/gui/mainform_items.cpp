@@ -31,6 +31,8 @@ void TMainForm::InitGrids() {
     PLUGrid->setObjectName("PLUGrid");
     DeptmentGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
     DeptmentGrid->setObjectName("DeptmentGrid");
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+        connect(grid->Model, &TItemTableModel::OperatorChanged, this, &TMainForm::UpdateCaption);
     GridPlace->addWidget(PLUGrid, 1);
     GridPlace->addWidget(DeptmentGrid, 0);
     DeptmentGrid->SetKeepColumnsVisible(true);
@@ -86,6 +88,12 @@ QString ItemCaption(const QString &title, const QString &file) {
 
 }  // namespace
 
+void TMainForm::UpdateCaption() {
+    // The model's title, the item file, and a star while there are unsaved edits.
+    const QString caption = ItemCaption(State.Model.CurrentModel.Title, ItemFileName);
+    setWindowTitle(State.Tables.Modified ? caption + " *" : caption);
+}
+
 bool TMainForm::AskToSave() {
     if (!State.Tables.Modified) return true;
     switch (ItemDialogs->AskToSave(this, State.Texts.MessageTexts.sFileNotSaved)) {
@@ -106,12 +114,17 @@ void TMainForm::NewDocument() {
     for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
     State.Tables.NewDocument();
     ItemFileName.clear();
-    setWindowTitle(State.Model.CurrentModel.Title);
+    UpdateCaption();
 }
 
 bool TMainForm::WriteItemFiles(const QString &path) {
-    TWaitCursor wait;
-    return ::WriteItemFiles(State.Tables, path, *ItemMessages);
+    bool saved;
+    {
+        TWaitCursor wait;
+        saved = ::WriteItemFiles(State.Tables, path, *ItemMessages);
+    }
+    UpdateCaption();
+    return saved;
 }
 
 bool TMainForm::ReadItemFiles(const QString &path) {
@@ -124,7 +137,7 @@ bool TMainForm::ReadItemFiles(const QString &path) {
     // A set that was read only in part must not be saved over the file it
     // came from: Save asks for a name.
     if (!complete) ItemFileName.clear();
-    setWindowTitle(ItemCaption(State.Model.CurrentModel.Title, ItemFileName));
+    UpdateCaption();
     return complete;
 }
 
@@ -141,7 +154,7 @@ bool TMainForm::SaveDocumentAs() {
     path = QFileInfo(WithDefaultExtension(path, ".PLU")).absoluteFilePath();
     if (!WriteItemFiles(path)) return false;
     ItemFileName = path;
-    setWindowTitle(ItemCaption(State.Model.CurrentModel.Title, ItemFileName));
+    UpdateCaption();
     return true;
 }
 
@@ -182,6 +195,7 @@ void TMainForm::ReportSaveAs1Click() {
 
 void TMainForm::RecyItemClick() {
     EditRecycling(State.Tables, *RecyForm, [this](QDialog &d) { return ItemDialogs->Exec(d); });
+    UpdateCaption();
 }
 
 void TMainForm::PrintItemClick() {

@@ -9,10 +9,10 @@
 #include "link/detectportdlg.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
-#include "session/reportupload.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/registry.h"
+#include "session/reportupload.h"
 #include "session/sessions.h"
 #include "session/transferdlgs.h"
 #include "status.h"
@@ -54,7 +54,11 @@ bool TMainForm::RunSession(const std::function<bool()> &command) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    if (!InSession) return QMainWindow::closeEvent(event);
+    if (!InSession) {
+        // Unsaved edits are offered a save first, as New and Open do.
+        if (!AskToSave()) return event->ignore();
+        return QMainWindow::closeEvent(event);
+    }
     // The session is on the stack below this event: it must return before the
     // window goes. Cancel it (or take the error line it waits on) and close
     // when it has ended.
@@ -116,7 +120,22 @@ void TMainForm::DownloadItemClick() {
 
 void TMainForm::UploadItemClick() {
     RunSession([this] {
-        return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+        const bool ok = Sessions->UploadSession([this] {
+            if (!UploadDlg->ShowUploadDialog()) return false;
+            // The upload replaces the tables it reads: unsaved edits are
+            // offered a save first.
+            const TUploadItems &items = State.UploadItems;
+            const bool tables = items.contains(TUploadItem::PLU) ||
+                                items.contains(TUploadItem::Department) ||
+                                items.contains(TUploadItem::Recycling);
+            if (tables && !AskToSave()) {
+                State.UploadItems.clear();
+                return false;
+            }
+            return true;
+        });
+        UpdateCaption();
+        return ok;
     });
 }
 

@@ -523,3 +523,36 @@ TEST(ItemCommands, PrintSendsTheNamedRows) {
     EXPECT_FALSE(real.Print(nullptr, w.dialogs.Printed, w.plu->font(), error));
     EXPECT_TRUE(error.startsWith("No printer is set up")) << error.toStdString();
 }
+
+// Leaving the program with unsaved edits asks first, as New and Open do; the
+// title shows the edits with a star and keeps the file name when a Test
+// applies the model again.
+TEST(ItemCommands, ExitWithUnsavedEditsAsksAndTheTitleShowsThem) {
+    TWindow w;
+    const QString title = "Veltrano Kalmiron Plus";
+    w.plu->SetCurrentCell(1, pcName);
+    Type("Milk");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.form->windowTitle(), title + " *");
+
+    w.dialogs.Answers.enqueue(TAnswer::Cancel);
+    w.form->ExitItemClick();
+    EXPECT_TRUE(w.form->isVisible());
+    EXPECT_EQ(w.dialogs.Asked, (QStringList{"File has not been saved,save it now?"}));
+
+    w.dialogs.SaveName = w.dir.Path("shop");
+    w.form->SaveItemClick();
+    const QString saved = title + "~[" + w.dir.Path("shop.PLU") + "]";
+    EXPECT_EQ(w.form->windowTitle(), saved);
+    w.form->ApplyModel();  // what a successful Test does
+    EXPECT_EQ(w.form->windowTitle(), saved);
+
+    w.plu->SetCurrentCell(2, pcName);
+    Type("Tea");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.form->windowTitle(), saved + " *");
+    w.dialogs.Answers.enqueue(TAnswer::No);
+    w.form->ExitItemClick();
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(w.dialogs.Asked.size(), 2);
+}

@@ -53,7 +53,12 @@ bool TItemTableModel::setData(const QModelIndex &index, const QVariant &value, i
 void TItemTableModel::SetByOperator(int row, int col, const QString &text) {
     if (Table.Cell(row, col) == text) return;
     Table.SetCell(row, col, text);
+    MarkModified();
+}
+
+void TItemTableModel::MarkModified() {
     Tables.Modified = true;
+    emit OperatorChanged();
 }
 
 void TItemTableModel::SetColumnByOperator(int col, const QString &text) {
@@ -117,7 +122,7 @@ void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
 }
 
 void TItemTableModel::OperatorEdited() {
-    Tables.Modified = true;
+    MarkModified();
 }
 
 bool TItemTableModel::IsRefused(int row) const {
@@ -126,7 +131,7 @@ bool TItemTableModel::IsRefused(int row) const {
 
 void TItemTableModel::MoveRow(int from, int to) {
     Table.MoveRow(from, to);
-    Tables.Modified = true;
+    MarkModified();
 }
 
 QString TItemTableModel::CornerTitle() const {

@@ -51,7 +51,12 @@ class TItemTableModel : public QAbstractTableModel, public TTableObserver, publi
     void MoveRow(int from, int to) override;
     QString CornerTitle() const override;
 
+  signals:
+    // The operator changed the table (the document's modified mark is set).
+    void OperatorChanged();
+
   private:
+    void MarkModified();
     void Flush();
     int PendingFirst = 0, PendingLast = -1;
     bool FlushQueued = false;
