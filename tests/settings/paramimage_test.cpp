@@ -316,16 +316,17 @@ TEST_F(ImageFixture, RatesUseTheLocalesSeparatorBothWays) {
     ASSERT_TRUE(StoreParameterImage(image, path()));
     EXPECT_EQ(ini().ReadString("Default", "-% rate", "-"), "05,50");
 
-    // A file written with a comma reads as 0 on a PC with a point, and the reverse.
+    // A file written on a PC with a comma reads the same on one with a point,
+    // and the reverse: a rate is never read as 0 for its separator.
     dir.WriteSettings("[Default]\r\n-% rate=05,50\r\n+% rate=12.25\r\n");
     TParamImage comma(24);
     BuildParameterImage(comma, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(comma.U16(39), 550);
-    EXPECT_EQ(comma.U16(41), 0);
+    EXPECT_EQ(comma.U16(41), 1225);
     QLocale::setDefault(QLocale::c());
     TParamImage point(24);
     BuildParameterImage(point, {TDownloadItem::Parameter}, path());
-    EXPECT_EQ(point.U16(39), 0);
+    EXPECT_EQ(point.U16(39), 550);
     EXPECT_EQ(point.U16(41), 1225);
 }
 
@@ -382,8 +383,9 @@ TEST(RateTexts, ReadFormatAndShowInTheEdit) {
         int hundredths;
     };
     const Case reads[] = {{"05.50", 550},  {" 5.5 ", 550}, {"100", 10000}, {"0.005", 1},
-                          {"", 0},         {"abc", 0},     {"5,50", 0},    {".", 0},
-                          {"-1.25", -125}, {"12.3.4", 0}};
+                          {"", 0},         {"abc", 0},     {"5,50", 550},  {".", 0},
+                          {"-1.25", -125}, {"12.3.4", 0},  {"0.285", 29},  {"1.005", 101},
+                          {"12,5.0", 0}};
     for (const Case &c : reads)
         EXPECT_EQ(ReadRateHundredths(c.text), c.hundredths) << c.text.toStdString();
     EXPECT_EQ(FormatRateText(550), "05.50");

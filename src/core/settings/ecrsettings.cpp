@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "text/decimal.h"
 #include "text/helpers.h"
 
 namespace ecrkeys {
@@ -59,22 +60,10 @@ QString DefaultRateText() {
 }
 
 int ReadRateHundredths(const QString &text) {
-    const QString t = text.trimmed();
-    const QChar sep = DecimalSeparator();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
-    QString whole, fraction;
-    while (i < t.size() && IsDigit(t[i])) whole += t[i++];
-    if (i < t.size() && t[i] == sep) {
-        ++i;
-        while (i < t.size() && IsDigit(t[i])) fraction += t[i++];
-    }
-    if (i != t.size() || (whole.isEmpty() && fraction.isEmpty())) return 0;
-    const double value = (whole + '.' + fraction).toDouble();
-    const double hundredths = std::round(value * 100.0);
-    if (hundredths > 2147483647.0) return 0;
-    return negative ? -int(hundredths) : int(hundredths);
+    // Exactly, halves away from zero ("0.285" is 29), with either separator.
+    int64_t v = 0;
+    if (!ParseDecimal(text, 2, v) || v > INT32_MAX || v < -INT32_MAX) return 0;
+    return int(v);
 }
 
 QString FormatRateText(int hundredths) {

@@ -77,9 +77,10 @@ const QStringList &ScaleTypeNames();
 // "00" + separator + "00" with the locale's separator.
 QString DefaultRateText();
 
-// A rate text in hundredths: digits, optionally the locale's separator and
-// more digits, optionally signed, blanks around ignored. Anything else, and
-// the empty text, reads as 0. The value is rounded to the nearest hundredth.
+// A rate text in hundredths: digits, optionally a decimal separator ('.' or
+// ',', whatever the locale) and more digits, optionally signed, blanks around
+// ignored. Anything else, and the empty text, reads as 0. The value is rounded
+// exactly to the nearest hundredth, halves away from zero.
 int ReadRateHundredths(const QString &text);
 
 // Hundredths as the upload writes a rate: two decimals with the locale's
