@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
 
 #include "filesizelimit.h"
 #include "items/itemfiles.h"
@@ -269,15 +267,11 @@ TEST(ItemFiles, FailedSaveKeepsThePreviousFileAndSaysWhy) {
     // through writing the new PLU file.
     f.t.FillTestData();
     f.t.Modified = true;
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = WriteItemFiles(f.t, path, op);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        TFileSizeLimit small(100);
+        saved = WriteItemFiles(f.t, path, op);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_TRUE(f.t.Modified);
