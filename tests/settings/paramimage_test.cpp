@@ -175,15 +175,39 @@ TEST_F(ImageFixture, TaxFreeRateTravelsAsTheMarkAndComesBackAsItsIndex) {
     EXPECT_EQ(stored.ReadString("TaxDefault", "VAT1", "-"), "23.00");
     EXPECT_EQ(stored.ReadString("TaxDefault", "VAT9", "-"), "00.00");
 
-    // Without the mark Tax-free keeps what the file had; with two the last wins.
+    // Without the mark Tax-free says that no rate is tax-free, whatever the
+    // file had; with two the last wins.
     TParamImage none(24);
     ASSERT_TRUE(StoreParameterImage(none, other.Path("SYSTEM.CFG")));
-    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 2);
+    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 9);
     TParamImage two(24);
     two.SetU16(389, 10000);
     two.SetU16(389 + 10, 10000);
     ASSERT_TRUE(StoreParameterImage(two, other.Path("SYSTEM.CFG")));
     EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 5);
+}
+
+// A register without a tax-free rate gets its rates back as they were, also
+// when the file named a tax-free rate before the upload.
+TEST_F(ImageFixture, ImageWithoutTaxFreeRateComesBackWithoutOne) {
+    const QByteArray before[] = {"", "[TaxDefault]\r\nTax-free=2\r\n",
+                                 "[TaxDefault]\r\nTax-free=8\r\nVAT9=05.00\r\n"};
+    for (const QByteArray &file : before) {
+        SCOPED_TRACE(file.toStdString());
+        const TParamLayout at(24);
+        QByteArray b = RegisterBytes();
+        const int vat[9] = {2300, 800, 500, 0, 12345, 9999, 1, 0, 65535};
+        for (int n = 1; n <= 9; ++n) {
+            b[at.Vat(n)] = char(vat[n - 1] & 0xFF);
+            b[at.Vat(n) + 1] = char(vat[n - 1] >> 8);
+        }
+        dir.WriteSettings(file);
+        ASSERT_TRUE(StoreParameterImage(TParamImage(24, b), path()));
+        EXPECT_EQ(ini().ReadInteger("TaxDefault", "Tax-free", -1), 9);
+        TParamImage image(24, b);
+        BuildParameterImage(image, {TDownloadItem::Vat}, path());
+        EXPECT_EQ(Differences(image.Bytes(), b), QList<int>());
+    }
 }
 
 TEST_F(ImageFixture, AbsentTaxFreeMakesVatIThemark) {

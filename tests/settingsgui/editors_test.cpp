@@ -79,6 +79,29 @@ TEST(VatrateFrm, DefaultsTaxFreeChoiceAndCancel) {
     EXPECT_FALSE(dlg.VATME[0]->isEnabled());
 }
 
+// "None", after VAT I, makes no rate tax-free: every rate edit stays open and
+// Tax-free is written as 9.
+TEST(VatrateFrm, NoneMakesNoRateTaxFree) {
+    TTempProgramDir dir;
+    TVatrateFrm dlg(dir.State);
+    dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nTax-free=9\r\n");
+    dlg.Load();
+    ASSERT_EQ(dlg.TaxFreeCB->count(), 10);
+    EXPECT_EQ(dlg.TaxFreeCB->itemText(9), "None");
+    EXPECT_EQ(dlg.TaxFreeCB->currentText(), "None");
+    EXPECT_EQ(Enabled(dlg.VATME), QList<bool>(9, true));
+
+    dlg.TaxFreeCB->setCurrentIndex(1);
+    EXPECT_FALSE(dlg.VATME[1]->isEnabled());
+    dlg.OKBtn->click();
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 1);
+    dlg.Load();
+    dlg.TaxFreeCB->setCurrentIndex(9);
+    EXPECT_EQ(Enabled(dlg.VATME), QList<bool>(9, true));
+    dlg.OKBtn->click();
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 9);
+}
+
 TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     {

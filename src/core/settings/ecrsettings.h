@@ -46,7 +46,7 @@ QString HeaderBold(int k);  // k = 1..5
 
 // Section TaxDefault.
 QString VAT(int n);                          // n = 1..9, VAT A..I
-inline const QString TaxFree = "Tax-free";   // 0..8: which of VAT A..I is tax-free
+inline const QString TaxFree = "Tax-free";   // 0..8: which of VAT A..I is tax-free; 9: none
 QString DisValue(int n);                     // n = 1..10
 inline const QString DisIndex = "DisIndex";  // 0..9
 
@@ -70,6 +70,9 @@ constexpr int DiscountCount = 10;
 constexpr int DriverCount = 20;
 constexpr int HeaderLineCount = 5;
 constexpr int OptionByteCount = 4;
+
+// The value of Tax-free when no VAT rate is tax-free (one past VAT I).
+constexpr int NoTaxFree = VatCount;
 
 // "FTP/9600", "Angel", "Embeded Scale".
 const QStringList &ScaleTypeNames();

@@ -102,7 +102,7 @@ QStringList Counted(int count, const QString &suffix) {
 TVatrateFrm::TVatrateFrm(TProgramState &state, QWidget *parent)
     : TRateTableDlg(state, parent, {&ecrkeys::VAT, ecrkeys::TaxFree, ecrdefaults::TaxFree},
                     VatCount, "&VAT Rate", Numbered("", "A", VatCount, ":"), "%",
-                    "Tax-free:", Numbered("VAT ", "A", VatCount, "")) {
+                    "Tax-free:", Numbered("VAT ", "A", VatCount, "") << "None") {
     setObjectName("VatrateFrm");
     setWindowTitle("VAT Rate");
 }

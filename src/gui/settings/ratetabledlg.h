@@ -44,7 +44,8 @@ class TRateTableDlg : public QDialog {
 };
 
 // "VAT Rate": the edit of the tax-free rate is disabled; its value stays and
-// the parameter download sends the tax-free mark for it instead.
+// the parameter download sends the tax-free mark for it instead. The last
+// entry of the list, "None", makes no rate tax-free (Tax-free = NoTaxFree).
 class TVatrateFrm : public TRateTableDlg {
     Q_OBJECT
   public:
