@@ -328,6 +328,44 @@ TEST_F(ImageFixture, UploadStoresEveryFieldOfTheImage) {
     EXPECT_EQ(s.ReadString("Default", "Keeper Telphone0", "-"), "123456789012");
 }
 
+// Texts of the image with blanks at their ends, or enclosed in quotes, land in
+// the file so that they read as they were and go back as the same bytes.
+TEST_F(ImageFixture, TextsKeepTheirBlanksAndQuotesThroughTheFile) {
+    const TParamLayout at(48);
+    QByteArray b = RegisterBytes();
+    Put(b, 3, "  AB 0123456789 ");  // fiscal code "  AB", number " 0123456789"[..10]
+    Put(b, at.TrailerLine(1), QByteArray("  thanks  \0", 11));
+    Put(b, at.ClerkName(1), QByteArray("  Ewa", 5) + QByteArray(5, '\0'));
+    Put(b, at.ClerkName(2), QByteArray("Jan ", 4) + QByteArray(6, '\0'));
+    Put(b, at.KeeperFirmname(), QByteArray(" SERWIS KAS  \0", 14));
+    Put(b, at.KeeperServicename(0), QByteArray("\"Jan\"\0", 6));
+    Put(b, at.KeeperServicename(1), QByteArray("   \0", 4));
+    Put(b, at.KeeperTelphone(0), QByteArray("'601'\0", 6));
+    Put(b, at.KeeperTelphone(1), "12345678901234567 89");  // full width, no zero
+    ASSERT_TRUE(StoreParameterImage(TParamImage(48, b), path()));
+
+    const std::pair<QString, QString> stored[] = {
+        {"FIS CODE&NUM", "  AB 012345678"},
+        {"Tail1", "  thanks  "},
+        {"ClerkName1", "  Ewa"},
+        {"ClerkName2", "Jan "},
+        {"Keeper Firmname", " SERWIS KAS  "},
+        {"Keeper Servicename0", "\"Jan\""},
+        {"Keeper Servicename1", "   "},
+        {"Keeper Telphone0", "'601'"},
+        {"Keeper Telphone1", "12345678901234567 89"},
+    };
+    for (const auto &[key, value] : stored)
+        EXPECT_EQ(ini().ReadString("Default", key, "-"), value) << key.toStdString();
+
+    TParamImage image(48, b);
+    BuildParameterImage(image, {TDownloadItem::ServiceInfo}, path());
+    EXPECT_EQ(Differences(image.Bytes(), b), QList<int>());
+    BuildParameterImage(image, {TDownloadItem::Parameter}, path());
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(image.Bytes().mid(at.ClerkName(n), 10), b.mid(at.ClerkName(n), 10)) << n;
+}
+
 struct LocaleGuard {
     explicit LocaleGuard(const QLocale &l) { QLocale::setDefault(l); }
     ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }

@@ -13,6 +13,7 @@
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
 #include "settings/inifile.h"
+#include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
 #include "settings/settingsedits.h"
@@ -284,6 +285,35 @@ TEST(ServiceInfo, LoadsOnEveryShowingAndItsTransfersWaitForTheSessions) {
     EXPECT_EQ(dlg.edt_ServiceManName->text(), "Adam");
     EXPECT_EQ(dlg.edt_TeleNum2->text(), "");
     dlg.hide();
+}
+
+// Texts whose blanks at the ends the file keeps in quotes come back from the
+// editors' saves as they were loaded, and so do texts typed with such blanks.
+TEST(SettingsTexts, BlanksAtTheEndsSurviveTheEditorsSaves) {
+    TTempProgramDir dir;
+    dir.WriteSettings(
+        "[Default]\r\nClerkName1=\"  Ewa \"\r\nKeeper Firmname=\" SERWIS\"\r\n"
+        "Keeper Telphone0='\"601\"'\r\nDriverName1=\"Jan  \"\r\n");
+    TParaDlg para(dir.State);
+    para.Load();
+    para.Save();
+    TServiceInfo info(dir.State);
+    info.Load();
+    info.edt_ServiceManName->setText(" Adam");
+    info.Save();
+    TDriverFrm drivers(dir.State);
+    drivers.Load();
+    drivers.DriverPWDEd[4]->setText("ab ");
+    drivers.Save();
+
+    const std::pair<QString, QString> expected[] = {
+        {"ClerkName1", "  Ewa "},        {"Keeper Firmname", " SERWIS"},
+        {"Keeper Telphone0", "\"601\""}, {"Keeper Servicename0", " Adam"},
+        {"DriverName1", "Jan  "},        {"DriverPWD5", "ab "},
+    };
+    const TIniFile s(dir.Path("SYSTEM.CFG"));
+    for (const auto &[key, value] : expected)
+        EXPECT_EQ(s.ReadString("Default", key, "-"), value) << key.toStdString();
 }
 
 struct GridFixture : ::testing::Test {

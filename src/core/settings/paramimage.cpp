@@ -174,7 +174,7 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
     auto text = [&](int offset, int width) { return SettingsText(image.Text(offset, width)); };
     {
         TIniFile::Batch batch(ini);
-        ini.WriteString(
+        ini.WriteText(
             Default, FisCodeNum,
             text(at.FiscalCode, at.FiscalCodeWidth) + text(at.FiscalNumber, at.FiscalNumberWidth));
         ini.WriteString(Default, DecRate, FormatRateText(image.U16(at.DecRate)));

@@ -247,8 +247,8 @@ void TParaDlg::Save() {
             if (QCheckBox *box = Flags[size_t(byte)][size_t(bit)])
                 ini.WriteBool(Default, Flag(byte, bit), box->isChecked());
     for (int n = 1; n <= ClerkCount; ++n) {
-        ini.WriteString(Default, ClerkName(n), ClerkNameEd[size_t(n - 1)]->text());
-        ini.WriteString(Default, ClerkPWD(n), ClerkPWDEd[size_t(n - 1)]->text());
+        ini.WriteText(Default, ClerkName(n), ClerkNameEd[size_t(n - 1)]->text());
+        ini.WriteText(Default, ClerkPWD(n), ClerkPWDEd[size_t(n - 1)]->text());
     }
     for (int n = 1; n <= BarcodeTypeCount; ++n)
         ini.WriteInteger(Default, BCode(n), BCodeSE[size_t(n - 1)]->value());
