@@ -119,6 +119,66 @@ TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
     QLocale::setDefault(QLocale::c());
 }
 
+// OK with nothing changed leaves the file byte for byte as it was, values the
+// edits and lists cannot show included; a control the operator changes
+// writes its new value and leaves the other keys alone.
+TEST(RateTables, OkKeepsWhatWasLoadedAndWritesWhatWasChanged) {
+    const QByteArray file =
+        "[TaxDefault]\r\nVAT1=123.45\r\nVAT2=-1.25\r\nVAT3=5\r\nVAT4=junk\r\nVAT5=23.00\r\n"
+        "VAT6=\"08.00\"\r\nVAT7=00.00\r\nVAT8=99.99\r\nVAT9=100.00\r\nTax-free=12\r\n"
+        "DisValue1=100.00\r\nDisValue2=2.5\r\nDisValue3=03.00\r\nDisValue4=04.00\r\n"
+        "DisValue5=05.00\r\nDisValue6=06.00\r\nDisValue7=07.00\r\nDisValue8=08.00\r\n"
+        "DisValue9=09.00\r\nDisValue10=10.00\r\nDisIndex=15\r\n";
+    struct Case {
+        const char *what;
+        std::function<void(TRateTableDlg &)> change;
+        QString key, written;
+    };
+    auto type = [](TRateEdit *edit, const QString &digits) {
+        edit->setFocus();
+        edit->home(false);
+        QTest::keyClicks(edit, digits);
+    };
+    const Case cases[] = {
+        {"VAT nothing", [](TRateTableDlg &) {}, "Tax-free", "12"},
+        {"VAT rate", [&](TRateTableDlg &d) { type(d.VATME[0], "1000"); }, "VAT1", "10.00"},
+        {"VAT index", [](TRateTableDlg &d) { d.TaxFreeCB->setCurrentIndex(2); }, "Tax-free", "2"},
+        {"discount nothing", [](TRateTableDlg &) {}, "DisIndex", "15"},
+        {"discount value", [&](TRateTableDlg &d) { type(d.VATME[1], "0250"); }, "DisValue2",
+         "02.50"},
+        {"discount index", [](TRateTableDlg &d) { d.TaxFreeCB->setCurrentIndex(0); }, "DisIndex",
+         "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempProgramDir dir;
+        dir.WriteSettings(file);
+        TVatrateFrm vat(dir.State);
+        Tfrm_DiscountSet discount(dir.State);
+        const bool isVat = QString(c.what).startsWith("VAT");
+        TRateTableDlg &dlg = isVat ? static_cast<TRateTableDlg &>(vat) : discount;
+        dlg.Load();
+        ASSERT_TRUE(ShowActive(&dlg));
+        TRateEdit *hundred = dlg.VATME[isVat ? 8 : 0];
+        EXPECT_EQ(hundred->RateText(), "100.00");
+        EXPECT_EQ(hundred->displayText(), "00.00");  // more than the edit holds
+        EXPECT_EQ(dlg.TaxFreeCB->currentIndex(), -1);
+        c.change(dlg);
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadString("TaxDefault", c.key, "-"), c.written);
+        QStringList changed;
+        const QList<QByteArray> was = file.split('\n'), is = dir.Settings().split('\n');
+        ASSERT_EQ(is.size(), was.size());
+        for (int i = 0; i < was.size(); ++i)
+            if (was[i] != is[i]) changed << QString::fromLatin1(is[i].trimmed());
+        if (QString(c.what).endsWith("nothing"))
+            EXPECT_EQ(changed, QStringList{});
+        else
+            EXPECT_EQ(changed, QStringList{c.key + "=" + c.written});
+    }
+}
+
 TEST(DiscountSet, TenValuesAndTheSelectedIndex) {
     TTempProgramDir dir;
     Tfrm_DiscountSet dlg(dir.State);

@@ -94,3 +94,6 @@ QString FormatRateText(int hundredths);
 // text: a text of that shape keeps its digits; another readable rate up to
 // 99.99 is written in that shape; anything else shows the default.
 QString RateEditText(const QString &stored);
+// Whether a stored rate text has the edit's shape: two digits, one character
+// that is no digit, two digits (blanks around ignored).
+bool RateHasEditShape(const QString &stored);
