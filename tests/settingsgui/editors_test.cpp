@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "guitest.h"
 #include "settings/driverfrm.h"
@@ -374,6 +375,66 @@ TEST(SettingsTexts, BlanksAtTheEndsSurviveTheEditorsSaves) {
     const TIniFile s(dir.Path("SYSTEM.CFG"));
     for (const auto &[key, value] : expected)
         EXPECT_EQ(s.ReadString("Default", key, "-"), value) << key.toStdString();
+}
+
+namespace {
+
+// Every value a dialog's controls show, with the control's name.
+QStringList Values(const QWidget *dialog) {
+    QStringList values;
+    for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        QString v;
+        if (const auto *spin = qobject_cast<const QSpinBox *>(w))
+            v = QString::number(spin->value());
+        else if (const auto *list = qobject_cast<const QComboBox *>(w))
+            v = QString::number(list->currentIndex());
+        else if (const auto *box = qobject_cast<const QCheckBox *>(w))
+            v = box->isChecked() ? "on" : "off";
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            v = edit->displayText();
+        else
+            continue;
+        values << w->objectName() + "=" + v;
+    }
+    return values;
+}
+
+}  // namespace
+
+// The wheel turned either way over any control of a settings dialog changes
+// no value: spin and list boxes change by their arrows, keys and clicks only.
+TEST(SettingsDialogs, TheWheelChangesNoValue) {
+    TTempProgramDir dir;
+    dir.WriteSettings(
+        "[Default]\r\nLcd Dark=4\r\nECR No.=5\r\nScaleType=1\r\nBCode1=10\r\nFlag00=1\r\n"
+        "[TaxDefault]\r\nTax-free=4\r\nDisIndex=5\r\n");
+    TParaDlg para(dir.State);
+    para.Load();
+    TVatrateFrm vat(dir.State);
+    vat.Load();
+    Tfrm_DiscountSet discount(dir.State);
+    discount.Load();
+    THeaderFrm header(dir.State);
+    header.Load();
+    TDriverFrm drivers(dir.State);
+    drivers.Load();
+    TServiceInfo info(dir.State);
+    for (QDialog *dlg :
+         std::initializer_list<QDialog *>{&para, &vat, &discount, &header, &drivers, &info}) {
+        SCOPED_TRACE(dlg->metaObject()->className());
+        ASSERT_TRUE(ShowActive(dlg));
+        const QStringList before = Values(dlg);
+        int turned = 0;
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            for (int notches : {1, 1, -1, -1, -1}) TurnWheel(w, notches);
+            ++turned;
+        }
+        EXPECT_GT(turned, 3);
+        EXPECT_EQ(Values(dlg), before);
+        dlg->hide();
+    }
 }
 
 struct GridFixture : ::testing::Test {

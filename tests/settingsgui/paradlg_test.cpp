@@ -351,6 +351,38 @@ TEST_F(ParaFixture, SpinEditsMoveByTheirArrowsOnlyAndTheWheelScrolls25Pixels) {
     EXPECT_EQ(bar->value(), 25);
 }
 
+// The wheel over a spin or list box scrolls the box around it, 25 pixels a
+// notch, and leaves the value alone, whether the control has the focus or not.
+TEST_F(ParaFixture, TheWheelOverAValueScrollsTheBox) {
+    dir.WriteSettings("[Default]\r\nLcd Dark=4\r\nECR No.=5\r\nScaleType=1\r\nBCode10=9\r\n");
+    ShowFor(1);
+    QScrollBar *bar = dlg.ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    struct Case {
+        QWidget *control;
+        std::function<int()> value;
+    };
+    const Case cases[] = {
+        {dlg.LcdDarkSE, [&] { return dlg.LcdDarkSE->value(); }},
+        {dlg.se_EcrNo, [&] { return dlg.se_EcrNo->value(); }},
+        {dlg.cbbScaleType, [&] { return dlg.cbbScaleType->currentIndex(); }},
+        {dlg.BCodeSE[9], [&] { return dlg.BCodeSE[9]->value(); }},
+    };
+    for (const Case &c : cases) {
+        for (bool focused : {false, true}) {
+            SCOPED_TRACE(c.control->objectName().toStdString() + (focused ? " focused" : ""));
+            if (focused) c.control->setFocus();
+            const int value = c.value();
+            bar->setValue(50);
+            TurnWheel(c.control, -1);
+            EXPECT_EQ(bar->value(), 75);
+            TurnWheel(c.control, 2);
+            EXPECT_EQ(bar->value(), 25);
+            EXPECT_EQ(c.value(), value);
+        }
+    }
+}
+
 TEST_F(ParaFixture, RateEditsHoldTwoDigitsTheSeparatorAndTwoDigits) {
     ShowFor(0);
     TRateEdit *rate = dlg.DecRateME;

@@ -64,6 +64,7 @@ TDriverFrm::TDriverFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 bool TDriverFrm::Execute() {
@@ -133,6 +134,7 @@ TServiceInfo::TServiceInfo(TProgramState &state, QWidget *parent) : QDialog(pare
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 void TServiceInfo::showEvent(QShowEvent *event) {

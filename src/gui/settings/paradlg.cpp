@@ -203,6 +203,7 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     auto *main = new QVBoxLayout(this);
     main->addWidget(ScrollBox1, 1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 bool TParaDlg::Execute() {

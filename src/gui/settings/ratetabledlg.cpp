@@ -55,6 +55,7 @@ TRateTableDlg::TRateTableDlg(TProgramState &state, QWidget *parent, const TKeys 
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
     setFixedSize(sizeHint());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
@@ -56,6 +57,32 @@ void TRateEdit::SetRateText(const QString &stored) {
 QString TRateEdit::RateText() const {
     const bool untouched = !isModified() && displayText() == Shown;
     return untouched && !RateHasEditShape(Stored) ? Stored : displayText();
+}
+
+namespace {
+
+// Passes a wheel event over a value control on to its parent unhandled.
+class TWheelPassOn : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void KeepWheelOffValues(QWidget *dialog) {
+    auto *filter = new TWheelPassOn(dialog);
+    QList<QWidget *> controls;
+    for (QAbstractSpinBox *spin : dialog->findChildren<QAbstractSpinBox *>()) controls << spin;
+    for (QComboBox *list : dialog->findChildren<QComboBox *>()) controls << list;
+    for (QWidget *control : controls) {
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(filter);
+    }
 }
 
 TSpinEdit::TSpinEdit(QWidget *parent, int low, int high) : QSpinBox(parent), Low(low), High(high) {

@@ -59,6 +59,12 @@ class TRateEdit : public QLineEdit {
     QString Shown;   // what the edit showed for it
 };
 
+// Keeps the mouse wheel from changing values in a settings dialog: its spin
+// and combo boxes take the focus by a click or the keyboard only, and a wheel
+// turned over one of them goes on to the widget around it, so a scrolling box
+// scrolls. Call it once the dialog's controls exist.
+void KeepWheelOffValues(QWidget *dialog);
+
 // A spin edit with a range that a value loaded from elsewhere may lie outside.
 // Such a value is shown as it is; the first change brings it to the nearer
 // end of the range, and the range holds from then on.
