@@ -175,6 +175,52 @@ TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIde
     }
 }
 
+// A register without a tax-free rate, with texts that begin or end with
+// blanks and with values outside what the dialogs offer, gets its own image
+// back from an upload and a download of every group, also where the file
+// named a tax-free rate before.
+TEST_F(ParamSessionFixture, RoundTripKeepsARegisterWithoutTaxFreeRateAndOddValues) {
+    for (const TModelCase &m : kModels) {
+        SCOPED_TRACE(m.L);
+        UseModel(m);
+        dir.WriteSettings("[TaxDefault]\r\nTax-free=3\r\n");
+        const TSimParamOffsets at{m.L};
+        QByteArray image = SimDefaultParamImage(m.L);
+        auto u16 = [&](int offset, int value) {
+            image[offset] = char(value & 0xFF);
+            image[offset + 1] = char(value >> 8);
+        };
+        u16(39, 10000);                                                  // -% 100.00
+        u16(41, 65535);                                                  // +% 655.35
+        const int vat[9] = {2300, 800, 500, 700, 12345, 0, 1, 9999, 0};  // VAT D no longer 10000
+        for (int n = 1; n <= 9; ++n) u16(at.Vat(n), vat[n - 1]);
+        image.replace(at.HeaderLine(1), 13, QByteArray("  SIM SHOP  \0", 13));
+        image.replace(at.ClerkName(1), 10, QByteArray("  ANNA", 6) + QByteArray(4, '\0'));
+        image.replace(at.ClerkName(2), 10, QByteArray("PIOTR  ", 7) + QByteArray(3, '\0'));
+        image.replace(at.Keeper(0), 13, QByteArray(" SERWIS KAS \0", 13));
+        image.replace(at.Keeper(1), 5, QByteArray("\"JAN\"", 5));  // then the register's bytes
+        image[at.Keeper(1) + 5] = '\0';
+        image.replace(at.Keeper(3), 13, QByteArray("   601200300\0", 13));
+        image[at.LcdDark()] = 0;
+        image[at.ScaleType()] = 5;
+        image[at.EcrNo()] = 11;  // register 12
+        image[at.BaudRate()] = char(200);
+        image[at.BarcodeTypes()] = 0;
+        image[at.BarcodeTypes() + 1] = 41;
+        image[at.BarcodeTypes() + 2] = char(255);
+        SetSimParamImage(sim.Register(), image);
+
+        ASSERT_TRUE(Upload({TUploadItem::Parameter}));
+        EXPECT_EQ(Setting("TaxDefault", "Tax-free"), "9");
+        EXPECT_EQ(Setting("Default", "ClerkName1"), "  ANNA");
+        EXPECT_EQ(Setting("Default", "Keeper Firmname"), " SERWIS KAS ");
+        ASSERT_TRUE(Download({TDownloadItem::Parameter, TDownloadItem::Vat, TDownloadItem::Message,
+                              TDownloadItem::ServiceInfo}));
+        EXPECT_TRUE(op.ErrorLines().isEmpty());
+        EXPECT_EQ(Differences(SimParamImage(sim.Register()), image), QList<int>{});
+    }
+}
+
 // A read that fails ends the download before anything is written; an upload
 // whose read fails leaves SYSTEM.CFG and the staging copy alone.
 TEST_F(ParamSessionFixture, FailedReadsWriteNothing) {

@@ -175,15 +175,39 @@ TEST_F(ImageFixture, TaxFreeRateTravelsAsTheMarkAndComesBackAsItsIndex) {
     EXPECT_EQ(stored.ReadString("TaxDefault", "VAT1", "-"), "23.00");
     EXPECT_EQ(stored.ReadString("TaxDefault", "VAT9", "-"), "00.00");
 
-    // Without the mark Tax-free keeps what the file had; with two the last wins.
+    // Without the mark Tax-free says that no rate is tax-free, whatever the
+    // file had; with two the last wins.
     TParamImage none(24);
     ASSERT_TRUE(StoreParameterImage(none, other.Path("SYSTEM.CFG")));
-    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 2);
+    EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 9);
     TParamImage two(24);
     two.SetU16(389, 10000);
     two.SetU16(389 + 10, 10000);
     ASSERT_TRUE(StoreParameterImage(two, other.Path("SYSTEM.CFG")));
     EXPECT_EQ(TIniFile(other.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 5);
+}
+
+// A register without a tax-free rate gets its rates back as they were, also
+// when the file named a tax-free rate before the upload.
+TEST_F(ImageFixture, ImageWithoutTaxFreeRateComesBackWithoutOne) {
+    const QByteArray before[] = {"", "[TaxDefault]\r\nTax-free=2\r\n",
+                                 "[TaxDefault]\r\nTax-free=8\r\nVAT9=05.00\r\n"};
+    for (const QByteArray &file : before) {
+        SCOPED_TRACE(file.toStdString());
+        const TParamLayout at(24);
+        QByteArray b = RegisterBytes();
+        const int vat[9] = {2300, 800, 500, 0, 12345, 9999, 1, 0, 65535};
+        for (int n = 1; n <= 9; ++n) {
+            b[at.Vat(n)] = char(vat[n - 1] & 0xFF);
+            b[at.Vat(n) + 1] = char(vat[n - 1] >> 8);
+        }
+        dir.WriteSettings(file);
+        ASSERT_TRUE(StoreParameterImage(TParamImage(24, b), path()));
+        EXPECT_EQ(ini().ReadInteger("TaxDefault", "Tax-free", -1), 9);
+        TParamImage image(24, b);
+        BuildParameterImage(image, {TDownloadItem::Vat}, path());
+        EXPECT_EQ(Differences(image.Bytes(), b), QList<int>());
+    }
 }
 
 TEST_F(ImageFixture, AbsentTaxFreeMakesVatIThemark) {
@@ -302,6 +326,44 @@ TEST_F(ImageFixture, UploadStoresEveryFieldOfTheImage) {
     EXPECT_EQ(s.ReadInteger("Default", "ECR No.", -1), 9);
     EXPECT_EQ(s.ReadString("Default", "Keeper Firmname", "-"), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(s.ReadString("Default", "Keeper Telphone0", "-"), "123456789012");
+}
+
+// Texts of the image with blanks at their ends, or enclosed in quotes, land in
+// the file so that they read as they were and go back as the same bytes.
+TEST_F(ImageFixture, TextsKeepTheirBlanksAndQuotesThroughTheFile) {
+    const TParamLayout at(48);
+    QByteArray b = RegisterBytes();
+    Put(b, 3, "  AB 0123456789 ");  // fiscal code "  AB", number " 0123456789"[..10]
+    Put(b, at.TrailerLine(1), QByteArray("  thanks  \0", 11));
+    Put(b, at.ClerkName(1), QByteArray("  Ewa", 5) + QByteArray(5, '\0'));
+    Put(b, at.ClerkName(2), QByteArray("Jan ", 4) + QByteArray(6, '\0'));
+    Put(b, at.KeeperFirmname(), QByteArray(" SERWIS KAS  \0", 14));
+    Put(b, at.KeeperServicename(0), QByteArray("\"Jan\"\0", 6));
+    Put(b, at.KeeperServicename(1), QByteArray("   \0", 4));
+    Put(b, at.KeeperTelphone(0), QByteArray("'601'\0", 6));
+    Put(b, at.KeeperTelphone(1), "12345678901234567 89");  // full width, no zero
+    ASSERT_TRUE(StoreParameterImage(TParamImage(48, b), path()));
+
+    const std::pair<QString, QString> stored[] = {
+        {"FIS CODE&NUM", "  AB 012345678"},
+        {"Tail1", "  thanks  "},
+        {"ClerkName1", "  Ewa"},
+        {"ClerkName2", "Jan "},
+        {"Keeper Firmname", " SERWIS KAS  "},
+        {"Keeper Servicename0", "\"Jan\""},
+        {"Keeper Servicename1", "   "},
+        {"Keeper Telphone0", "'601'"},
+        {"Keeper Telphone1", "12345678901234567 89"},
+    };
+    for (const auto &[key, value] : stored)
+        EXPECT_EQ(ini().ReadString("Default", key, "-"), value) << key.toStdString();
+
+    TParamImage image(48, b);
+    BuildParameterImage(image, {TDownloadItem::ServiceInfo}, path());
+    EXPECT_EQ(Differences(image.Bytes(), b), QList<int>());
+    BuildParameterImage(image, {TDownloadItem::Parameter}, path());
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(image.Bytes().mid(at.ClerkName(n), 10), b.mid(at.ClerkName(n), 10)) << n;
 }
 
 struct LocaleGuard {

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "guitest.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
 #include "settings/inifile.h"
+#include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
 #include "settings/settingsedits.h"
@@ -79,6 +81,29 @@ TEST(VatrateFrm, DefaultsTaxFreeChoiceAndCancel) {
     EXPECT_FALSE(dlg.VATME[0]->isEnabled());
 }
 
+// "None", after VAT I, makes no rate tax-free: every rate edit stays open and
+// Tax-free is written as 9.
+TEST(VatrateFrm, NoneMakesNoRateTaxFree) {
+    TTempProgramDir dir;
+    TVatrateFrm dlg(dir.State);
+    dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nTax-free=9\r\n");
+    dlg.Load();
+    ASSERT_EQ(dlg.TaxFreeCB->count(), 10);
+    EXPECT_EQ(dlg.TaxFreeCB->itemText(9), "None");
+    EXPECT_EQ(dlg.TaxFreeCB->currentText(), "None");
+    EXPECT_EQ(Enabled(dlg.VATME), QList<bool>(9, true));
+
+    dlg.TaxFreeCB->setCurrentIndex(1);
+    EXPECT_FALSE(dlg.VATME[1]->isEnabled());
+    dlg.OKBtn->click();
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 1);
+    dlg.Load();
+    dlg.TaxFreeCB->setCurrentIndex(9);
+    EXPECT_EQ(Enabled(dlg.VATME), QList<bool>(9, true));
+    dlg.OKBtn->click();
+    EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 9);
+}
+
 TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     {
@@ -93,6 +118,66 @@ TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
         EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadString("TaxDefault", "VAT1", "-"), "15,50");
     }
     QLocale::setDefault(QLocale::c());
+}
+
+// OK with nothing changed leaves the file byte for byte as it was, values the
+// edits and lists cannot show included; a control the operator changes
+// writes its new value and leaves the other keys alone.
+TEST(RateTables, OkKeepsWhatWasLoadedAndWritesWhatWasChanged) {
+    const QByteArray file =
+        "[TaxDefault]\r\nVAT1=123.45\r\nVAT2=-1.25\r\nVAT3=5\r\nVAT4=junk\r\nVAT5=23.00\r\n"
+        "VAT6=\"08.00\"\r\nVAT7=00.00\r\nVAT8=99.99\r\nVAT9=100.00\r\nTax-free=12\r\n"
+        "DisValue1=100.00\r\nDisValue2=2.5\r\nDisValue3=03.00\r\nDisValue4=04.00\r\n"
+        "DisValue5=05.00\r\nDisValue6=06.00\r\nDisValue7=07.00\r\nDisValue8=08.00\r\n"
+        "DisValue9=09.00\r\nDisValue10=10.00\r\nDisIndex=15\r\n";
+    struct Case {
+        const char *what;
+        std::function<void(TRateTableDlg &)> change;
+        QString key, written;
+    };
+    auto type = [](TRateEdit *edit, const QString &digits) {
+        edit->setFocus();
+        edit->home(false);
+        QTest::keyClicks(edit, digits);
+    };
+    const Case cases[] = {
+        {"VAT nothing", [](TRateTableDlg &) {}, "Tax-free", "12"},
+        {"VAT rate", [&](TRateTableDlg &d) { type(d.VATME[0], "1000"); }, "VAT1", "10.00"},
+        {"VAT index", [](TRateTableDlg &d) { d.TaxFreeCB->setCurrentIndex(2); }, "Tax-free", "2"},
+        {"discount nothing", [](TRateTableDlg &) {}, "DisIndex", "15"},
+        {"discount value", [&](TRateTableDlg &d) { type(d.VATME[1], "0250"); }, "DisValue2",
+         "02.50"},
+        {"discount index", [](TRateTableDlg &d) { d.TaxFreeCB->setCurrentIndex(0); }, "DisIndex",
+         "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempProgramDir dir;
+        dir.WriteSettings(file);
+        TVatrateFrm vat(dir.State);
+        Tfrm_DiscountSet discount(dir.State);
+        const bool isVat = QString(c.what).startsWith("VAT");
+        TRateTableDlg &dlg = isVat ? static_cast<TRateTableDlg &>(vat) : discount;
+        dlg.Load();
+        ASSERT_TRUE(ShowActive(&dlg));
+        TRateEdit *hundred = dlg.VATME[isVat ? 8 : 0];
+        EXPECT_EQ(hundred->RateText(), "100.00");
+        EXPECT_EQ(hundred->displayText(), "00.00");  // more than the edit holds
+        EXPECT_EQ(dlg.TaxFreeCB->currentIndex(), -1);
+        c.change(dlg);
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadString("TaxDefault", c.key, "-"), c.written);
+        QStringList changed;
+        const QList<QByteArray> was = file.split('\n'), is = dir.Settings().split('\n');
+        ASSERT_EQ(is.size(), was.size());
+        for (int i = 0; i < was.size(); ++i)
+            if (was[i] != is[i]) changed << QString::fromLatin1(is[i].trimmed());
+        if (QString(c.what).endsWith("nothing"))
+            EXPECT_EQ(changed, QStringList{});
+        else
+            EXPECT_EQ(changed, QStringList{c.key + "=" + c.written});
+    }
 }
 
 TEST(DiscountSet, TenValuesAndTheSelectedIndex) {
@@ -261,6 +346,95 @@ TEST(ServiceInfo, LoadsOnEveryShowingAndItsTransfersWaitForTheSessions) {
     EXPECT_EQ(dlg.edt_ServiceManName->text(), "Adam");
     EXPECT_EQ(dlg.edt_TeleNum2->text(), "");
     dlg.hide();
+}
+
+// Texts whose blanks at the ends the file keeps in quotes come back from the
+// editors' saves as they were loaded, and so do texts typed with such blanks.
+TEST(SettingsTexts, BlanksAtTheEndsSurviveTheEditorsSaves) {
+    TTempProgramDir dir;
+    dir.WriteSettings(
+        "[Default]\r\nClerkName1=\"  Ewa \"\r\nKeeper Firmname=\" SERWIS\"\r\n"
+        "Keeper Telphone0='\"601\"'\r\nDriverName1=\"Jan  \"\r\n");
+    TParaDlg para(dir.State);
+    para.Load();
+    para.Save();
+    TServiceInfo info(dir.State);
+    info.Load();
+    info.edt_ServiceManName->setText(" Adam");
+    info.Save();
+    TDriverFrm drivers(dir.State);
+    drivers.Load();
+    drivers.DriverPWDEd[4]->setText("ab ");
+    drivers.Save();
+
+    const std::pair<QString, QString> expected[] = {
+        {"ClerkName1", "  Ewa "},        {"Keeper Firmname", " SERWIS"},
+        {"Keeper Telphone0", "\"601\""}, {"Keeper Servicename0", " Adam"},
+        {"DriverName1", "Jan  "},        {"DriverPWD5", "ab "},
+    };
+    const TIniFile s(dir.Path("SYSTEM.CFG"));
+    for (const auto &[key, value] : expected)
+        EXPECT_EQ(s.ReadString("Default", key, "-"), value) << key.toStdString();
+}
+
+namespace {
+
+// Every value a dialog's controls show, with the control's name.
+QStringList Values(const QWidget *dialog) {
+    QStringList values;
+    for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        QString v;
+        if (const auto *spin = qobject_cast<const QSpinBox *>(w))
+            v = QString::number(spin->value());
+        else if (const auto *list = qobject_cast<const QComboBox *>(w))
+            v = QString::number(list->currentIndex());
+        else if (const auto *box = qobject_cast<const QCheckBox *>(w))
+            v = box->isChecked() ? "on" : "off";
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            v = edit->displayText();
+        else
+            continue;
+        values << w->objectName() + "=" + v;
+    }
+    return values;
+}
+
+}  // namespace
+
+// The wheel turned either way over any control of a settings dialog changes
+// no value: spin and list boxes change by their arrows, keys and clicks only.
+TEST(SettingsDialogs, TheWheelChangesNoValue) {
+    TTempProgramDir dir;
+    dir.WriteSettings(
+        "[Default]\r\nLcd Dark=4\r\nECR No.=5\r\nScaleType=1\r\nBCode1=10\r\nFlag00=1\r\n"
+        "[TaxDefault]\r\nTax-free=4\r\nDisIndex=5\r\n");
+    TParaDlg para(dir.State);
+    para.Load();
+    TVatrateFrm vat(dir.State);
+    vat.Load();
+    Tfrm_DiscountSet discount(dir.State);
+    discount.Load();
+    THeaderFrm header(dir.State);
+    header.Load();
+    TDriverFrm drivers(dir.State);
+    drivers.Load();
+    TServiceInfo info(dir.State);
+    for (QDialog *dlg :
+         std::initializer_list<QDialog *>{&para, &vat, &discount, &header, &drivers, &info}) {
+        SCOPED_TRACE(dlg->metaObject()->className());
+        ASSERT_TRUE(ShowActive(dlg));
+        const QStringList before = Values(dlg);
+        int turned = 0;
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            for (int notches : {1, 1, -1, -1, -1}) TurnWheel(w, notches);
+            ++turned;
+        }
+        EXPECT_GT(turned, 3);
+        EXPECT_EQ(Values(dlg), before);
+        dlg->hide();
+    }
 }
 
 struct GridFixture : ::testing::Test {

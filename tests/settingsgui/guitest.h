@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <functional>
 
@@ -24,6 +26,22 @@ inline bool ShowActive(QWidget *w) {
     if (!WaitFor([w] { return QApplication::activeWindow() == w; }, 200))
         QApplication::setActiveWindow(w);
     return WaitFor([w] { return QApplication::activeWindow() == w; });
+}
+
+// Turns the mouse wheel by `notches` (positive: away from the user) over the
+// middle of `w`, delivered as the window system does: to the widget under the
+// pointer, from where it travels up until a widget takes it.
+inline void TurnWheel(QWidget *w, int notches) {
+    const QPoint mid = w->rect().center();
+    QWidget *under = w->childAt(mid);
+    QWidget *target = under ? under : w;
+    const QPoint at = target->mapFrom(w, mid);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only an event from the window system travels up; sendEvent() would mark
+    // it as the program's own.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
 }
 
 // Answers modal windows as they come up: each handler gets the next modal

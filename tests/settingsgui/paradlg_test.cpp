@@ -15,7 +15,9 @@
 #include "guitest.h"
 #include "settings/inifile.h"
 #include "settings/paradlg.h"
+#include "settings/paramimage.h"
 #include "settings/settingsedits.h"
+#include "sim/simparams.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -156,6 +158,143 @@ TEST_F(ParaFixture, LoadsDefaultsAndSavesEveryShownAndHiddenValue) {
     EXPECT_TRUE(ini().ReadBool("Default", "Flag31", false));
 }
 
+namespace {
+
+// A file holding every key the dialog writes, several of them outside what
+// their controls offer or in another form than the dialog would write.
+QByteArray EveryKeyOddly() {
+    QByteArray file =
+        "[Default]\r\n-% rate=100.00\r\n+% rate=5\r\nLcd Dark=0\r\nScaleType=5\r\n"
+        "ECR NO.=12\r\n";
+    for (int byte = 0; byte < 4; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            if (!(byte == 2 && bit == 6) && byte * 10 + bit < 34)
+                file += ecrkeys::Flag(byte, bit).toLatin1() + (bit == 3 ? "=7\r\n" : "=0\r\n");
+    file +=
+        "ClerkName1=\"  Ewa \"\r\nClerkPWD1=12345\r\nClerkName2=\r\nClerkPWD2=\r\n"
+        "ClerkName3=ABCDEFGHIJKLMN\r\nClerkPWD3=0x1F\r\nClerkName4=Jan\r\nClerkPWD4=007\r\n"
+        "BCode1=-1\r\nBCode2=40\r\nBCode3=$0A\r\nBCode4=junk\r\n";
+    for (int n = 5; n <= 10; ++n) file += "BCode" + QByteArray::number(n) + "=36\r\n";
+    return file;
+}
+
+}  // namespace
+
+// OK with nothing changed leaves the file byte for byte as it was, for a model
+// that shows the rates and clerks and for one that hides them; values outside
+// a control's range show as they are where the control can show them.
+TEST_F(ParaFixture, OkWithoutChangesWritesBackWhatWasLoaded) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        dir.WriteSettings(EveryKeyOddly());
+        ShowFor(model);
+        EXPECT_EQ(dlg.LcdDarkSE->value(), 0);
+        EXPECT_EQ(dlg.se_EcrNo->value(), 12);
+        EXPECT_EQ(dlg.cbbScaleType->currentIndex(), -1);
+        EXPECT_EQ(dlg.BCodeSE[0]->value(), -1);
+        EXPECT_EQ(dlg.BCodeSE[1]->value(), 40);
+        EXPECT_EQ(dlg.BCodeSE[2]->value(), 10);
+        EXPECT_EQ(dlg.ClerkNameEd[0]->text(), "  Ewa ");
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dir.Settings(), EveryKeyOddly());
+    }
+}
+
+// A control the operator changes writes its new value, brought into its
+// range; the range then holds.
+TEST_F(ParaFixture, AChangedControlWritesItsNewValueInsideItsRange) {
+    struct Case {
+        QString key;
+        std::function<void(TParaDlg &)> change;
+        QString written;
+    };
+    auto keys = [](QWidget *w, std::initializer_list<Qt::Key> list) {
+        w->setFocus();
+        for (Qt::Key k : list) QTest::keyClick(w, k);
+    };
+    const Case cases[] = {
+        {"Lcd Dark",
+         [&](TParaDlg &d) {
+             keys(d.LcdDarkSE, {Qt::Key_Down, Qt::Key_Up});
+         },
+         "1"},
+        {"ECR No.",
+         [&](TParaDlg &d) {
+             keys(d.se_EcrNo, {Qt::Key_Up, Qt::Key_Down});
+         },
+         "9"},
+        {"ECR No.",
+         [&](TParaDlg &d) {
+             keys(d.se_EcrNo, {Qt::Key_Down, Qt::Key_Up});
+         },
+         "9"},
+        {"BCode1", [&](TParaDlg &d) { keys(d.BCodeSE[0], {Qt::Key_Up}); }, "0"},
+        {"BCode2", [&](TParaDlg &d) { keys(d.BCodeSE[1], {Qt::Key_Down}); }, "36"},
+        {"BCode3", [&](TParaDlg &d) { keys(d.BCodeSE[2], {Qt::Key_Up}); }, "11"},
+        {"ScaleType", [](TParaDlg &d) { d.cbbScaleType->setCurrentIndex(1); }, "1"},
+        {"Flag03", [](TParaDlg &d) { d.Flags[0][3]->click(); }, "0"},
+        {"Flag00", [](TParaDlg &d) { d.Flags[0][0]->click(); }, "1"},
+        {"ClerkName1", [](TParaDlg &d) { d.ClerkNameEd[0]->setText("Ewa"); }, "Ewa"},
+        {"-% rate",
+         [&](TParaDlg &d) {
+             d.DecRateME->setFocus();
+             d.DecRateME->home(false);
+             QTest::keyClicks(d.DecRateME, "0725");
+         },
+         "07.25"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " " + c.written.toStdString());
+        dir.WriteSettings(EveryKeyOddly());
+        ShowFor(0);
+        c.change(dlg);
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(ini().ReadString("Default", c.key, "-"), c.written);
+        // Every other key keeps its line.
+        QList<QByteArray> changed;
+        const QList<QByteArray> was = EveryKeyOddly().split('\n'), is = dir.Settings().split('\n');
+        ASSERT_EQ(is.size(), was.size());
+        for (int i = 0; i < was.size(); ++i)
+            if (was[i] != is[i]) changed << is[i].trimmed();
+        EXPECT_EQ(changed.size(), 1) << changed.join(' ').toStdString();
+    }
+}
+
+// What an upload stored goes back to the register byte for byte after OK in
+// the parameter dialog with nothing changed: out-of-range values, a clerk
+// name with blanks, a register without a tax-free rate.
+TEST_F(ParaFixture, OkOnAnUploadedImageGivesTheRegisterItsOwnBytes) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        const TSimParamOffsets at{24};
+        QByteArray b = SimDefaultParamImage(24);
+        b[39] = char(0x10);  // -% rate 100.00
+        b[40] = char(0x27);
+        b[at.LcdDark()] = 0;
+        b[at.ScaleType()] = 5;
+        b[at.EcrNo()] = 11;  // register 12
+        b[at.BarcodeTypes()] = 0;
+        b[at.BarcodeTypes() + 1] = 41;
+        b.replace(at.ClerkName(2), 10, QByteArray(" Ewa ", 5) + QByteArray(5, '\0'));
+        b.replace(at.Vat(4), 2, QByteArray("\xbc\x02", 2));  // VAT D 7.00: no tax-free rate
+        dir.WriteSettings("");
+        ASSERT_TRUE(StoreParameterImage(TParamImage(24, b), dir.Path("SYSTEM.CFG")));
+
+        ShowFor(model);
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+        TParamImage image(24, b);
+        BuildParameterImage(image, {TDownloadItem::Parameter, TDownloadItem::Vat},
+                            dir.Path("SYSTEM.CFG"));
+        QList<int> differences;
+        for (int i = 0; i < ParamImageSize; ++i)
+            if (image.Bytes()[i] != b[i]) differences << i;
+        EXPECT_EQ(differences, QList<int>());
+    }
+}
+
 TEST_F(ParaFixture, ClerkPasswordMustHaveThreeDigits) {
     ShowFor(0);
     QLineEdit *pwd = dlg.ClerkPWDEd[0];
@@ -210,6 +349,38 @@ TEST_F(ParaFixture, SpinEditsMoveByTheirArrowsOnlyAndTheWheelScrolls25Pixels) {
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(dlg.ScrollBox1->viewport(), &down);
     EXPECT_EQ(bar->value(), 25);
+}
+
+// The wheel over a spin or list box scrolls the box around it, 25 pixels a
+// notch, and leaves the value alone, whether the control has the focus or not.
+TEST_F(ParaFixture, TheWheelOverAValueScrollsTheBox) {
+    dir.WriteSettings("[Default]\r\nLcd Dark=4\r\nECR No.=5\r\nScaleType=1\r\nBCode10=9\r\n");
+    ShowFor(1);
+    QScrollBar *bar = dlg.ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    struct Case {
+        QWidget *control;
+        std::function<int()> value;
+    };
+    const Case cases[] = {
+        {dlg.LcdDarkSE, [&] { return dlg.LcdDarkSE->value(); }},
+        {dlg.se_EcrNo, [&] { return dlg.se_EcrNo->value(); }},
+        {dlg.cbbScaleType, [&] { return dlg.cbbScaleType->currentIndex(); }},
+        {dlg.BCodeSE[9], [&] { return dlg.BCodeSE[9]->value(); }},
+    };
+    for (const Case &c : cases) {
+        for (bool focused : {false, true}) {
+            SCOPED_TRACE(c.control->objectName().toStdString() + (focused ? " focused" : ""));
+            if (focused) c.control->setFocus();
+            const int value = c.value();
+            bar->setValue(50);
+            TurnWheel(c.control, -1);
+            EXPECT_EQ(bar->value(), 75);
+            TurnWheel(c.control, 2);
+            EXPECT_EQ(bar->value(), 25);
+            EXPECT_EQ(c.value(), value);
+        }
+    }
 }
 
 TEST_F(ParaFixture, RateEditsHoldTwoDigitsTheSeparatorAndTwoDigits) {

@@ -75,12 +75,16 @@ QString FormatRateText(int hundredths) {
     return negative ? "-" + s : s;
 }
 
+bool RateHasEditShape(const QString &stored) {
+    const QString t = stored.trimmed();
+    return t.size() == 5 && IsDigit(t[0]) && IsDigit(t[1]) && !IsDigit(t[2]) && IsDigit(t[3]) &&
+           IsDigit(t[4]);
+}
+
 QString RateEditText(const QString &stored) {
     const QString t = stored.trimmed();
     const QChar sep = DecimalSeparator();
-    if (t.size() == 5 && IsDigit(t[0]) && IsDigit(t[1]) && !IsDigit(t[2]) && IsDigit(t[3]) &&
-        IsDigit(t[4]))
-        return t.left(2) + sep + t.mid(3);
+    if (RateHasEditShape(t)) return t.left(2) + sep + t.mid(3);
     const int v = ReadRateHundredths(t);
     if (v <= 0 || v > 9999) return DefaultRateText();
     return QString::number(v / 100).rightJustified(2, u'0') + sep +

@@ -46,7 +46,7 @@ QString HeaderBold(int k);  // k = 1..5
 
 // Section TaxDefault.
 QString VAT(int n);                          // n = 1..9, VAT A..I
-inline const QString TaxFree = "Tax-free";   // 0..8: which of VAT A..I is tax-free
+inline const QString TaxFree = "Tax-free";   // 0..8: which of VAT A..I is tax-free; 9: none
 QString DisValue(int n);                     // n = 1..10
 inline const QString DisIndex = "DisIndex";  // 0..9
 
@@ -71,6 +71,9 @@ constexpr int DriverCount = 20;
 constexpr int HeaderLineCount = 5;
 constexpr int OptionByteCount = 4;
 
+// The value of Tax-free when no VAT rate is tax-free (one past VAT I).
+constexpr int NoTaxFree = VatCount;
+
 // "FTP/9600", "Angel", "Embeded Scale".
 const QStringList &ScaleTypeNames();
 
@@ -92,3 +95,6 @@ QString FormatRateText(int hundredths);
 // text: a text of that shape keeps its digits; another readable rate up to
 // 99.99 is written in that shape; anything else shows the default.
 QString RateEditText(const QString &stored);
+// Whether a stored rate text has the edit's shape: two digits, one character
+// that is no digit, two digits (blanks around ignored).
+bool RateHasEditShape(const QString &stored);

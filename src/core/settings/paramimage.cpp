@@ -143,9 +143,10 @@ void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
     }
 
     if (items.contains(TDownloadItem::Vat)) {
-        const int taxFree = ini.ReadInteger(TaxDefault, TaxFree, ecrdefaults::TaxFree) + 1;
+        // Any value but 0..8 (NoTaxFree among them) marks no rate.
+        const int taxFree = ini.ReadInteger(TaxDefault, TaxFree, ecrdefaults::TaxFree);
         for (int n = 1; n <= VatCount; ++n)
-            image.SetU16(at.Vat(n), n == taxFree ? TaxFreeMark : rate(TaxDefault, VAT(n)));
+            image.SetU16(at.Vat(n), n - 1 == taxFree ? TaxFreeMark : rate(TaxDefault, VAT(n)));
     }
 
     if (parameter) {
@@ -173,7 +174,7 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
     auto text = [&](int offset, int width) { return SettingsText(image.Text(offset, width)); };
     {
         TIniFile::Batch batch(ini);
-        ini.WriteString(
+        ini.WriteText(
             Default, FisCodeNum,
             text(at.FiscalCode, at.FiscalCodeWidth) + text(at.FiscalNumber, at.FiscalNumberWidth));
         ini.WriteString(Default, DecRate, FormatRateText(image.U16(at.DecRate)));
@@ -202,15 +203,20 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
         for (int n = 1; n <= ClerkCount; ++n)
             ini.WriteText(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
 
+        // The last rate that holds the mark is the tax-free one; with none,
+        // Tax-free says so, since an absent or older value would mark one.
+        bool marked = false;
         for (int n = 1; n <= VatCount; ++n) {
             const int value = image.U16(at.Vat(n));
             if (value == TaxFreeMark) {
+                marked = true;
                 ini.WriteInteger(TaxDefault, TaxFree, n - 1);
                 ini.WriteString(TaxDefault, VAT(n), "00.00");
             } else {
                 ini.WriteString(TaxDefault, VAT(n), FormatRateText(value));
             }
         }
+        if (!marked) ini.WriteInteger(TaxDefault, TaxFree, NoTaxFree);
 
         ini.WriteInteger(Default, LcdDark, image.U8(at.LcdDark()));
         ini.WriteInteger(Default, BaudRate, image.U8(at.BaudRate()));

@@ -64,6 +64,7 @@ TDriverFrm::TDriverFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 bool TDriverFrm::Execute() {
@@ -85,10 +86,9 @@ void TDriverFrm::Save() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     for (int n = 1; n <= DriverCount; ++n) {
-        ini.WriteString(ecrkeys::Default, ecrkeys::DriverName(n),
-                        edt_DriverName[size_t(n - 1)]->text());
-        ini.WriteString(ecrkeys::Default, ecrkeys::DriverPWD(n),
-                        DriverPWDEd[size_t(n - 1)]->text());
+        ini.WriteText(ecrkeys::Default, ecrkeys::DriverName(n),
+                      edt_DriverName[size_t(n - 1)]->text());
+        ini.WriteText(ecrkeys::Default, ecrkeys::DriverPWD(n), DriverPWDEd[size_t(n - 1)]->text());
     }
 }
 
@@ -134,6 +134,7 @@ TServiceInfo::TServiceInfo(TProgramState &state, QWidget *parent) : QDialog(pare
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 void TServiceInfo::showEvent(QShowEvent *event) {
@@ -155,11 +156,11 @@ void TServiceInfo::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
-    ini.WriteString(Default, KeeperFirmname, edt_FirmName->text());
-    ini.WriteString(Default, KeeperServicename(0), edt_ServiceManName->text());
-    ini.WriteString(Default, KeeperServicename(1), edt_ServiceSurnName->text());
-    ini.WriteString(Default, KeeperTelphone(0), edt_TeleNum1->text());
-    ini.WriteString(Default, KeeperTelphone(1), edt_TeleNum2->text());
+    ini.WriteText(Default, KeeperFirmname, edt_FirmName->text());
+    ini.WriteText(Default, KeeperServicename(0), edt_ServiceManName->text());
+    ini.WriteText(Default, KeeperServicename(1), edt_ServiceSurnName->text());
+    ini.WriteText(Default, KeeperTelphone(0), edt_TeleNum1->text());
+    ini.WriteText(Default, KeeperTelphone(1), edt_TeleNum2->text());
 }
 
 void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,

@@ -48,6 +48,7 @@ THeaderFrm::THeaderFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 bool THeaderFrm::Execute() {

@@ -64,10 +64,9 @@ constexpr int kDialogWidth = 440;
 constexpr int kDialogHeight = 560;
 
 // A spin edit whose value changes by its arrows only.
-QSpinBox *ArrowSpin(QWidget *parent, const char *name, int low, int high) {
-    auto *spin = new QSpinBox(parent);
+TSpinEdit *ArrowSpin(QWidget *parent, const char *name, int low, int high) {
+    auto *spin = new TSpinEdit(parent, low, high);
     spin->setObjectName(name);
-    spin->setRange(low, high);
     spin->findChild<QLineEdit *>()->setReadOnly(true);
     return spin;
 }
@@ -187,7 +186,7 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     BTGB->setObjectName("BTGB");
     auto *codes = new QGridLayout(BTGB);
     for (int n = 1; n <= BarcodeTypeCount; ++n) {
-        QSpinBox *spin = ArrowSpin(BTGB, "", 0, 36);
+        TSpinEdit *spin = ArrowSpin(BTGB, "", 0, 36);
         spin->setObjectName(QString("BCodeSE%1").arg(n));
         BCodeSE[size_t(n - 1)] = spin;
         const int row = (n - 1) % 5, column = (n - 1) / 5 * 2;
@@ -204,6 +203,7 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     auto *main = new QVBoxLayout(this);
     main->addWidget(ScrollBox1, 1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
 }
 
 bool TParaDlg::Execute() {
@@ -214,22 +214,38 @@ bool TParaDlg::Execute() {
 void TParaDlg::Load() {
     using namespace ecrkeys;
     const TIniFile ini(State.SettingsPath());
+    Loaded.Clear();
+    auto remember = [&](const QString &key, const QWidget *control) {
+        Loaded.Remember(ini, Default, key, control);
+    };
     DecRateME->SetRateText(ini.ReadString(Default, DecRate, DefaultRateText()));
+    remember(DecRate, DecRateME);
     IncRateME->SetRateText(ini.ReadString(Default, IncRate, DefaultRateText()));
-    LcdDarkSE->setValue(ini.ReadInteger(Default, LcdDark, ecrdefaults::LcdDark));
+    remember(IncRate, IncRateME);
+    LcdDarkSE->ShowValue(ini.ReadInteger(Default, LcdDark, ecrdefaults::LcdDark));
+    remember(LcdDark, LcdDarkSE);
+    // An index the list does not hold shows no selection.
     cbbScaleType->setCurrentIndex(ini.ReadInteger(Default, ScaleType, ecrdefaults::ScaleType));
+    remember(ScaleType, cbbScaleType);
     edt_FisNum->setText(ini.ReadString(Default, FisCodeNum, QString()));
-    se_EcrNo->setValue(ini.ReadInteger(Default, EcrNo, ecrdefaults::EcrNo));
+    se_EcrNo->ShowValue(ini.ReadInteger(Default, EcrNo, ecrdefaults::EcrNo));
+    remember(EcrNo, se_EcrNo);
     for (int byte = 0; byte < OptionByteCount; ++byte)
         for (int bit = 0; bit < 8; ++bit)
-            if (QCheckBox *box = Flags[size_t(byte)][size_t(bit)])
+            if (QCheckBox *box = Flags[size_t(byte)][size_t(bit)]) {
                 box->setChecked(ini.ReadBool(Default, Flag(byte, bit), false));
+                remember(Flag(byte, bit), box);
+            }
     for (int n = 1; n <= ClerkCount; ++n) {
         ClerkNameEd[size_t(n - 1)]->setText(ini.ReadString(Default, ClerkName(n), QString()));
+        remember(ClerkName(n), ClerkNameEd[size_t(n - 1)]);
         ClerkPWDEd[size_t(n - 1)]->setText(ini.ReadString(Default, ClerkPWD(n), QString()));
+        remember(ClerkPWD(n), ClerkPWDEd[size_t(n - 1)]);
     }
-    for (int n = 1; n <= BarcodeTypeCount; ++n)
-        BCodeSE[size_t(n - 1)]->setValue(ini.ReadInteger(Default, BCode(n), ecrdefaults::BCode));
+    for (int n = 1; n <= BarcodeTypeCount; ++n) {
+        BCodeSE[size_t(n - 1)]->ShowValue(ini.ReadInteger(Default, BCode(n), ecrdefaults::BCode));
+        remember(BCode(n), BCodeSE[size_t(n - 1)]);
+    }
     PendingPassword = nullptr;
 }
 
@@ -237,21 +253,29 @@ void TParaDlg::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
-    ini.WriteString(Default, DecRate, DecRateME->RateText());
-    ini.WriteString(Default, IncRate, IncRateME->RateText());
-    ini.WriteInteger(Default, LcdDark, LcdDarkSE->value());
-    ini.WriteInteger(Default, ScaleType, cbbScaleType->currentIndex());
-    ini.WriteInteger(Default, EcrNo, se_EcrNo->value());
+    // Each key gets its control's value, or the loaded text where the
+    // operator left the control alone.
+    auto put = [&](const QString &key, const QWidget *control, const QString &now) {
+        Loaded.Write(ini, Default, key, Loaded.Kept(key, control, now));
+    };
+    auto number = [&](const QString &key, const QSpinBox *spin) {
+        put(key, spin, QString::number(spin->value()));
+    };
+    // A rate edit keeps what it cannot show by itself.
+    Loaded.Write(ini, Default, DecRate, DecRateME->RateText());
+    Loaded.Write(ini, Default, IncRate, IncRateME->RateText());
+    number(LcdDark, LcdDarkSE);
+    put(ScaleType, cbbScaleType, QString::number(cbbScaleType->currentIndex()));
+    number(EcrNo, se_EcrNo);
     for (int byte = 0; byte < OptionByteCount; ++byte)
         for (int bit = 0; bit < 8; ++bit)
             if (QCheckBox *box = Flags[size_t(byte)][size_t(bit)])
-                ini.WriteBool(Default, Flag(byte, bit), box->isChecked());
+                put(Flag(byte, bit), box, box->isChecked() ? "1" : "0");
     for (int n = 1; n <= ClerkCount; ++n) {
-        ini.WriteString(Default, ClerkName(n), ClerkNameEd[size_t(n - 1)]->text());
-        ini.WriteString(Default, ClerkPWD(n), ClerkPWDEd[size_t(n - 1)]->text());
+        put(ClerkName(n), ClerkNameEd[size_t(n - 1)], ClerkNameEd[size_t(n - 1)]->text());
+        put(ClerkPWD(n), ClerkPWDEd[size_t(n - 1)], ClerkPWDEd[size_t(n - 1)]->text());
     }
-    for (int n = 1; n <= BarcodeTypeCount; ++n)
-        ini.WriteInteger(Default, BCode(n), BCodeSE[size_t(n - 1)]->value());
+    for (int n = 1; n <= BarcodeTypeCount; ++n) number(BCode(n), BCodeSE[size_t(n - 1)]);
 }
 
 void TParaDlg::OKBtnClick() {

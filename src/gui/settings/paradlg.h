@@ -11,6 +11,7 @@
 
 #include "session/programstate.h"
 #include "settings/ecrsettings.h"
+#include "settingsedits.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,8 +19,6 @@ class QFrame;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
-class TRateEdit;
 
 // The scrolling box: one notch of the mouse wheel moves it 25 pixels.
 class TWheelScrollBox : public QScrollArea {
@@ -42,6 +41,9 @@ class TParaDlg : public QDialog {
     bool Execute();
 
     void Load();
+    // Writes every key the dialog edits: a control the operator changed
+    // writes its value, any other the text its key held when loaded, also
+    // where the control cannot show it (a value outside its range).
     void Save();
 
     // The information box of the password length check; tests replace it.
@@ -50,7 +52,7 @@ class TParaDlg : public QDialog {
     TWheelScrollBox *ScrollBox1;
     QFrame *Panel1;
     TRateEdit *DecRateME, *IncRateME;
-    QSpinBox *LcdDarkSE, *se_EcrNo;
+    TSpinEdit *LcdDarkSE, *se_EcrNo;
     QComboBox *cbbScaleType;
     QLineEdit *edt_FisNum;
     QGroupBox *GroupBox1;
@@ -59,7 +61,7 @@ class TParaDlg : public QDialog {
     QGroupBox *ClerkGB;
     std::array<QLineEdit *, ClerkCount> ClerkNameEd{}, ClerkPWDEd{};
     QGroupBox *BTGB;
-    std::array<QSpinBox *, BarcodeTypeCount> BCodeSE{};
+    std::array<TSpinEdit *, BarcodeTypeCount> BCodeSE{};
     QPushButton *OKBtn, *CancelBtn;
 
     // The order in which visible flags stand, top to bottom.
@@ -80,4 +82,5 @@ class TParaDlg : public QDialog {
 
     TProgramState &State;
     QLineEdit *PendingPassword = nullptr;  // left with a check not yet made
+    TLoadedKeys Loaded;                    // from the last Load
 };

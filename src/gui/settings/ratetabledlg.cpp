@@ -55,6 +55,7 @@ TRateTableDlg::TRateTableDlg(TProgramState &state, QWidget *parent, const TKeys 
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
+    KeepWheelOffValues(this);
     setFixedSize(sizeHint());
 }
 
@@ -65,21 +66,29 @@ bool TRateTableDlg::Execute() {
 
 void TRateTableDlg::Load() {
     const TIniFile ini(State.SettingsPath());
-    for (int n = 1; n <= VATME.size(); ++n)
+    Loaded.Clear();
+    for (int n = 1; n <= VATME.size(); ++n) {
         VATME[n - 1]->SetRateText(
             ini.ReadString(ecrkeys::TaxDefault, Keys.Rate(n), DefaultRateText()));
+        Loaded.Remember(ini, ecrkeys::TaxDefault, Keys.Rate(n), VATME[n - 1]);
+    }
     const int index = ini.ReadInteger(ecrkeys::TaxDefault, Keys.Index, Keys.IndexDefault);
-    // Setting the same index again still applies the selection's effect.
+    // Setting the same index again still applies the selection's effect. An
+    // index the list does not hold shows no selection.
     TaxFreeCB->setCurrentIndex(index);
     SelectionChanged(TaxFreeCB->currentIndex());
+    Loaded.Remember(ini, ecrkeys::TaxDefault, Keys.Index, TaxFreeCB);
 }
 
 void TRateTableDlg::Save() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
+    // A rate edit keeps what it cannot show by itself; an index the operator
+    // left alone stays as it was loaded.
     for (int n = 1; n <= VATME.size(); ++n)
-        ini.WriteString(ecrkeys::TaxDefault, Keys.Rate(n), VATME[n - 1]->RateText());
-    ini.WriteInteger(ecrkeys::TaxDefault, Keys.Index, TaxFreeCB->currentIndex());
+        Loaded.Write(ini, ecrkeys::TaxDefault, Keys.Rate(n), VATME[n - 1]->RateText());
+    Loaded.Write(ini, ecrkeys::TaxDefault, Keys.Index,
+                 Loaded.Kept(Keys.Index, TaxFreeCB, QString::number(TaxFreeCB->currentIndex())));
 }
 
 namespace {
@@ -102,7 +111,7 @@ QStringList Counted(int count, const QString &suffix) {
 TVatrateFrm::TVatrateFrm(TProgramState &state, QWidget *parent)
     : TRateTableDlg(state, parent, {&ecrkeys::VAT, ecrkeys::TaxFree, ecrdefaults::TaxFree},
                     VatCount, "&VAT Rate", Numbered("", "A", VatCount, ":"), "%",
-                    "Tax-free:", Numbered("VAT ", "A", VatCount, "")) {
+                    "Tax-free:", Numbered("VAT ", "A", VatCount, "") << "None") {
     setObjectName("VatrateFrm");
     setWindowTitle("VAT Rate");
 }

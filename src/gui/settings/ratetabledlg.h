@@ -2,17 +2,18 @@
 // The two small rate dialogs of section TaxDefault: the VAT rate editor (nine
 // rates A..I and which of them is tax-free) and the discount editor (ten
 // discount values and the selected one). Both load SYSTEM.CFG on every
-// opening and write it on OK only.
+// opening and write it on OK only; what the operator did not change is
+// written back as it was loaded.
 
 #include <QDialog>
 #include <QList>
 
 #include "session/programstate.h"
+#include "settingsedits.h"
 
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-class TRateEdit;
 
 class TRateTableDlg : public QDialog {
     Q_OBJECT
@@ -41,10 +42,12 @@ class TRateTableDlg : public QDialog {
 
   private:
     TKeys Keys;
+    TLoadedKeys Loaded;  // from the last Load
 };
 
 // "VAT Rate": the edit of the tax-free rate is disabled; its value stays and
-// the parameter download sends the tax-free mark for it instead.
+// the parameter download sends the tax-free mark for it instead. The last
+// entry of the list, "None", makes no rate tax-free (Tax-free = NoTaxFree).
 class TVatrateFrm : public TRateTableDlg {
     Q_OBJECT
   public:

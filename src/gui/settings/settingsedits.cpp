@@ -1,6 +1,13 @@
 #include "settingsedits.h"
 
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+
 #include "settings/ecrsettings.h"
+#include "settings/inifile.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
 
@@ -43,4 +50,80 @@ TRateEdit::TRateEdit(QWidget *parent) : QLineEdit(parent) {
 
 void TRateEdit::SetRateText(const QString &stored) {
     setText(RateEditText(stored));
+    Stored = stored;
+    Shown = displayText();
+}
+
+QString TRateEdit::RateText() const {
+    const bool untouched = !isModified() && displayText() == Shown;
+    return untouched && !RateHasEditShape(Stored) ? Stored : displayText();
+}
+
+namespace {
+
+// Passes a wheel event over a value control on to its parent unhandled.
+class TWheelPassOn : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void KeepWheelOffValues(QWidget *dialog) {
+    auto *filter = new TWheelPassOn(dialog);
+    QList<QWidget *> controls;
+    for (QAbstractSpinBox *spin : dialog->findChildren<QAbstractSpinBox *>()) controls << spin;
+    for (QComboBox *list : dialog->findChildren<QComboBox *>()) controls << list;
+    for (QWidget *control : controls) {
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(filter);
+    }
+}
+
+TSpinEdit::TSpinEdit(QWidget *parent, int low, int high) : QSpinBox(parent), Low(low), High(high) {
+    setRange(low, high);
+    connect(this, &QSpinBox::valueChanged, this, [this] {
+        if (!Showing) setRange(Low, High);  // clamps a value from outside
+    });
+}
+
+void TSpinEdit::ShowValue(int value) {
+    Showing = true;
+    setRange(std::min(Low, value), std::max(High, value));
+    setValue(value);
+    Showing = false;
+}
+
+void TLoadedKeys::Remember(const TIniFile &ini, const QString &section, const QString &key,
+                           const QWidget *control) {
+    TLoaded &loaded = Keys[key];
+    loaded.Text.reset();
+    if (ini.ValueExists(section, key)) loaded.Text = ini.ReadString(section, key, QString());
+    loaded.Shown = Shown(control);
+}
+
+QString TLoadedKeys::Kept(const QString &key, const QWidget *control, const QString &now) const {
+    const auto it = Keys.constFind(key);
+    if (it != Keys.cend() && it->Text && Shown(control) == it->Shown) return *it->Text;
+    return now;
+}
+
+void TLoadedKeys::Write(TIniFile &ini, const QString &section, const QString &key,
+                        const QString &value) const {
+    const auto it = Keys.constFind(key);
+    if (it != Keys.cend() && it->Text == value) return;
+    ini.WriteText(section, key, value);
+}
+
+QVariant TLoadedKeys::Shown(const QWidget *control) {
+    if (const auto *spin = qobject_cast<const QSpinBox *>(control)) return spin->value();
+    if (const auto *list = qobject_cast<const QComboBox *>(control)) return list->currentIndex();
+    if (const auto *box = qobject_cast<const QCheckBox *>(control)) return box->isChecked();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control)) return edit->text();
+    return {};
 }
