@@ -161,6 +161,8 @@ class TMainForm : public QMainWindow {
     void closeEvent(QCloseEvent *event) override;
     // The window's caption: model title, item file, "*" while there are unsaved edits.
     void UpdateCaption();
+    // The device the sessions talk through.
+    QString SessionDevice() const;
 
   private:
     std::unique_ptr<TProgressForm> ProgressFormOwner;

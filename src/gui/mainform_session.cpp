@@ -46,6 +46,11 @@ bool TMainForm::RunSession(const std::function<bool()> &command) {
         TRunning running(*this);
         ok = command();
     }
+    // A register that did not answer at all: say where it was looked for and
+    // what to check.
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    if (!ok && ProgressForm->StatusLabel->text() == t.sConnect + t.sError)
+        Status1->SetCaption(t.sNoAnswer.arg(SessionDevice()));
     if (CloseAfterSession) {
         CloseAfterSession = false;
         close();
@@ -68,11 +73,13 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
 }
 
+QString TMainForm::SessionDevice() const {
+    return State.PortDevice.isEmpty() ? MapPortName(PortName(State.PortNo), State.SettingsPath())
+                                      : State.PortDevice;
+}
+
 QString TMainForm::AnsweringRegister() const {
-    const QString device = State.PortDevice.isEmpty()
-                               ? MapPortName(PortName(State.PortNo), State.SettingsPath())
-                               : State.PortDevice;
-    return State.Texts.ModelNames.value(State.Model.ModelNo) + " on " + device;
+    return State.Texts.ModelNames.value(State.Model.ModelNo) + " on " + SessionDevice();
 }
 
 QString PLUDownloadSummary(const TItemTable &plu, int first, int last) {

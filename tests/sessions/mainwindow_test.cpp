@@ -324,7 +324,7 @@ TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
         int typeCode;
         bool throughComMap;  // no device set: [Comm] COM3 names the simulator's
         bool silent;
-        QString model;  // empty: the line stays empty
+        QString model;  // empty: no register answered
     } cases[] = {
         {11, false, false, "KALMIRON E"},
         {12, true, false, "Tessik Plus"},
@@ -343,7 +343,11 @@ TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
         form.Status1->SetCaption("before");
         form.TestItem->trigger();
         EXPECT_EQ(form.Status1->CaptionArea->text(),
-                  c.model.isEmpty() ? QString() : c.model + " on " + w.sim.Device());
+                  c.model.isEmpty() ? "No register answered on " + w.sim.Device() +
+                                          ". Check that it is switched on, the cable, the port "
+                                          "(Communication > Setting) and that the register is "
+                                          "in PC communication mode."
+                                    : c.model + " on " + w.sim.Device());
         EXPECT_EQ(w.errorLines.isEmpty(), !c.silent);
     }
 }
