@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <QMessageBox>
+#include <QTimer>
+
+#include "filesizelimit.h"
 #include "guitest.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
@@ -524,4 +528,32 @@ TEST_F(GridFixture, CarsTakeTenCharactersAndStoreEveryRow) {
     EXPECT_EQ(tables.Cars[99].Number, 99);
     EXPECT_EQ(tables.Cars[99].CarNo, "LAST");
     EXPECT_EQ(tables.Cars[50].Id, "");
+}
+
+// A save that fails says so with the reason, and the editor stays open with
+// the edits; the file keeps what it had.
+TEST_F(HeaderFixture, FailedSaveSaysWhyAndKeepsTheEditorOpen) {
+    dir.WriteSettings("[HeaderDefault]\r\nHeaderTxt1=OLD\r\n");
+    dlg.Load();
+    ASSERT_TRUE(ShowActive(&dlg));
+    ASSERT_EQ(ed(1)->text(), "OLD");
+    ed(1)->setText("NEW");
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    watch.start(10);
+    {
+        TFileSizeLimit full(0);
+        dlg.OKBtn->click();
+    }
+    EXPECT_TRUE(shown.startsWith("The settings could not be saved in " + dir.State.SettingsPath()))
+        << shown.toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(ed(1)->text(), "NEW");
+    EXPECT_EQ(dir.Settings(), "[HeaderDefault]\r\nHeaderTxt1=OLD\r\n");
 }

@@ -48,6 +48,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sBadPriceDecimals", &M::sBadPriceDecimals},
         {"sModelNotStored", &M::sModelNotStored},
         {"sTraceNotOpened", &M::sTraceNotOpened},
+        {"sSettingsNotSaved", &M::sSettingsNotSaved},
         {"sNoAnswer", &M::sNoAnswer},
         {"sCellDoesNotFit", &M::sCellDoesNotFit},
         {"sOpenNoDevice", &M::sOpenNoDevice},

@@ -57,6 +57,7 @@ struct TMessageTexts {
         "The register reports %1 price decimals; no price can be moved with that many.";
     QString sModelNotStored = "The register's model could not be stored in %1: %2";
     QString sTraceNotOpened = "The trace file %1 cannot be written: %2";
+    QString sSettingsNotSaved = "The settings could not be saved in %1: %2";
     QString sNoAnswer =
         "No register answered on %1. Check that it is switched on, the cable, the port "
         "(Communication > Setting) and that the register is in PC communication mode.";

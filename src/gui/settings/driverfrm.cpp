@@ -58,8 +58,7 @@ TDriverFrm::TDriverFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
 
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        Save();
-        accept();
+        if (Save()) accept();
     });
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
@@ -82,7 +81,7 @@ void TDriverFrm::Load() {
     }
 }
 
-void TDriverFrm::Save() {
+bool TDriverFrm::Save() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     for (int n = 1; n <= DriverCount; ++n) {
@@ -90,6 +89,7 @@ void TDriverFrm::Save() {
                       edt_DriverName[size_t(n - 1)]->text());
         ini.WriteText(ecrkeys::Default, ecrkeys::DriverPWD(n), DriverPWDEd[size_t(n - 1)]->text());
     }
+    return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
 TServiceInfo::TServiceInfo(TProgramState &state, QWidget *parent) : QDialog(parent), State(state) {
@@ -152,7 +152,7 @@ void TServiceInfo::Load() {
     edt_TeleNum2->setText(ini.ReadString(Default, KeeperTelphone(1), QString()));
 }
 
-void TServiceInfo::Save() {
+bool TServiceInfo::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
@@ -161,6 +161,7 @@ void TServiceInfo::Save() {
     ini.WriteText(Default, KeeperServicename(1), edt_ServiceSurnName->text());
     ini.WriteText(Default, KeeperTelphone(0), edt_TeleNum1->text());
     ini.WriteText(Default, KeeperTelphone(1), edt_TeleNum2->text());
+    return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
 void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,
@@ -174,7 +175,7 @@ void TServiceInfo::SetTransfers(std::function<bool()> downloadSession,
 void TServiceInfo::DownLoadClick() {
     if (!DownloadSession) return;
     AsSession([this] {
-        Save();
+        if (!Save()) return false;
         State.DownloadItems = {TDownloadItem::ServiceInfo};
         State.SelectedCount = 1;
         return DownloadSession();

@@ -24,7 +24,8 @@ class TDriverFrm : public QDialog {
 
     bool Execute();
     void Load();
-    void Save();
+    // False (and the operator told why) when SYSTEM.CFG could not be written.
+    bool Save();
 
     // Drivers 5..9 and 14..18 have passwords of up to 10 characters, the
     // others of up to 3.
@@ -46,7 +47,8 @@ class TServiceInfo : public QDialog {
     // The five texts from SYSTEM.CFG; every showing loads them anew.
     void Load();
     // Writes the five texts (before a download sends them).
-    void Save();
+    // False (and the operator told why) when SYSTEM.CFG could not be written.
+    bool Save();
 
     // The sessions the two buttons start (the main window's); the buttons stay
     // disabled until they are given. Each returns whether its session succeeded.

@@ -42,8 +42,7 @@ THeaderFrm::THeaderFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
 
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        Save();
-        accept();
+        if (Save()) accept();
     });
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
@@ -67,7 +66,7 @@ void THeaderFrm::Load() {
     }
 }
 
-void THeaderFrm::Save() {
+bool THeaderFrm::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
@@ -76,6 +75,7 @@ void THeaderFrm::Save() {
         ini.WriteString(HeaderDefault, HeaderTxt(k), HeaderEd[size_t(k - 1)]->text());
         ini.WriteBool(HeaderDefault, HeaderBold(k), chk[size_t(k - 1)]->isChecked());
     }
+    return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
 void THeaderFrm::showEvent(QShowEvent *event) {

@@ -25,7 +25,8 @@ class THeaderFrm : public QDialog {
     void Load();
     // Rewrites the five HeaderTxt keys in the order 1..5, which is the order
     // in which the download pairs them with their bold flags.
-    void Save();
+    // False (and the operator told why) when SYSTEM.CFG could not be written.
+    bool Save();
 
     QGroupBox *GroupBox1;
     std::array<QLineEdit *, HeaderLineCount> HeaderEd{};

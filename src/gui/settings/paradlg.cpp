@@ -249,7 +249,7 @@ void TParaDlg::Load() {
     PendingPassword = nullptr;
 }
 
-void TParaDlg::Save() {
+bool TParaDlg::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
@@ -276,6 +276,7 @@ void TParaDlg::Save() {
         put(ClerkPWD(n), ClerkPWDEd[size_t(n - 1)], ClerkPWDEd[size_t(n - 1)]->text());
     }
     for (int n = 1; n <= BarcodeTypeCount; ++n) number(BCode(n), BCodeSE[size_t(n - 1)]);
+    return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
 void TParaDlg::OKBtnClick() {
@@ -284,8 +285,7 @@ void TParaDlg::OKBtnClick() {
     for (QLineEdit *pwd : ClerkPWDEd)
         if (pwd->hasFocus()) check = pwd;
     if (check && !CheckPassword(check)) return;
-    Save();
-    accept();
+    if (Save()) accept();
 }
 
 void TParaDlg::showEvent(QShowEvent *event) {

@@ -44,7 +44,8 @@ class TParaDlg : public QDialog {
     // Writes every key the dialog edits: a control the operator changed
     // writes its value, any other the text its key held when loaded, also
     // where the control cannot show it (a value outside its range).
-    void Save();
+    // False (and the operator told why) when SYSTEM.CFG could not be written.
+    bool Save();
 
     // The information box of the password length check; tests replace it.
     std::function<void(const QString &)> ShowMessage;

@@ -49,8 +49,7 @@ TRateTableDlg::TRateTableDlg(TProgramState &state, QWidget *parent, const TKeys 
 
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        Save();
-        accept();
+        if (Save()) accept();
     });
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
@@ -80,7 +79,7 @@ void TRateTableDlg::Load() {
     Loaded.Remember(ini, ecrkeys::TaxDefault, Keys.Index, TaxFreeCB);
 }
 
-void TRateTableDlg::Save() {
+bool TRateTableDlg::Save() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     // A rate edit keeps what it cannot show by itself; an index the operator
@@ -89,6 +88,7 @@ void TRateTableDlg::Save() {
         Loaded.Write(ini, ecrkeys::TaxDefault, Keys.Rate(n), VATME[n - 1]->RateText());
     Loaded.Write(ini, ecrkeys::TaxDefault, Keys.Index,
                  Loaded.Kept(Keys.Index, TaxFreeCB, QString::number(TaxFreeCB->currentIndex())));
+    return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
 namespace {

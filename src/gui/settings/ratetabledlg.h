@@ -20,7 +20,8 @@ class TRateTableDlg : public QDialog {
   public:
     bool Execute();
     void Load();
-    void Save();
+    // False (and the operator told why) when SYSTEM.CFG could not be written.
+    bool Save();
 
     QGroupBox *GroupBox1;
     QList<TRateEdit *> VATME;  // VATME1.. in order

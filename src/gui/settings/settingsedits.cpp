@@ -1,5 +1,9 @@
 #include "settingsedits.h"
 
+#include <QMessageBox>
+
+#include "text/sharedtexts.h"
+
 #include <algorithm>
 
 #include <QCheckBox>
@@ -126,4 +130,12 @@ QVariant TLoadedKeys::Shown(const QWidget *control) {
     if (const auto *box = qobject_cast<const QCheckBox *>(control)) return box->isChecked();
     if (const auto *edit = qobject_cast<const QLineEdit *>(control)) return edit->text();
     return {};
+}
+
+bool SettingsSaved(QWidget *editor, TIniFile::Batch &batch, const TIniFile &ini,
+                   const TMessageTexts &texts) {
+    if (batch.Commit()) return true;
+    QMessageBox::warning(editor, editor->windowTitle(),
+                         texts.sSettingsNotSaved.arg(ini.FileName(), ini.LastError()));
+    return false;
 }

@@ -14,7 +14,16 @@
 #include <functional>
 #include <optional>
 
-class TIniFile;
+#include "settings/inifile.h"
+
+class QWidget;
+struct TMessageTexts;
+
+// Ends an editor's save: true when SYSTEM.CFG now holds what the batch wrote;
+// otherwise a message box tells the operator why, and the editor stays open
+// with the edits.
+bool SettingsSaved(QWidget *editor, TIniFile::Batch &batch, const TIniFile &ini,
+                   const TMessageTexts &texts);
 
 class TTypingValidator : public QValidator {
     Q_OBJECT
