@@ -352,6 +352,26 @@ int main(int argc, char *argv[]) {
         const bool ok = sessions.DownloadSession();
         if (cancelled()) return ExitCancelled;
         if (!ok) return failed();
+        // What was done, for the log of whoever runs it.
+        if (!p.isSet(quietOpt)) {
+            QStringList done;
+            if (downloadItems.contains(TDownloadItem::PLU))
+                done << QString("%1 PLU records (%2-%3)")
+                            .arg(state.RangeLast - state.RangeFirst + 1)
+                            .arg(state.RangeFirst)
+                            .arg(state.RangeLast);
+            if (downloadItems.contains(TDownloadItem::Department)) {
+                int named = 0;
+                for (int r = 1; r <= std::min(8, state.Tables.Dept.LastRow()); ++r)
+                    if (!state.Tables.Dept.Name(r).trimmed().isEmpty()) ++named;
+                done << QString("%1 departments").arg(named);
+            }
+            for (const TDownloadItemInfo &info : DownloadItemTable)
+                if (downloadItems.contains(info.Item) && info.Item != TDownloadItem::PLU &&
+                    info.Item != TDownloadItem::Department)
+                    done << info.CliName;
+            std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
+        }
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());

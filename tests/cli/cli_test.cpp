@@ -399,3 +399,14 @@ TEST_F(CliFixture, WritesOnlyWhatItWasAskedAndSendsOnlyCheckedRows) {
         EXPECT_TRUE(sim.Register().Log().isEmpty());
     }
 }
+
+// Without --quiet a download says what it sent, on stderr.
+TEST_F(CliFixture, DownloadSaysWhatItSent) {
+    quiet = false;
+    dir.WriteFile("shop.PLU", "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n");
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t\r\nDRINK\t1\t0.00\t\r\n");
+    ASSERT_EQ(Run({"download", "--range", "1-5", dir.Path("shop.PLU")}), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("Sent: 5 PLU records (1-5), 2 departments, recycling\n"))
+        << err.toStdString();
+    EXPECT_TRUE(out.isEmpty());
+}
