@@ -514,3 +514,67 @@ TEST_F(SessionFixture, NumbersThatDoNotFitTheRegisterAreNamedBeforeSending) {
               QString());
     EXPECT_EQ(state.Tables.PLU.Cell(1, pcPrice), "2.50");
 }
+
+// The fault ports of the session paths: each ends in its line (or succeeds
+// where the fault is survivable), with the port closed and in bounded time.
+TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        bool ok;
+        QStringList errorLines;
+        QList<int> refused;  // PLU rows marked refused
+    };
+    const auto faults = [&](const char *spec, TSimFault::Kind kind) {
+        return [this, spec, kind] {
+            QList<TSimFault> list;
+            ASSERT_TRUE(TSimFault::ParseList(spec, kind, list));
+            for (const TSimFault &f : list) sim.Register().AddFault(f);
+        };
+    };
+    const Case cases[] = {
+        {"silent register",
+         [&] { sim.Register().SetSilent(true); },
+         false,
+         {"Connect...Error"},
+         {}},
+        {"NAK storm", faults("13", TSimFault::Nak), true, {}, {1, 2, 3}},
+        {"busy storm",
+         faults("13", TSimFault::Busy),
+         false,
+         {"Update PLU:ECR report don't clear!"},
+         {}},
+        {"silence mid-table",
+         faults("13:1", TSimFault::Silence),
+         false,
+         {"Download:PLU...Error!"},
+         {}},
+        {"garbage before answers", [&] { sim.Sim.Line.NoiseBytes = 7; }, true, {}, {}},
+        {"answers in pieces", [&] { sim.Sim.Line.SplitChunks = true; }, true, {}, {}},
+        {"cancel at connect", [&] { op.CancelOnStatus("Connect"); }, false, {}, {}},
+        {"cancel at the item", [&] { op.CancelOnStatus("Download:"); }, false, {}, {}},
+    };
+    for (int p = 1; p <= 3; ++p) NamePLU(p, QString("F%1").arg(p), QString::number(p));
+    sim.Link.RetryCount = 1;
+    sim.Link.Timing.HandshakeReply = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        op = TRecordingOperator();
+        sim.Register().ClearFaults();
+        sim.Register().SetSilent(false);
+        sim.Sim.Line.NoiseBytes = 0;
+        sim.Sim.Line.SplitChunks = false;
+        for (int p = 1; p <= 3; ++p) state.Tables.PLU.SetRefused(p, false);
+        c.arrange();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Download({TDownloadItem::PLU}, 1, 3), c.ok);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(op.ErrorLines(), c.errorLines);
+        QList<int> refused;
+        for (int p = 1; p <= 3; ++p)
+            if (state.Tables.PLU.IsRefused(p)) refused << p;
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_FALSE(sim.Link.isActive());
+    }
+}
