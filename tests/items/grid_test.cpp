@@ -556,3 +556,24 @@ TEST(ItemCommands, ExitWithUnsavedEditsAsksAndTheTitleShowsThem) {
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_EQ(w.dialogs.Asked.size(), 2);
 }
+
+// Either decimal key enters the locale's separator in a number cell, and
+// only there.
+TEST(ItemGrid, EitherDecimalKeyEntersTheLocalesSeparator) {
+    TWindow w;
+    for (const char *typed : {"2,5", "2.5"}) {
+        SCOPED_TRACE(typed);
+        w.plu->SetCurrentCell(1, pcPrice);
+        Type(typed);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "2.5");
+        Key(Qt::Key_Return);
+        QTRY_COMPARE(w.t.PLU.Cell(1, pcPrice), QString("2.50"));
+    }
+    w.plu->SetCurrentCell(1, pcName);
+    Type("A,B");
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "A,B");
+}

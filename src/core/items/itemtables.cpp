@@ -156,6 +156,17 @@ TCellCheck TItemTables::ValidateDept(int col, int row) {
     }
 }
 
+namespace {
+bool IsNumberColumn(const TItemTable &table, int col) {
+    return table.IsPLU() ? (col == pcPrice || col == pcStock || col == pcQuantity || col == pcTotal)
+                         : col == dcPrice;
+}
+}  // namespace
+
+QChar TItemTables::TypedChar(const TItemTable &table, int col, QChar c) {
+    return (c == u'.' || c == u',') && IsNumberColumn(table, col) ? DecimalSeparator() : c;
+}
+
 bool TItemTables::FilterKey(TItemTable &table, int row, int col, const QString &cellText,
                             bool hasSelection, QChar c) {
     if (cellText.size() >= table.Limit(col) && !hasSelection) return false;
@@ -163,9 +174,7 @@ bool TItemTables::FilterKey(TItemTable &table, int row, int col, const QString &
     if (col == table.NameColumn()) {
         accepted = IsNameChar(c);
         if (accepted) table.SetRefused(row, false);
-    } else if (table.IsPLU()
-                   ? (col == pcPrice || col == pcStock || col == pcQuantity || col == pcTotal)
-                   : col == dcPrice) {
+    } else if (IsNumberColumn(table, col)) {
         accepted = IsNumberChar(c, cellText);
     } else {
         accepted = IsDigit(c);

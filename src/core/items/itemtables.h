@@ -65,6 +65,9 @@ class TItemTables {
     // A character accepted into a name cell clears the row's refusal mark.
     bool FilterKey(TItemTable &table, int row, int col, const QString &cellText, bool hasSelection,
                    QChar c);
+    // The character a key enters: '.' and ',' in a number column both enter
+    // the locale's decimal separator.
+    static QChar TypedChar(const TItemTable &table, int col, QChar c);
     // Backspace in a name cell clears the row's refusal mark.
     void BackspaceTyped(TItemTable &table, int row, int col);
 

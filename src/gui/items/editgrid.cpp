@@ -55,7 +55,8 @@ TCellEditor::TCellEditor(QWidget *parent, TEditGrid *grid) : QLineEdit(parent), 
 
 void TCellEditor::TypeText(const QString &text) {
     for (QChar c : text)
-        if (Grid->FilterTyped(this->text(), hasSelectedText(), c)) insert(QString(c));
+        if (Grid->FilterTyped(this->text(), hasSelectedText(), c))
+            insert(QString(Grid->TypedChar(c)));
 }
 
 bool TCellEditor::event(QEvent *e) {
@@ -302,6 +303,12 @@ bool TEditGrid::FilterTyped(const QString &text, bool hasSelection, QChar c) {
                                 c);
 }
 
+QChar TEditGrid::TypedChar(QChar c) const {
+    const QModelIndex at = EditorIndex.isValid() ? QModelIndex(EditorIndex) : currentIndex();
+    if (!GridRules || !at.isValid()) return c;
+    return GridRules->TypedChar(at.row() + 1, at.column() + 1, c);
+}
+
 void TEditGrid::EditorBackspace() {
     if (GridRules && EditorIndex.isValid())
         GridRules->Backspace(EditorIndex.row() + 1, EditorIndex.column() + 1);
@@ -363,7 +370,7 @@ void TEditGrid::PLUGridKeyPress(const QString &text) {
         OpenEditor(false);
         if (!CellEditor) return;
         CellEditor->setText(QString());
-        CellEditor->insert(QString(c));
+        CellEditor->insert(QString(TypedChar(c)));
         CellEditor->TypeText(text.mid(1));
         return;
     }

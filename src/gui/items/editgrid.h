@@ -31,6 +31,9 @@ class TGridRules {
     virtual TCellCheck Validate(int row, int col) = 0;
     virtual bool FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) = 0;
     virtual void Backspace(int /*row*/, int /*col*/) {}
+    // The character an accepted key enters (a decimal key enters the locale's
+    // separator in a number column).
+    virtual QChar TypedChar(int /*row*/, int /*col*/, QChar c) const { return c; }
     // Delete: the column defaults into a rectangle of cells.
     virtual void ClearCells(int top, int left, int bottom, int right) = 0;
     // A printable key started editing a cell outside edit mode.
@@ -178,6 +181,8 @@ class TEditGrid : public QTableView {
     void RowMoved(int logicalIndex, int oldVisual, int newVisual);
     void ShowMessage(const QString &text);
     bool FilterTyped(const QString &text, bool hasSelection, QChar c);
+    // What an accepted key enters in the cell being edited (or the current one).
+    QChar TypedChar(QChar c) const;
     void EditorBackspace();
     void EditorTextChanged(const QString &text);
     void EditorCreated(TCellEditor *editor, const QModelIndex &index);

@@ -106,6 +106,10 @@ TCellCheck TItemTableModel::Validate(int row, int col) {
     return Tables.ValidateCell(Table, col, row);
 }
 
+QChar TItemTableModel::TypedChar(int, int col, QChar c) const {
+    return TItemTables::TypedChar(Table, col, c);
+}
+
 bool TItemTableModel::FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) {
     return Tables.FilterKey(Table, row, col, text, hasSelection, c);
 }

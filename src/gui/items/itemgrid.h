@@ -44,6 +44,7 @@ class TItemTableModel : public QAbstractTableModel, public TTableObserver, publi
     // TGridRules
     TCellCheck Validate(int row, int col) override;
     bool FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) override;
+    QChar TypedChar(int row, int col, QChar c) const override;
     void Backspace(int row, int col) override;
     void ClearCells(int top, int left, int bottom, int right) override;
     void OperatorEdited() override;

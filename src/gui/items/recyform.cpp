@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "text/helpers.h"
+
 TRecyModel::TRecyModel(const TItemTables &tables, QObject *parent)
     : QAbstractTableModel(parent), Tables(tables) {
     for (int n = 1; n <= TRecyTable::Count; ++n) Prices << Tables.Texts->Recy.Defaults.value(1);
@@ -59,6 +61,10 @@ TCellCheck TRecyModel::Validate(int row, int col) {
     const TCellCheck r = Tables.ValidateRecyPrice(price);
     if (r.Ok) setData(index(row - 1, 0), price);
     return r;
+}
+
+QChar TRecyModel::TypedChar(int, int, QChar c) const {
+    return c == u'.' || c == u',' ? DecimalSeparator() : c;
 }
 
 bool TRecyModel::FilterKey(int, int, const QString &text, bool hasSelection, QChar c) {

@@ -30,6 +30,8 @@ class TRecyModel : public QAbstractTableModel, public TGridRules {
 
     TCellCheck Validate(int row, int col) override;
     bool FilterKey(int row, int col, const QString &text, bool hasSelection, QChar c) override;
+    // A decimal key enters the locale's separator.
+    QChar TypedChar(int row, int col, QChar c) const override;
     void ClearCells(int top, int left, int bottom, int right) override;
     QString CornerTitle() const override;
 
