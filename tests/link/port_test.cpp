@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "filesizelimit.h"
+#include "link/linktrace.h"
 #include "link/marvoibus.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
@@ -207,4 +209,18 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
         run(link, port, other);
         EXPECT_TRUE(dir.ReadFile("cli.trace").contains("reply: ack"));
     }
+}
+
+// A trace that fills the disk stops instead of going on with holes, and says why.
+TEST(LinkTrace, AFullDiskStopsTheTrace) {
+    QTemporaryDir dir;
+    TLinkTrace trace;
+    ASSERT_TRUE(trace.Open(dir.filePath("link.trace")));
+    {
+        TFileSizeLimit full(200);
+        for (int i = 0; i < 20 && trace.IsOn(); ++i) trace.Note(115200, 13, i, QString(40, 'x'));
+    }
+    EXPECT_FALSE(trace.IsOn());
+    EXPECT_FALSE(trace.WriteFailureText().isEmpty());
+    EXPECT_LE(QFileInfo(dir.filePath("link.trace")).size(), 200);
 }

@@ -4,6 +4,7 @@
 
 bool TLinkTrace::Open(const QString &path) {
     Close();
+    WriteFailure.clear();
     if (path.isEmpty()) return true;
     File.setFileName(path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
@@ -57,7 +58,10 @@ void TLinkTrace::Note(int baud, int command, int blockNo, const QString &text) {
 }
 
 void TLinkTrace::Write(const QByteArray &line) {
-    File.write(line);
-    File.write("\n");
-    File.flush();
+    // A trace that cannot be written (a full disk) stops, rather than leave a
+    // log with holes in it that looks complete.
+    const QByteArray all = line + '\n';
+    if (File.write(all) == all.size() && File.flush()) return;
+    WriteFailure = File.errorString();
+    File.close();
 }

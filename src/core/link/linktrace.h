@@ -17,6 +17,8 @@ class TLinkTrace {
     bool IsOn() const { return File.isOpen(); }
     // Why the last Open failed, in the system's words.
     QString ErrorText() const { return File.errorString(); }
+    // Why tracing stopped in the middle (a write failed); empty while it runs.
+    QString WriteFailureText() const { return WriteFailure; }
     QString Path() const { return File.fileName(); }
 
     // dir: "TX" or "RX". `what` describes the bytes ("frame", "ack" ...).
@@ -28,4 +30,5 @@ class TLinkTrace {
   private:
     void Write(const QByteArray &line);
     QFile File;
+    QString WriteFailure;
 };

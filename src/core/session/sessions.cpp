@@ -59,6 +59,10 @@ void TSessions::FailWith(const QString &line) {
 void TSessions::EndSession() {
     Operator.SetCancelHandler(nullptr);
     Link.ClosePort();
+    // A trace that stopped half way is no record of the session: say so.
+    if (const QString failure = Link.Trace().WriteFailureText(); !failure.isEmpty())
+        Operator.Error(
+            StateRef.Texts.MessageTexts.sTraceNotOpened.arg(Link.Trace().Path(), failure));
 }
 
 bool TSessions::OpenSession(TKind kind) {
