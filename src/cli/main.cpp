@@ -52,11 +52,10 @@ Options:
                        (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
-                                   message, fastsalebutton, serviceinfo
-                                   (the tariff and car tables live in the
+                                   message, serviceinfo (the fast sale
+                                   button, tariff and car tables live in the
                                    window's editors: send them from there)
-                         upload:   plu, department, recycling, parameter,
-                                   fastsalebutton
+                         upload:   plu, department, recycling, parameter
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
                        table of the model)
   --out FILE           report: write the text to FILE (default: stdout)
@@ -292,13 +291,16 @@ int main(int argc, char *argv[]) {
                  : !ParseItems(itemList, UploadItemTable, uploadItems, bad))
         return Usage("unknown item " + bad);
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
-    // The tariff and car tables have no file yet: from here they would go
-    // out empty and erase the register's.
-    for (TDownloadItem item : {TDownloadItem::Tariff, TDownloadItem::Cars})
+    // The tariff, car and fast key tables have no file yet: from here they
+    // would go out empty and erase the register's, or be read into nothing.
+    for (TDownloadItem item :
+         {TDownloadItem::Tariff, TDownloadItem::Cars, TDownloadItem::FastSaleButton})
         if (downloadItems.contains(item))
             return Usage(QString("%1: the table lives in the window's editor; send it from "
                                  "there (from here it would erase the register's table)")
                              .arg(ItemInfo(item).CliName));
+    if (uploadItems.contains(TUploadItem::FastSaleButton))
+        return Usage("fastsalebutton: the table has no file yet; read it from the window");
     const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
     if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
     if (!tables && !file.isEmpty())

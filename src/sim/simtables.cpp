@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kPLUWrite = 13, kPLURead = 11, kDeptWrite = 12, kDeptRead = 10;
 constexpr int kRecyWrite = 4, kRecyRead = 3, kReport = 7, kSales = 8;
+constexpr int kFastKeyWrite = 98, kFastKeyRead = 97;
 constexpr int kRecyBlocks = 7;
 constexpr int kBlock = 256;
 
@@ -75,6 +76,10 @@ void InstallItemTables(TSimRegister &r) {
     r.SetHandler(kDeptWrite, WriteDept);
     r.SetHandler(kDeptRead, ReadDept);
     r.SetHandler(kRecyRead, ReadRecycling);
+    // Fast keys: a read answers what the last write of that block left.
+    r.SetHandler(kFastKeyRead, [](TSimRegister &reg, const TSimRequest &q) {
+        return TSimReply::WithData(reg.Block(kFastKeyWrite, q.BlockNo));
+    });
 }
 
 QByteArray SimPLURecord(const TSimRegister &r, int p) {

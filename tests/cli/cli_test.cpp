@@ -372,12 +372,14 @@ TEST_F(CliFixture, WritesOnlyWhatItWasAskedAndSendsOnlyCheckedRows) {
     EXPECT_EQ(dir.ReadFile("shop.RCY"), rcy);
     EXPECT_TRUE(dir.ReadFile("shop.DEP").startsWith("GRUPA 1\t"));
 
-    for (const char *item : {"tariff", "cars"}) {
+    for (const char *item : {"tariff", "cars", "fastsalebutton"}) {
         sim.Register().ClearLog();
         EXPECT_EQ(Run({"download", "--items", item}), 2) << item;
         EXPECT_TRUE(err.contains("send it from there")) << err.toStdString();
         EXPECT_TRUE(sim.Register().Log().isEmpty());
     }
+    EXPECT_EQ(Run({"upload", "--items", "fastsalebutton"}), 2);
+    EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     struct Case {
         QByteArray row;

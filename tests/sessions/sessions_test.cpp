@@ -2,6 +2,7 @@
 // against the simulated register on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "fastkeys/fastkeys.h"
 #include "framelog.h"
 #include "items/itemtables.h"
 #include "items/records.h"
@@ -329,9 +330,9 @@ TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSessi
 }
 
 TEST_F(SessionFixture, ItemWithoutTransferEndsWithAnErrorLine) {
-    EXPECT_FALSE(Download({TDownloadItem::FastSaleButton}));
+    EXPECT_FALSE(Download({TDownloadItem::Logo}));
     ASSERT_EQ(op.ErrorLines().size(), 1);
-    EXPECT_TRUE(op.ErrorLines()[0].startsWith("Download:FastSaleButton"));
+    EXPECT_TRUE(op.ErrorLines()[0].startsWith("Download:Head Logo"));
 }
 
 TEST_F(SessionFixture, CancelDuringAWaitEndsTheSessionQuietly) {
@@ -577,4 +578,45 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
         EXPECT_EQ(refused, c.refused);
         EXPECT_FALSE(sim.Link.isActive());
     }
+}
+
+// The fast sale buttons: the simple models send one block of nine-byte
+// entries, the others two blocks of 64-byte entries; an upload reads them back.
+TEST_F(SessionFixture, FastKeysTravelInTheirModelsLayout) {
+    TFastKeyTables &keys = state.FastKeys;
+    keys.FastKeys[0] = {0, "1234", 1};
+    keys.FastKeys[7] = {7, "not a code", 0};
+    ASSERT_TRUE(Download({TDownloadItem::FastSaleButton}));
+    QByteArray nine(256, '\0');
+    nine.replace(0, 9, Hex("000100000000001234"));
+    nine[63] = 7;
+    EXPECT_EQ(sim.Register().Block(98, 0), nine);
+    EXPECT_EQ(dir.ReadFile("staging/dn_sing.hex"), nine);
+    keys = TFastKeyTables();
+    ASSERT_TRUE(Upload({TUploadItem::FastSaleButton}));
+    EXPECT_EQ(keys.FastKeys[0], (TSign{0, "1234", 1}));
+    EXPECT_EQ(keys.FastKeys[7], (TSign{7, "0", 0}));  // no code went as 0
+
+    SetUpModel(1, 11);
+    keys = TFastKeyTables();
+    keys.FastKeysEJ[0] = {1, 2, {"11", "22", "", "44", "55"}, 1};
+    keys.FastKeysEJ[5] = {6, 3, {"9", "", "", "", "", "", "", "5901234123457"}, 0};
+    ASSERT_TRUE(Download({TDownloadItem::FastSaleButton}));
+    const QByteArray b0 = sim.Register().Block(98, 0), b1 = sim.Register().Block(98, 1);
+    EXPECT_EQ(b0.left(3 + 14).toHex(),
+              "020101"
+              "00000000000011"
+              "00000000000022");
+    EXPECT_EQ(b0.mid(3 + 14, 7).toHex(), "000000000000ff");     // an empty slot
+    EXPECT_EQ(b0.mid(64, 3).toHex(), "000000");  // an empty key
+    EXPECT_EQ(b0.mid(64 + 3, 7).toHex(), "000000000000ff");
+    EXPECT_EQ(b1.mid(64, 3).toHex(), "030600");
+    EXPECT_EQ(b1.mid(64 + 3 + 49, 7).toHex(), "05901234123457");
+    const TFastKeyTables sent = keys;
+    keys = TFastKeyTables();
+    ASSERT_TRUE(Upload({TUploadItem::FastSaleButton}));
+    EXPECT_EQ(keys.FastKeysEJ[0].Barcode[1], "22");
+    EXPECT_EQ(keys.FastKeysEJ[0].Barcode[4], QString());  // kind 2 reads slots 0..3 only
+    EXPECT_EQ(keys.FastKeysEJ[5], sent.FastKeysEJ[5]);
+    EXPECT_EQ(dir.ReadFile("staging/upFastKey.hex"), b0 + b1);
 }

@@ -106,6 +106,7 @@ TEST(SimRegister, KeepsUnknownBlocksAndReadsZerosOrWhatIsKept) {
     EXPECT_EQ(r.BlockKeys(), (QList<QPair<int, int>>{{99, 3}, {200, 7}}));
 
     TBlock b;
+    r.SetHandler(97, nullptr);  // a read command without its table: the plain store
     ASSERT_TRUE(Decoded(Sent(Feed(r, FrameOf(97, 1, "request"), 115200)), b));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Data()), 256), QByteArray(256, '\0'));
     EXPECT_EQ(b.Command(), 97);

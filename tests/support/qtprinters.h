@@ -26,3 +26,12 @@ void PrintTo(const TItemSet<Item> &s, std::ostream *os) {
 inline void PrintTo(TLinkResult r, std::ostream *os) {
     *os << LinkResultName(r);
 }
+#include "fastkeys/fastkeys.h"
+inline void PrintTo(const TSign &k, std::ostream *os) {
+    *os << "{" << k.Index << ", \"" << k.Barcode.toStdString() << "\", " << k.Sign << "}";
+}
+inline void PrintTo(const TSignEJ &k, std::ostream *os) {
+    *os << "{" << k.DepNo << ", kind " << k.KeyType << ", sign " << k.Sign << ", codes";
+    for (const QString &c : k.Barcode) *os << " \"" << c.toStdString() << '"';
+    *os << "}";
+}

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "fastkeys/fastkeys.h"
 #include "items/itemtables.h"
 #include "model/model.h"
 #include "model/transferitems.h"
@@ -36,6 +37,8 @@ struct TProgramState {
     // The PLU, department and recycling tables; they read their titles,
     // defaults, limits and messages from Texts.
     TItemTables Tables{Texts};
+    // The fast sale buttons of both layouts.
+    TFastKeyTables FastKeys;
 
     // A trace file for every session, in place of [Comm] TraceFile (command
     // line, tests); empty: the settings decide.

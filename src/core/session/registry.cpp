@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "items/itemtables.h"
+#include "session/fastkeytransfer.h"
 #include "session/itemtransfers.h"
 #include "session/paramtransfer.h"
 #include "session/programstate.h"
@@ -40,6 +41,11 @@ void RegisterItemTransfers(TSessions &s) {
     s.SetUploadItem(TUploadItem::Recycling,
                     TableUpload(
                         tables.Recy, [&tables] { tables.ResetRecycling(); }, UploadRecycling));
+
+    // The fast sale buttons: a failed upload puts the tables back.
+    s.SetDownloadTransfer(TDownloadItem::FastSaleButton, DownloadFastKeys);
+    TFastKeyTables &keys = s.State().FastKeys;
+    s.SetUploadItem(TUploadItem::FastSaleButton, TableUpload(keys, nullptr, UploadFastKeys));
 
     // The parameter image: every settings item runs the same download, which
     // writes the groups of all items the session holds.
