@@ -550,8 +550,6 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
          false,
          {"Download:PLU...Error!"},
          {}},
-        {"garbage before answers", [&] { sim.Sim.Line.NoiseBytes = 7; }, true, {}, {}},
-        {"answers in pieces", [&] { sim.Sim.Line.SplitChunks = true; }, true, {}, {}},
         {"cancel at connect", [&] { op.CancelOnStatus("Connect"); }, false, {}, {}},
         {"cancel at the item", [&] { op.CancelOnStatus("Download:"); }, false, {}, {}},
     };
@@ -563,8 +561,6 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
         op = TRecordingOperator();
         sim.Register().ClearFaults();
         sim.Register().SetSilent(false);
-        sim.Sim.Line.NoiseBytes = 0;
-        sim.Sim.Line.SplitChunks = false;
         for (int p = 1; p <= 3; ++p) state.Tables.PLU.SetRefused(p, false);
         c.arrange();
         QElapsedTimer clock;
@@ -607,8 +603,8 @@ TEST_F(SessionFixture, FastKeysTravelInTheirModelsLayout) {
               "020101"
               "00000000000011"
               "00000000000022");
-    EXPECT_EQ(b0.mid(3 + 14, 7).toHex(), "000000000000ff");     // an empty slot
-    EXPECT_EQ(b0.mid(64, 3).toHex(), "000000");  // an empty key
+    EXPECT_EQ(b0.mid(3 + 14, 7).toHex(), "000000000000ff");  // an empty slot
+    EXPECT_EQ(b0.mid(64, 3).toHex(), "000000");              // an empty key
     EXPECT_EQ(b0.mid(64 + 3, 7).toHex(), "000000000000ff");
     EXPECT_EQ(b1.mid(64, 3).toHex(), "030600");
     EXPECT_EQ(b1.mid(64 + 3 + 49, 7).toHex(), "05901234123457");
@@ -619,4 +615,39 @@ TEST_F(SessionFixture, FastKeysTravelInTheirModelsLayout) {
     EXPECT_EQ(keys.FastKeysEJ[0].Barcode[4], QString());  // kind 2 reads slots 0..3 only
     EXPECT_EQ(keys.FastKeysEJ[5], sent.FastKeysEJ[5]);
     EXPECT_EQ(dir.ReadFile("staging/upFastKey.hex"), b0 + b1);
+}
+
+// A noisy line and answers in pieces still deliver every record. The line's
+// options are set before the simulator starts, as it requires.
+TEST(SessionLine, NoiseAndAnswersInPiecesStillDeliverEveryRecord) {
+    for (const bool noise : {true, false}) {
+        SCOPED_TRACE(noise ? "noise before answers" : "answers in pieces");
+        TTempProgramDir dir;
+        TProgramState &state = dir.State;
+        state.Model.SelectModel(0);
+        state.ApplyModel();
+        TSimFixture sim;
+        if (noise)
+            sim.Sim.Line.NoiseBytes = 7;
+        else
+            sim.Sim.Line.SplitChunks = true;
+        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+        state.PortDevice = sim.Device();
+        TRecordingOperator op;
+        TSessions sessions(state, sim.Link, op);
+        RegisterItemTransfers(sessions);
+        for (int p = 1; p <= 3; ++p) {
+            state.Tables.PLU.SetCell(p, pcName, QString("F%1").arg(p));
+            state.Tables.PLU.SetCell(p, pcBarcode, QString::number(p));
+            state.Tables.PLU.SetCell(p, pcDept, "1");
+        }
+        state.DownloadItems = {TDownloadItem::PLU};
+        state.SelectedCount = 1;
+        state.RangeFirst = 1;
+        state.RangeLast = 3;
+        EXPECT_TRUE(sessions.DownloadSession());
+        EXPECT_TRUE(op.ErrorLines().isEmpty());
+        EXPECT_EQ(SimPLURecord(sim.Register(), 3).mid(7, 2), QByteArray("F3"));
+        EXPECT_FALSE(sim.Link.isActive());
+    }
 }
