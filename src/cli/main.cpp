@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "clifiles.h"
+#include "csvcommands.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
@@ -43,6 +44,13 @@ Commands:
                        (FILE without an extension stands for FILE.PLU; only
                        plu, department and recycling use it)
   report               read the register's text PLU report
+  export FILE.PLU OUT.csv
+                       write the PLU table (or with --table department the
+                       department table) of an item file set as CSV
+  import IN.csv FILE.PLU
+                       replace the PLU (or department) table of an item file
+                       set by a CSV file, after the grid's checks of every
+                       cell; the set's other files stay as they are
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -60,6 +68,7 @@ Options:
                        table of the model)
   --out FILE           report: write the text to FILE (default: stdout)
   --trace FILE         append every frame and answer byte to FILE
+  --table TABLE        export and import: plu (default) or department
   --quiet              no status lines and no progress bar
   -h, --help           this text
   --version            the program's version
@@ -156,9 +165,9 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption dirOpt("dir", "", "DIR"), portOpt("port", "", "PORT"),
         itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
         traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"}),
-        versionOpt("version");
-    p.addOptions(
-        {dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt, versionOpt});
+        versionOpt("version"), tableOpt("table", "", "TABLE");
+    p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt,
+                  versionOpt, tableOpt});
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -172,10 +181,16 @@ int main(int argc, char *argv[]) {
     if (args.isEmpty()) return Usage("no command given");
     const QString command = args[0];
     const bool transfer = command == "download" || command == "upload";
-    if (!transfer && command != "test" && command != "report")
+    const bool csv = command == "export" || command == "import";
+    if (!transfer && !csv && command != "test" && command != "report")
         return Usage("unknown command " + command);
-    // test and report take no file, download and upload one item file.
-    const int argCount = transfer ? 2 : 1;
+    // test and report take no file, download and upload one item file, export
+    // and import two files.
+    const int argCount = csv ? 3 : transfer ? 2 : 1;
+    if (csv && args.size() < 3) return Usage(command + " needs two files");
+    if (p.isSet(tableOpt) &&
+        (!csv || (p.value(tableOpt) != "plu" && p.value(tableOpt) != "department")))
+        return Usage("--table is plu or department, for export and import");
     if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
     // An empty value would quietly stand for a default (an empty --port for COM1).
     for (const QCommandLineOption *o :
@@ -191,6 +206,8 @@ int main(int argc, char *argv[]) {
     // gets it.
     const QString file =
         args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
+    if (csv && (p.isSet(portOpt) || p.isSet(traceOpt) || p.isSet(itemsOpt) || p.isSet(rangeOpt)))
+        return Usage(command + " does not talk to the register");
 
     TProgramState state;
     UseCommandLineTexts(state.Texts.MessageTexts);
@@ -199,6 +216,13 @@ int main(int argc, char *argv[]) {
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();
+    if (csv) {
+        TTerminalOperator op(p.isSet(quietOpt));
+        const QString table = p.isSet(tableOpt) ? p.value(tableOpt) : "plu";
+        return command == "export" ? ExportCsvCommand(state, op, file, args[2], table)
+                                   : ImportCsvCommand(state, op, args[1],
+                                                      WithDefaultExtension(args[2], ".PLU"), table);
+    }
     if (p.isSet(portOpt)) {
         // "COM3", "\\.\COM10" or "3" picks a COM number; anything else is a device.
         const TPortArgument port = ParsePortArgument(p.value(portOpt));

@@ -412,3 +412,44 @@ TEST_F(CliFixture, DownloadSaysWhatItSent) {
         << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
 }
+
+// export and import need no register: a table goes out as CSV and comes back,
+// and a refused file changes nothing.
+TEST(CliCsv, ExportImportRoundTripAndRefusal) {
+    TTempProgramDir dir;
+    auto run = [&](const QStringList &args, QString *err = nullptr) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
+        p.setArguments(QStringList{"--dir", dir.State.ProgramDir} + args);
+        p.start();
+        p.waitForFinished(30000);
+        if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QByteArray plu =
+        "5901234123457\tMLEKO \xA3\xA5"
+        "CKIE\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n"
+        "42\tCHLEB\t1.20\t2\t0.000\t0\t0\t0\t0\t\r\n";
+    dir.WriteFile("shop.PLU", plu);
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t\r\n");
+    QString err;
+    ASSERT_EQ(run({"export", dir.Path("shop.PLU"), dir.Path("plu.csv")}, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(dir.ReadFile("plu.csv")).contains("MLEKO ŁĄCKIE"));
+    ASSERT_EQ(run({"export", dir.Path("shop"), dir.Path("dep.csv"), "--table", "department"}), 0);
+    EXPECT_TRUE(dir.ReadFile("dep.csv").contains("\r\n1,FOOD,1,0.00\r\n"));
+
+    // Into a new set: only the imported table's file is written.
+    ASSERT_EQ(run({"import", dir.Path("plu.csv"), dir.Path("copy.PLU")}, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("copy.PLU"), plu);
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("copy.DEP")));
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("copy.RCY")));
+
+    // A refused row: listed with its line, exit 2, the file untouched.
+    dir.WriteFile("bad.csv", "NO.;Name;Unit price\n1;MILK;1,00\n2;BREAD;x\n");
+    EXPECT_EQ(run({"import", dir.Path("bad.csv"), dir.Path("copy.PLU")}, &err), 2);
+    EXPECT_TRUE(err.contains("Line 3: Unit price")) << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("copy.PLU"), plu);
+    EXPECT_EQ(run({"import", dir.Path("bad.csv"), dir.Path("copy.PLU"), "--table", "cars"}), 2);
+}

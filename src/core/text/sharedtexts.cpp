@@ -58,6 +58,18 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sOpenAdviceNotFound", &M::sOpenAdviceNotFound},
         {"sDepDefName", &M::sDepDefName},
         {"sCheckEcrTypes", &M::sCheckEcrTypes},
+        {"sCsvNoHeader", &M::sCsvNoHeader},
+        {"sCsvTooLarge", &M::sCsvTooLarge},
+        {"sCsvNoRow", &M::sCsvNoRow},
+        {"sCsvRowTwice", &M::sCsvRowTwice},
+        {"sCsvTooLong", &M::sCsvTooLong},
+        {"sCsvNotAccepted", &M::sCsvNotAccepted},
+        {"sCsvNotPrintable", &M::sCsvNotPrintable},
+        {"sCsvLine", &M::sCsvLine},
+        {"sCsvRefused", &M::sCsvRefused},
+        {"sCsvIgnored", &M::sCsvIgnored},
+        {"sCsvImported", &M::sCsvImported},
+        {"sCsvExported", &M::sCsvExported},
     };
     return keys;
 }

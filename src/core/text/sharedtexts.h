@@ -76,6 +76,19 @@ struct TMessageTexts {
     QString sDepDefName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";
+    // CSV import and export of the PLU and department tables.
+    QString sCsvNoHeader = "The file has no header row naming a column of the table.";
+    QString sCsvTooLarge = "the file is too large for a table.";
+    QString sCsvNoRow = "\"%1\" is not a row number of the table (1 to %2)";
+    QString sCsvRowTwice = "row %1 is given a second time (first on line %2)";
+    QString sCsvTooLong = "%1: \"%2\" is longer than %3 characters";
+    QString sCsvNotAccepted = "%1: \"%2\" is not accepted";
+    QString sCsvNotPrintable = "%1: \"%2\" has a character the register cannot print";
+    QString sCsvLine = "Line %1: %2";
+    QString sCsvRefused = "Nothing was imported: %1 rows of %2 were refused.";
+    QString sCsvIgnored = "Columns ignored: %1";
+    QString sCsvImported = "%1 rows imported from %2.";
+    QString sCsvExported = "The table was saved as %1.";
 };
 
 // A message that a language file may replace, under the key of section "String".
