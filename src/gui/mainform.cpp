@@ -66,6 +66,7 @@ void TMainForm::CreateMenus() {
     SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasItem = MenuItem(FileMenu, "SaveasItem", "Save &as...");
     ReportSaveAs1 = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
+    CreateCsvMenus();
     RecyItem = MenuItem(FileMenu, "RecyItem", "Recycling...");
     ParameterItem = MenuItem(FileMenu, "ParameterItem", "Parameter...");
     mniServiceInfo = MenuItem(FileMenu, "mniServiceInfo", "Service Info");

@@ -62,6 +62,11 @@ class TMainForm : public QMainWindow {
         *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1, *SetDiscount1,
         *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1, *PrintItem, *FontItem,
         *HotKey1, *ExitItem;
+    // File > Import CSV / Export CSV, one item per table (mainform_csv.cpp).
+    QMenu *ImportCsvMenu, *ExportCsvMenu;
+    QAction *ImportCsvPLU, *ImportCsvDept, *ExportCsvPLU, *ExportCsvDept;
+    void ImportCsvFile(TTableKind kind);
+    void ExportCsvFile(TTableKind kind);
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem;
@@ -168,6 +173,7 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TProgressForm> ProgressFormOwner;
 
     void CreateMenus();
+    void CreateCsvMenus();
     void CreateSessionForms();
     void CreateToolbar();
     void FormCreate();

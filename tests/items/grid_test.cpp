@@ -43,6 +43,9 @@ struct TScriptedDialogs : TItemDialogs {
         return SaveName;
     }
     QString SaveReportFile(QWidget *) override { return ReportName; }
+    QString CsvName;
+    QString OpenCsvFile(QWidget *) override { return CsvName; }
+    QString SaveCsvFile(QWidget *) override { return CsvName; }
     int Exec(QDialog &d) override { return ExecScript ? ExecScript(d) : QDialog::Rejected; }
     bool Print(QWidget *, const QStringList &lines, const QFont &, QString &) override {
         Printed = lines;
@@ -576,4 +579,39 @@ TEST(ItemGrid, EitherDecimalKeyEntersTheLocalesSeparator) {
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "A,B");
+}
+
+TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
+    TWindow w;
+    w.t.PLU.SetCell(2, pcName, "Pączek");
+    w.t.PLU.SetCell(2, pcPrice, "1.80");
+    w.t.Dept.SetCell(1, dcName, "PIECZYWO");
+    w.dialogs.CsvName = w.dir.Path("plu.csv");
+    w.form->ExportCsvPLU->trigger();
+    ASSERT_TRUE(w.op.Boxes.isEmpty()) << qPrintable(w.op.Boxes.join('|'));
+    EXPECT_TRUE(QString::fromUtf8(w.dir.ReadFile("plu.csv")).contains("\r\n2,,Pączek,1.80,"));
+
+    // A refused file: the message names the line, the table stays, no "*".
+    w.dir.WriteFile("bad.csv", "NO.;Name\n1;PIECZYWO\n");
+    w.dialogs.CsvName = w.dir.Path("bad.csv");
+    w.form->ImportCsvPLU->trigger();
+    ASSERT_EQ(w.op.Boxes.size(), 1);
+    EXPECT_TRUE(w.op.Boxes[0].startsWith("error: ")) << qPrintable(w.op.Boxes[0]);
+    EXPECT_TRUE(w.op.Boxes[0].contains("Line 2: ")) << qPrintable(w.op.Boxes[0]);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Pączek");
+    EXPECT_FALSE(w.form->windowTitle().endsWith('*'));
+
+    // A good one replaces the table, shows in the grid and marks the document.
+    w.op.Boxes.clear();
+    w.dir.WriteFile("good.csv", "Name,NO.,Unit price\nRogal,5,\"2,40\"\n");
+    w.dialogs.CsvName = w.dir.Path("good.csv");
+    w.form->ImportCsvPLU->trigger();
+    ASSERT_EQ(w.op.Boxes.size(), 1);
+    EXPECT_TRUE(w.op.Boxes[0].startsWith("information: 1 rows imported"))
+        << qPrintable(w.op.Boxes[0]);
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), QString());
+    EXPECT_EQ(w.plu->model()->index(4, pcName - 1).data().toString(), "Rogal");
+    EXPECT_EQ(w.t.PLU.Cell(5, pcPrice), "2.40");
+    EXPECT_TRUE(w.t.Modified);
+    EXPECT_TRUE(w.form->windowTitle().endsWith('*')) << qPrintable(w.form->windowTitle());
 }

@@ -59,6 +59,25 @@ QString TItemDialogs::SaveReportFile(QWidget *parent) {
     return dialog.selectedFiles().first();
 }
 
+QString TItemDialogs::OpenCsvFile(QWidget *parent) {
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), "CSV (*.csv *.CSV *.txt)");
+    dialog.setObjectName("CsvOpenDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString TItemDialogs::SaveCsvFile(QWidget *parent) {
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), "CSV (*.csv)");
+    dialog.setObjectName("CsvSaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("csv");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
 int TItemDialogs::Exec(QDialog &dialog) {
     return dialog.exec();
 }

@@ -29,6 +29,10 @@ class TItemDialogs : public QObject {
     virtual QString SaveItemFile(QWidget *parent);
     // dlgSave1: a report text file name.
     virtual QString SaveReportFile(QWidget *parent);
+    // A CSV file to import (an existing one) or to export to (asking before
+    // overwriting, ".csv" added when missing). Empty when cancelled.
+    virtual QString OpenCsvFile(QWidget *parent);
+    virtual QString SaveCsvFile(QWidget *parent);
     // Runs a modal dialog and returns its result.
     virtual int Exec(QDialog &dialog);
     // Prints plain text lines on the default printer without a printer
