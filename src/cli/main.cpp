@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "link/marvoibus.h"
 #include "link/portopener.h"
 #include "session/programstate.h"
+#include "session/registercopy.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
 #include "session/sessionport.h"
@@ -44,6 +46,9 @@ Commands:
                        (FILE without an extension stands for FILE.PLU; only
                        plu, department and recycling use it)
   report               read the register's text PLU report
+  restore DIR          send a backup (a folder made by --backup) back to the
+                       register: its item files and its parameters
+  backups              list the backups of the program folder (or --backup-dir)
   export FILE.PLU OUT.csv
                        write the PLU table (or with --table department the
                        department table) of an item file set as CSV
@@ -64,8 +69,18 @@ Options:
                                    button, tariff and car tables live in the
                                    window's editors: send them from there)
                          upload:   plu, department, recycling, parameter
-  --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
-                       table of the model)
+  --range FIRST-LAST   PLU numbers of a PLU transfer (default: download: rows 1
+                       to the file's last row with a name; upload: the whole
+                       PLU table of the model). Rows of the range without a
+                       name clear those PLUs on the register.
+  --backup             download: first read what the download overwrites from
+                       the register into backups/<date and time>/ of the
+                       program folder (or --backup-dir); nothing is sent when
+                       the backup fails
+  --backup-dir DIR     the folder that holds the backups
+  --verify             download: read back every record sent and compare it;
+                       a differing record is sent once more; exit status 4
+                       when a difference remains (listed on stderr)
   --out FILE           report: write the text to FILE (default: stdout)
   --trace FILE         append every frame and answer byte to FILE
   --table TABLE        export and import: plu (default) or department
@@ -80,7 +95,8 @@ Exit status: 0 on success; 1 when the session failed or its result could not
 be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
 read or written, or rows that fail the checks made before a download (nothing
 is sent then); 3 when the register refused some PLU or department records in
-this run (they are listed); 130 when Ctrl+C cancelled the run (it says
+this run (they are listed); 4 when --verify found records that still differ
+after a second sending; 130 when Ctrl+C cancelled the run (it says
 "Cancelled." and saves nothing).
 )";
 
@@ -165,9 +181,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption dirOpt("dir", "", "DIR"), portOpt("port", "", "PORT"),
         itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
         traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"}),
-        versionOpt("version"), tableOpt("table", "", "TABLE");
+        versionOpt("version"), tableOpt("table", "", "TABLE"), backupOpt("backup"),
+        backupDirOpt("backup-dir", "", "DIR"), verifyOpt("verify");
     p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt,
-                  versionOpt, tableOpt});
+                  versionOpt, tableOpt, backupOpt, backupDirOpt, verifyOpt});
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -182,11 +199,17 @@ int main(int argc, char *argv[]) {
     const QString command = args[0];
     const bool transfer = command == "download" || command == "upload";
     const bool csv = command == "export" || command == "import";
-    if (!transfer && !csv && command != "test" && command != "report")
+    const bool restore = command == "restore", backups = command == "backups";
+    if (!transfer && !csv && !restore && !backups && command != "test" && command != "report")
         return Usage("unknown command " + command);
     // test and report take no file, download and upload one item file, export
     // and import two files.
-    const int argCount = csv ? 3 : transfer ? 2 : 1;
+    const int argCount = csv ? 3 : transfer || restore ? 2 : 1;
+    if (restore && args.size() < 2) return Usage("restore needs the backup's folder");
+    if ((p.isSet(backupOpt) || p.isSet(verifyOpt)) && command != "download")
+        return Usage("--backup and --verify are only for download");
+    if (p.isSet(backupDirOpt) && command != "download" && !backups)
+        return Usage("--backup-dir is only for download and backups");
     if (csv && args.size() < 3) return Usage(command + " needs two files");
     if (p.isSet(tableOpt) &&
         (!csv || (p.value(tableOpt) != "plu" && p.value(tableOpt) != "department")))
@@ -194,7 +217,7 @@ int main(int argc, char *argv[]) {
     if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
     // An empty value would quietly stand for a default (an empty --port for COM1).
     for (const QCommandLineOption *o :
-         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt})
+         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt, &backupDirOpt})
         if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
             return Usage("--" + o->names().constFirst() + " needs a value");
     if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
@@ -222,6 +245,26 @@ int main(int argc, char *argv[]) {
         return command == "export" ? ExportCsvCommand(state, op, file, args[2], table)
                                    : ImportCsvCommand(state, op, args[1],
                                                       WithDefaultExtension(args[2], ".PLU"), table);
+    }
+    const QString backupRoot = p.isSet(backupDirOpt) ? WithTrailingSeparator(p.value(backupDirOpt))
+                                                     : DefaultBackupRoot(state);
+    if (backups) {
+        QString list;
+        for (const TBackup &b : ListBackups(backupRoot)) {
+            QStringList items;
+            for (const TUploadItemInfo &info : UploadItemTable)
+                if (b.Items.contains(info.Item)) items << info.CliName;
+            list += QString("%1  model %2 (%3)  %4  PLU %5-%6  %7\n")
+                        .arg(b.Taken)
+                        .arg(b.ModelNo)
+                        .arg(state.Texts.ModelNames.value(b.ModelNo), items.join(','))
+                        .arg(b.RangeFirst)
+                        .arg(b.RangeLast)
+                        .arg(QDir::toNativeSeparators(b.Dir));
+        }
+        if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
+            return FileError("cannot write to", "stdout", why, 1);
+        return 0;
     }
     if (p.isSet(portOpt)) {
         // "COM3", "\\.\COM10" or "3" picks a COM number; anything else is a device.
@@ -287,6 +330,13 @@ int main(int argc, char *argv[]) {
             return FileError("cannot write to", "stdout", why, 1);
         return 0;
     }
+    if (restore) {
+        const TBackup backup = ReadBackup(args[1]);
+        if (!backup.Ok()) return FileError("cannot restore", args[1], backup.Error, 2);
+        const bool ok = RestoreBackup(state, link, op, backup);
+        if (cancelled()) return ExitCancelled;
+        return ok ? 0 : failed();
+    }
     if (command == "report") {
         const QString outPath = p.value(outOpt);
         if (p.isSet(outOpt))
@@ -333,7 +383,8 @@ int main(int argc, char *argv[]) {
 
     state.RangeFirst = 1;
     state.RangeLast = state.Model.PLUCount;
-    if (p.isSet(rangeOpt)) {
+    const bool rangeGiven = p.isSet(rangeOpt);
+    if (rangeGiven) {
         const QStringList r = p.value(rangeOpt).split('-');
         bool ok1 = false, ok2 = false;
         const int first = r.value(0).toInt(&ok1), last = r.value(1).toInt(&ok2);
@@ -363,6 +414,14 @@ int main(int argc, char *argv[]) {
                 state.Tables.PLU.SetRefused(r, false);
             for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r)
                 state.Tables.Dept.SetRefused(r, false);
+            if (!rangeGiven && downloadItems.contains(TDownloadItem::PLU)) {
+                // Up to the file's last PLU: the whole table would clear every
+                // PLU beyond it on the register.
+                const int lastNamed = state.Tables.PLU.LastNamedRow();
+                if (lastNamed == 0)
+                    return Usage(file + " has no PLU with a name; give --range to clear PLUs");
+                state.RangeLast = lastNamed;
+            }
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
                 state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),
@@ -372,6 +431,24 @@ int main(int argc, char *argv[]) {
                 op.Error(problem);
                 return 2;
             }
+        }
+        if (downloadItems.contains(TDownloadItem::PLU))
+            if (const int n = EmptyRowsInRange(state.Tables.PLU, state.RangeFirst, state.RangeLast))
+                std::fprintf(stderr, "%s\n",
+                             qPrintable(QString("This clears %1 PLUs on the register that your "
+                                                "table leaves empty")
+                                            .arg(n)));
+        if (p.isSet(backupOpt)) {
+            const TBackup backup = BackupRegister(state, link, op, downloadItems, backupRoot);
+            if (cancelled()) return ExitCancelled;
+            if (!backup.Ok()) {
+                std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
+                             qPrintable(backup.Error));
+                return 1;
+            }
+            if (!p.isSet(quietOpt))
+                std::fprintf(stderr, "Backup: %s\n",
+                             qPrintable(QDir::toNativeSeparators(backup.Dir)));
         }
         state.DownloadItems = downloadItems;
         state.SelectedCount = downloadItems.size();
@@ -398,10 +475,29 @@ int main(int argc, char *argv[]) {
                     done << info.CliName;
             std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
         }
+        // What the register refused is listed before the verification marks
+        // the rows that still differ.
         const bool refused =
             ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
-        return refused ? 3 : 0;
+        int status = 0;
+        if (p.isSet(verifyOpt)) {
+            const TVerifyResult v =
+                VerifyDownload(state, link, op, downloadItems, state.RangeFirst, state.RangeLast);
+            if (cancelled()) return ExitCancelled;
+            if (!v.ReadOk) {
+                std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
+                return 1;
+            }
+            if (!p.isSet(quietOpt))
+                std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked,
+                             v.Resent);
+            for (const TRecordDifference &d : v.Differences)
+                std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n",
+                             qPrintable(d.Item), d.Record, qPrintable(d.Field));
+            if (!v.Differences.isEmpty()) status = 4;
+        }
+        return status != 0 ? status : refused ? 3 : 0;
     }
 
     // The files the upload will save must take it before anything is read.

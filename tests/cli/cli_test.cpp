@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
+#include <memory>
 
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
@@ -411,6 +412,69 @@ TEST_F(CliFixture, DownloadSaysWhatItSent) {
     EXPECT_TRUE(err.contains("Sent: 5 PLU records (1-5), 2 departments, recycling\n"))
         << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
+}
+
+// --backup keeps what the register had, --verify catches a record the register
+// stored wrong, and restore gives the register its bytes back.
+TEST_F(CliFixture, BackupVerifyAndRestore) {
+    quiet = false;
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    dir.WriteFile("old.PLU",
+                  "5901234123457\tMILK\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n"
+                  "42\tBREAD\t1.20\t2\t0.000\t0\t0\t0\t0\t\r\n"
+                  "43\tROLL\t0.30\t2\t0.000\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(Run({"download", "--items", "plu", dir.Path("old.PLU")}), 0) << err.toStdString();
+    ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-3", dir.Path("before.PLU")}), 0);
+
+    // The new table leaves row 2 empty: the download says it clears it.
+    dir.WriteFile("new.PLU",
+                  "7\tTEA\t3.10\t1\t0.000\t0\t0\t0\t0\t\r\n"
+                  "\t\t0.00\t\t0.000\t0\t0\t0\t0\t\r\n"
+                  "8\tCOFFEE\t5.00\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(Run({"download", "--items", "plu", "--backup", "--verify", dir.Path("new.PLU")}), 0)
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("This clears 1 PLUs on the register that your table leaves empty"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("Verified: 3 records, 0 sent a second time")) << err.toStdString();
+    const QStringList backups =
+        QDir(dir.Path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(backups.size(), 1);
+    const QString backup = dir.Path("backups/" + backups[0] + "/");
+    EXPECT_TRUE(err.contains("Backup: " + backup)) << err.toStdString();
+    QFile saved(backup + "register.PLU");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), dir.ReadFile("before.PLU"));
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 3), QByteArray("TEA"));
+
+    // The register keeps row 3's name wrong: the first time only, then always.
+    const int size = 40 + SimNameWidth(sim.Register());
+    for (const bool always : {false, true}) {
+        auto wrongWrites = std::make_shared<int>(0);
+        sim.Register().SetHandler(13, [=](TSimRegister &r, const TSimRequest &q) {
+            QByteArray record(reinterpret_cast<const char *>(q.Data.data()) + 5, size);
+            if (q.BlockNo == 2 && (always || (*wrongWrites)++ == 0)) record[8] = 'X';
+            SetSimPLURecord(r, q.BlockNo + 1, record);
+            return TSimReply::Answer(TSimReply::Ack);
+        });
+        const int status = Run({"download", "--items", "plu", "--verify", dir.Path("new.PLU")});
+        EXPECT_TRUE(err.contains("Verified: 3 records, 1 sent a second time")) << err.toStdString();
+        if (always) {
+            EXPECT_EQ(status, 4);
+            EXPECT_TRUE(err.contains("Differs after a second sending: PLU 3, Name\n"))
+                << err.toStdString();
+        } else {
+            EXPECT_EQ(status, 0) << err.toStdString();
+            EXPECT_FALSE(err.contains("Differs")) << err.toStdString();
+        }
+    }
+    InstallItemTables(sim.Register());
+
+    ASSERT_EQ(Run({"backups"}), 0);
+    EXPECT_TRUE(out.contains("model 2 (Tessik Plus)  plu  PLU 1-3")) << out.toStdString();
+    ASSERT_EQ(Run({"restore", backup}), 0) << err.toStdString();
+    ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-3", dir.Path("after.PLU")}), 0);
+    EXPECT_EQ(dir.ReadFile("after.PLU"), dir.ReadFile("before.PLU"));
 }
 
 // export and import need no register: a table goes out as CSV and comes back,

@@ -88,24 +88,19 @@ bool NumbersFit(TTransferContext &c, const TItemTable &table,
 
 }  // namespace
 
-TLinkResult DownloadPLU(TTransferContext &c) {
+namespace {
+
+// Sends the PLU rows in the order given, one record per block; `sent` collects
+// the blocks.
+TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray &sent) {
     TItemTable &plu = c.State.Tables.PLU;
     const TRecordLayout l = Layout(c);
-    const int first = c.State.RangeFirst, last = c.State.RangeLast;
     const int d = c.EcrStatus.PriceDecimals;
-    if (!NumbersFit(c, plu, {{pcPrice, d}, {pcStock, 3}}, first, last)) return TLinkResult::Failed;
-    QByteArray sent;
-    sent.reserve((last - first + 1) * TBlockData::Size);
     TRetryIntervalGuard interval(c.Link);
-    struct StageOnExit {
-        TTransferContext &c;
-        QByteArray &bytes;
-        ~StageOnExit() { SaveStagingFile(c.State, staging::DownloadPLU, bytes); }
-    } stage{c, sent};
-
-    c.Operator.SetTotal(last - first + 1);
-    for (int p = first; p <= last; ++p) {
-        c.Operator.SetProgress(p - first + 1);
+    c.Operator.SetTotal(int(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int p = rows[i];
+        c.Operator.SetProgress(int(i) + 1);
         // An empty row goes as its index alone, which clears the PLU.
         const bool named = !plu.Name(p).trimmed().isEmpty();
         const QByteArray block =
@@ -120,6 +115,28 @@ TLinkResult DownloadPLU(TTransferContext &c) {
     }
     if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     return TLinkResult::Ok;
+}
+
+}  // namespace
+
+TLinkResult DownloadPLU(TTransferContext &c) {
+    const int first = c.State.RangeFirst, last = c.State.RangeLast;
+    if (!NumbersFit(c, c.State.Tables.PLU, {{pcPrice, c.EcrStatus.PriceDecimals}, {pcStock, 3}},
+                    first, last))
+        return TLinkResult::Failed;
+    QList<int> rows;
+    rows.reserve(last - first + 1);
+    for (int p = first; p <= last; ++p) rows << p;
+    QByteArray sent;
+    sent.reserve((last - first + 1) * TBlockData::Size);
+    const TLinkResult r = SendPLURows(c, rows, sent);
+    SaveStagingFile(c.State, staging::DownloadPLU, sent);
+    return r;
+}
+
+TLinkResult DownloadPLURows(TTransferContext &c, const QList<int> &rows) {
+    QByteArray sent;
+    return SendPLURows(c, rows, sent);
 }
 
 TLinkResult DownloadDepartments(TTransferContext &c) {

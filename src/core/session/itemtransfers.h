@@ -4,12 +4,15 @@
 // area. Each is a per-item transfer: called connected, with the status known.
 
 #include <QByteArray>
+#include <QList>
 
 #include "session/transfercontext.h"
 
 // PLU rows RangeFirst..RangeLast, one record per block (command 13). A record
 // the register refuses marks its row and the transfer goes on.
 TLinkResult DownloadPLU(TTransferContext &c);
+// The PLU rows named, in that order (a second sending of some rows).
+TLinkResult DownloadPLURows(TTransferContext &c, const QList<int> &rows);
 // Department rows with a name, one record per block (command 12).
 TLinkResult DownloadDepartments(TTransferContext &c);
 // PLU records of the range and the sales figures of the status block's count.
