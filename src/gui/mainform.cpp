@@ -100,6 +100,7 @@ void TMainForm::CreateMenus() {
     UploadItem->setShortcut(Qt::Key_F6);
     UploadRPItem = MenuItem(CommMenu, "UploadRPItem", "Upload PLU Report");
     UploadRPItem->setShortcut(Qt::Key_F7);
+    RestoreBackupItem = MenuItem(CommMenu, "RestoreBackupItem", "Restore backup...");
 
     HelpMenu = menuBar()->addMenu("&Help");
     HelpMenu->setObjectName("Help1");
@@ -133,6 +134,7 @@ void TMainForm::CreateMenus() {
         {DownloadItem, &TMainForm::DownloadItemClick},
         {UploadItem, &TMainForm::UploadItemClick},
         {UploadRPItem, &TMainForm::UploadRPItemClick},
+        {RestoreBackupItem, &TMainForm::RestoreBackupItemClick},
         {AboutItem, &TMainForm::AboutItemClick},
     };
     for (const auto &[action, handler] : bindings)

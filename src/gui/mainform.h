@@ -69,7 +69,8 @@ class TMainForm : public QMainWindow {
     void ExportCsvFile(TTableKind kind);
     // Communication menu
     QMenu *CommMenu;
-    QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem;
+    QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,
+        *RestoreBackupItem;
     // Help menu
     QMenu *HelpMenu;
     QAction *AboutItem;
@@ -156,6 +157,8 @@ class TMainForm : public QMainWindow {
     void TestItemClick();
     void DownloadItemClick();
     void UploadItemClick();
+    // Communication > Restore backup...: a backup of the register sent back.
+    void RestoreBackupItemClick();
     void UploadRPItemClick();
 
     void AboutItemClick();

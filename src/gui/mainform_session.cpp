@@ -1,9 +1,12 @@
 // The main window's session commands: Test, Download, Upload, PLU report, and
 // the one-at-a-time rule every command that talks to the register follows.
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <algorithm>
 
+#include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/itemtable.h"
 #include "link/detectportdlg.h"
@@ -11,6 +14,8 @@
 #include "link/portopener.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "session/backupdlg.h"
+#include "session/registercopy.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
 #include "session/sessions.h"
@@ -117,10 +122,65 @@ void TMainForm::DownloadItemClick() {
         }
         State.DownloadItems.clear();
         if (!DownloadDlg->ShowDownloadDialog()) return false;
-        const bool withPLU = State.DownloadItems.contains(TDownloadItem::PLU);
+        const TDownloadItems items = State.DownloadItems;
+        const bool withPLU = items.contains(TDownloadItem::PLU);
         const int first = State.RangeFirst, last = State.RangeLast;
+        QStringList result;
+        if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
+            const TBackup backup = BackupRegister(State, *MarvoIBusComm, *ProgressForm, items,
+                                                  DefaultBackupRoot(State));
+            if (!backup.Ok()) {
+                ProgressForm->CloseProgress();
+                ItemMessages->Error(QString("The backup of the register failed (%1); nothing "
+                                            "was sent.")
+                                        .arg(backup.Error));
+                return false;
+            }
+            result << "backup in " + QDir::toNativeSeparators(backup.Dir);
+        }
+        // The backup's upload session leaves the items of the download alone.
+        State.DownloadItems = items;
+        State.SelectedCount = int(items.size());
         const bool ok = Sessions->DownloadSession();
-        if (ok && withPLU) Status1->SetCaption(PLUDownloadSummary(State.Tables.PLU, first, last));
+        // What the register refused, before the verification marks what differs.
+        if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last));
+        if (ok && DownloadDlg->VerifyBox->isChecked()) {
+            const TVerifyResult v =
+                VerifyDownload(State, *MarvoIBusComm, *ProgressForm, items, first, last);
+            if (!v.ReadOk) {
+                result << "the verification could not read the register";
+            } else if (v.Differences.isEmpty()) {
+                result << QString("%1 records verified").arg(v.Checked);
+            } else {
+                result << QString("%1 records differ").arg(v.Differences.size());
+                QStringList lines{QString("%1 records still differ on the register after a "
+                                          "second sending:")
+                                      .arg(v.Differences.size())};
+                for (int i = 0; i < v.Differences.size() && i < 20; ++i)
+                    lines << QString("%1 %2: %3")
+                                 .arg(v.Differences[i].Item)
+                                 .arg(v.Differences[i].Record)
+                                 .arg(v.Differences[i].Field);
+                ItemMessages->Error(lines.join('\n'));
+            }
+        }
+        if (ok && !result.isEmpty()) Status1->SetCaption(result.join("; "));
+        return ok;
+    });
+}
+
+void TMainForm::RestoreBackupItemClick() {
+    RunSession([this] {
+        const QList<TBackup> backups = ListBackups(DefaultBackupRoot(State));
+        TBackupDlg dialog(backups, State.Texts.ModelNames, this);
+        if (ItemDialogs->Exec(dialog) != QDialog::Accepted || !dialog.Chosen()) return false;
+        const TBackup backup = *dialog.Chosen();
+        if (ItemMessages->Question(QString("Send the backup of %1 back to the register? It "
+                                           "overwrites what the register holds now.")
+                                       .arg(backup.Taken)) != TAnswer::Yes)
+            return false;
+        const bool ok = RestoreBackup(State, *MarvoIBusComm, *ProgressForm, backup);
+        if (ok) Status1->SetCaption("Backup of " + backup.Taken + " sent to the register");
         return ok;
     });
 }

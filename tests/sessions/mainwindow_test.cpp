@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -373,6 +375,7 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     form.DownloadDlg->Messages = &boxes;
     QTimer::singleShot(0, [&] {
         form.DownloadDlg->SetTicked(0, true);
+        form.DownloadDlg->BackupBox->setChecked(false);
         form.DownloadDlg->RangeBeginEdit->setValue(1);
         form.DownloadDlg->RangeEndEdit->setValue(6);
         form.DownloadDlg->OKBtn->click();
@@ -382,4 +385,62 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_EQ(form.Status1->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
+}
+
+// The download dialog's backup and verification: the register's rows are kept
+// in a backup folder first, and a row the register keeps wrong is found, sent
+// again, reported and marked.
+TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    SetSimPLURecord(w.sim.Register(), 1, QByteArray(7, '\0') + "OLD" + QByteArray(40, '\0'));
+    const int size = 40 + SimNameWidth(w.sim.Register());
+    w.sim.Register().SetHandler(13, [size](TSimRegister &r, const TSimRequest &q) {
+        QByteArray record(reinterpret_cast<const char *>(q.Data.data()) + 5, size);
+        if (q.BlockNo == 1) record[7] = 'X';  // row 2's name, every time
+        SetSimPLURecord(r, q.BlockNo + 1, record);
+        return TSimReply::Answer(TSimReply::Ack);
+    });
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int row : {1, 2}) {
+        plu.SetCell(row, pcBarcode, QString::number(row));
+        plu.SetCell(row, pcName, QStringLiteral("ITEM %1").arg(row));
+        plu.SetCell(row, pcDept, "1");
+    }
+    w.closeModals = false;
+    TRecordingOperator boxes;
+    form.DownloadDlg->Messages = &boxes;
+    form.SetItemSeams(&boxes, form.ItemDialogs);
+    QTimer::singleShot(0, [&] {
+        form.DownloadDlg->SetTicked(0, true);
+        form.DownloadDlg->RangeBeginEdit->setValue(1);
+        form.DownloadDlg->RangeEndEdit->setValue(3);
+        // Row 3 has no name: the dialog says the download clears it.
+        EXPECT_TRUE(form.DownloadDlg->ClearsLabel->isVisibleTo(form.DownloadDlg));
+        EXPECT_EQ(form.DownloadDlg->ClearsLabel->text(),
+                  "This clears 1 PLUs on the register that your table leaves empty");
+        EXPECT_TRUE(form.DownloadDlg->BackupBox->isChecked());
+        form.DownloadDlg->VerifyBox->setChecked(true);
+        form.DownloadDlg->OKBtn->click();
+        if (form.DownloadDlg->isVisible()) form.DownloadDlg->CancelBtn->click();
+    });
+    form.DownloadItem->trigger();
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+
+    const QStringList backups =
+        QDir(w.dir.Path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(backups.size(), 1);
+    QFile saved(w.dir.Path("backups/" + backups[0] + "/register.PLU"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\tOLD\t")) << "the register row before the download";
+
+    const QString caption = form.Status1->CaptionArea->text();
+    EXPECT_TRUE(caption.startsWith("3 PLU records sent, none refused; backup in "))
+        << qPrintable(caption);
+    EXPECT_TRUE(caption.endsWith("; 1 records differ")) << qPrintable(caption);
+    ASSERT_EQ(boxes.Boxes.size(), 1) << qPrintable(boxes.Boxes.join('|'));
+    EXPECT_TRUE(boxes.Boxes[0].endsWith("PLU 2: Name")) << qPrintable(boxes.Boxes[0]);
+    EXPECT_TRUE(plu.IsRefused(2));
+    EXPECT_FALSE(plu.IsRefused(1));
 }

@@ -1,5 +1,6 @@
 #include "transferdlgs.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 
 #include "items/selectionchecks.h"
 #include "session/programstate.h"
+#include "session/registercopy.h"
 #include "text/operator.h"
 
 TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
@@ -92,11 +94,42 @@ void TTransferDlg::accept() {
 TDownloadDlg::TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *parent)
     : TTransferDlg(state, messages, "Download data", parent) {
     setObjectName("DownloadDlg");
+    BackupBox = new QCheckBox("Back up the register first", this);
+    BackupBox->setObjectName("BackupBox");
+    BackupBox->setChecked(true);
+    VerifyBox = new QCheckBox("Verify after download", this);
+    VerifyBox->setObjectName("VerifyBox");
+    ClearsLabel = new QLabel(this);
+    ClearsLabel->setObjectName("ClearsLabel");
+    ClearsLabel->setWordWrap(true);
+    ClearsLabel->setStyleSheet("color: #a00000");
+    ClearsLabel->hide();
+    auto *outer = static_cast<QBoxLayout *>(layout());
+    auto *column = new QVBoxLayout;
+    column->addWidget(CheckListBox1, 1);
+    column->addWidget(BackupBox);
+    column->addWidget(VerifyBox);
+    column->addWidget(ClearsLabel);
+    outer->removeWidget(CheckListBox1);
+    outer->insertLayout(0, column, 1);
+    connect(CheckListBox1, &QListWidget::itemChanged, this, &TDownloadDlg::UpdateClearsLabel);
+    for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit})
+        connect(s, &QSpinBox::valueChanged, this, &TDownloadDlg::UpdateClearsLabel);
+}
+
+void TDownloadDlg::UpdateClearsLabel() {
+    const int n = Ticked(0) ? EmptyRowsInRange(State.Tables.PLU, RangeBeginEdit->value(),
+                                               RangeEndEdit->value())
+                            : 0;
+    ClearsLabel->setText(
+        QString("This clears %1 PLUs on the register that your table leaves empty").arg(n));
+    ClearsLabel->setVisible(n > 0);
 }
 
 bool TDownloadDlg::ShowDownloadDialog() {
     State.SelectedCount = 0;
     Prepare(State.Texts.DownloadItemNames.mid(0, 7));
+    UpdateClearsLabel();
     if (exec() != QDialog::Accepted) return false;
     // The list shows the first seven items in their order.
     State.DownloadItems.clear();

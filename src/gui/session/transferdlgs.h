@@ -6,6 +6,8 @@
 #include <QDialog>
 
 class IOperator;
+class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -46,6 +48,14 @@ class TDownloadDlg : public TTransferDlg {
     Q_OBJECT
   public:
     TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
+    // Kept between openings: a copy of the register before the download, and
+    // a read-back after it.
+    QCheckBox *BackupBox;
+    QCheckBox *VerifyBox;
+    // "This clears N PLUs ...": shown while PLU is ticked and the range holds
+    // rows without a name.
+    QLabel *ClearsLabel;
+    void UpdateClearsLabel();
     // True on OK (also with nothing ticked): DownloadItems, SelectedCount and
     // the range are set.
     bool ShowDownloadDialog();

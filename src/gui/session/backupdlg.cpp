@@ -1,0 +1,53 @@
+#include "backupdlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const QStringList &modelNames,
+                       QWidget *parent)
+    : QDialog(parent), Backups(backups) {
+    setObjectName("BackupDlg");
+    setWindowTitle("Restore a backup");
+    BackupList = new QListWidget(this);
+    BackupList->setObjectName("BackupList");
+    for (const TBackup &b : Backups) {
+        QStringList items;
+        for (const TUploadItemInfo &info : UploadItemTable)
+            if (b.Items.contains(info.Item)) items << info.CliName;
+        BackupList->addItem(QString("%1    %2    %3    PLU %4-%5")
+                                .arg(b.Taken, modelNames.value(b.ModelNo), items.join(", "))
+                                .arg(b.RangeFirst)
+                                .arg(b.RangeLast));
+    }
+    if (BackupList->count() > 0) BackupList->setCurrentRow(0);
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    OKBtn->setEnabled(BackupList->count() > 0);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BackupList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(BackupList->count() > 0
+                                     ? "Choose the backup to send back to the register:"
+                                     : "There is no backup in the program folder yet.",
+                                 this));
+    column->addWidget(BackupList, 1);
+    column->addLayout(buttons);
+    resize(640, 320);
+}
+
+const TBackup *TBackupDlg::Chosen() const {
+    const int row = BackupList->currentRow();
+    return row >= 0 && row < Backups.size() ? &Backups[row] : nullptr;
+}
