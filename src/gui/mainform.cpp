@@ -89,6 +89,8 @@ void TMainForm::CreateMenus() {
     HotKey1 = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
     ExitItem = MenuItem(FileMenu, "ExitItem", "E&xit");
 
+    CreateEditMenu();
+
     CommMenu = menuBar()->addMenu("&Communication");
     CommMenu->setObjectName("Communication1");
     CommsetItem = MenuItem(CommMenu, "CommsetItem", "&Setting...");

@@ -24,6 +24,11 @@ class TDetectPortDlg;
 class TDownloadDlg;
 class TUploadDlg;
 class TSessions;
+class TTableHistory;
+class QUndoStack;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
 class QPlainTextEdit;
 class TItemDialogs;
 class TItemGrid;
@@ -67,6 +72,24 @@ class TMainForm : public QMainWindow {
     QAction *ImportCsvPLU, *ImportCsvDept, *ExportCsvPLU, *ExportCsvDept;
     void ImportCsvFile(TTableKind kind);
     void ExportCsvFile(TTableKind kind);
+    // Edit menu (mainform_edit.cpp): undo and redo of the item tables on one
+    // stack, copy and paste of cell ranges, and the find bar.
+    QMenu *EditMenu;
+    QAction *UndoItem, *RedoItem, *CopyItem, *PasteItem, *FindItem;
+    QUndoStack *UndoStack = nullptr;
+    TTableHistory *PLUHistory = nullptr, *DeptHistory = nullptr;
+    QWidget *FindBar = nullptr;
+    QLineEdit *FindEdit = nullptr;
+    QPushButton *FindNextBtn = nullptr, *FindPrevBtn = nullptr;
+    QCheckBox *FilterBox = nullptr;
+    void ShowFindBar();
+    // Moves to the next (previous) matching row of the searched grid; false
+    // when no row matches.
+    bool FindNext(bool backwards);
+    // Ends an undo step of both tables (after a command that changed them).
+    void CheckpointTables(const QString &text);
+    // A new document: no step to undo.
+    void ResetHistory();
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,
@@ -176,6 +199,14 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<TProgressForm> ProgressFormOwner;
 
     void CreateMenus();
+    void CreateEditMenu();
+    void InitEditing();
+    void UndoRedo(bool undo);
+    void ApplyFilter();
+    TItemGrid *ActiveGrid() const;
+    TItemGrid *SearchGrid() const;
+    bool SearchInDept = false;
+    int PLUHistoryRows = 0;
     void CreateCsvMenus();
     void CreateSessionForms();
     void CreateToolbar();

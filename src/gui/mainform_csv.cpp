@@ -50,6 +50,7 @@ void TMainForm::ImportCsvFile(TTableKind kind) {
         return;
     }
     State.Tables.Modified = true;
+    CheckpointTables("Import");
     UpdateCaption();
     QString text = msg.sCsvImported.arg(r.Rows).arg(path);
     if (!r.IgnoredColumns.isEmpty())

@@ -47,6 +47,7 @@ void TMainForm::InitGrids() {
     ReportPlace->addWidget(RptEd);
 
     RecyForm = new TRecyForm(State.Tables, this);
+    InitEditing();
     SetItemSeams(ProgressForm, new TItemDialogs(this));
 }
 
@@ -66,6 +67,9 @@ void TMainForm::ApplyModelToGrids() {
         if (grid->CurrentRow() == 0) grid->SetCurrentCell(1, 1);
         grid->TitlesChanged();
     }
+    // Steps recorded over tables of another size do not fit these.
+    if (PLUHistory && PLUHistoryRows != State.Tables.PLU.RowCount()) ResetHistory();
+    PLUHistoryRows = State.Tables.PLU.RowCount();
 }
 
 bool TMainForm::CheckActiveGrid() {
@@ -113,6 +117,7 @@ void TMainForm::NewDocument() {
     TWaitCursor wait;
     for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
     State.Tables.NewDocument();
+    ResetHistory();
     ItemFileName.clear();
     UpdateCaption();
 }
@@ -134,6 +139,7 @@ bool TMainForm::ReadItemFiles(const QString &path) {
         ItemFileName = QFileInfo(path).absoluteFilePath();
         complete = ::ReadItemFiles(State.Tables, path, *ItemMessages);
     }
+    ResetHistory();
     // A set that was read only in part must not be saved over the file it
     // came from: Save asks for a name.
     if (!complete) ItemFileName.clear();

@@ -201,6 +201,8 @@ void TMainForm::UploadItemClick() {
             }
             return true;
         });
+        // An upload into the tables is one step the operator can undo.
+        CheckpointTables("Upload");
         UpdateCaption();
         return ok;
     });

@@ -119,6 +119,8 @@ class TEditGrid : public QTableView {
     // Checks the current cell: passed, edit mode off; failed, its message and
     // edit mode on with the editor on the cell.
     bool CheckCurrentCell();
+    // A check's message to the operator (Messages, or a message box).
+    void ShowMessage(const QString &text);
     // The column defaults into every selected cell.
     void ClearSelection();
 
@@ -179,7 +181,6 @@ class TEditGrid : public QTableView {
     // failed check (ReclaimingFocus).
     bool OtherGridReclaiming() const;
     void RowMoved(int logicalIndex, int oldVisual, int newVisual);
-    void ShowMessage(const QString &text);
     bool FilterTyped(const QString &text, bool hasSelection, QChar c);
     // What an accepted key enters in the cell being edited (or the current one).
     QChar TypedChar(QChar c) const;

@@ -1,11 +1,17 @@
 #include "itemgrid.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+
+#include "tablehistory.h"
 
 // ---------------------------------------------------------------------------
 // TItemTableModel
@@ -62,8 +68,11 @@ void TItemTableModel::MarkModified() {
 }
 
 void TItemTableModel::SetColumnByOperator(int col, const QString &text) {
-    TItemTable::Batch batch(Table);
-    for (int r = 1; r <= Table.LastRow(); ++r) SetByOperator(r, col, text);
+    {
+        TItemTable::Batch batch(Table);
+        for (int r = 1; r <= Table.LastRow(); ++r) SetByOperator(r, col, text);
+    }
+    Checkpoint("Fill");
 }
 
 void TItemTableModel::TableAboutToReset() {
@@ -74,9 +83,15 @@ void TItemTableModel::TableAboutToReset() {
 
 void TItemTableModel::TableReset() {
     endResetModel();
+    if (History) History->Touched(0, -1);
+}
+
+void TItemTableModel::Checkpoint(const QString &text) {
+    if (History) History->Checkpoint(text);
 }
 
 void TItemTableModel::CellsChanged(int firstRow, int lastRow) {
+    if (History) History->Touched(firstRow, lastRow);
     // Many single writes (an upload fills 7000 rows) become one repaint.
     if (PendingLast < PendingFirst) {
         PendingFirst = firstRow;
@@ -119,10 +134,13 @@ void TItemTableModel::Backspace(int row, int col) {
 }
 
 void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
-    TItemTable::Batch batch(Table);
-    for (int r = std::max(top, 1); r <= std::min(bottom, Table.LastRow()); ++r)
-        for (int c = std::max(left, 1); c <= std::min(right, Table.LastColumn()); ++c)
-            SetByOperator(r, c, Table.Default(c));
+    {
+        TItemTable::Batch batch(Table);
+        for (int r = std::max(top, 1); r <= std::min(bottom, Table.LastRow()); ++r)
+            for (int c = std::max(left, 1); c <= std::min(right, Table.LastColumn()); ++c)
+                SetByOperator(r, c, Table.Default(c));
+    }
+    Checkpoint("Clear");
 }
 
 void TItemTableModel::OperatorEdited() {
@@ -136,6 +154,7 @@ bool TItemTableModel::IsRefused(int row) const {
 void TItemTableModel::MoveRow(int from, int to) {
     Table.MoveRow(from, to);
     MarkModified();
+    Checkpoint("Move row");
 }
 
 QString TItemTableModel::CornerTitle() const {
@@ -150,6 +169,11 @@ TItemGrid::TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent)
     SetSource(Model, Model);
     horizontalHeader()->setDefaultSectionSize(70);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TItemGrid::FitWidth);
+    // An edit is one undo step once it is closed or the current cell moves on.
+    connect(this, &TEditGrid::EditorShown, this, [this](bool shown) {
+        if (!shown) Model->Checkpoint("Edit");
+    });
+    connect(this, &TEditGrid::CurrentCellChanged, this, [this] { Model->Checkpoint("Edit"); });
 
     if (table.IsPLU()) {
         AlkoholCellBox = new QCheckBox(viewport());
@@ -160,6 +184,7 @@ TItemGrid::TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent)
         connect(AlkoholCellBox, &QCheckBox::clicked, this, [this](bool checked) {
             if (CurrentRow() > 0)
                 Model->SetByOperator(CurrentRow(), pcAlcohol, checked ? "1" : "0");
+            Model->Checkpoint("Edit");
         });
 
         AlkoholHeaderBox = new QCheckBox(horizontalHeader()->viewport());
@@ -266,4 +291,107 @@ void TItemGrid::FitToFont(const QFont &font) {
     FitWidth();
     PlaceHeaderBox();
     PlaceCellBox();
+}
+
+void TItemGrid::keyPressEvent(QKeyEvent *e) {
+    if (!Editor() && e->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+        return;
+    }
+    if (!Editor() && e->matches(QKeySequence::Paste)) {
+        PasteText(QGuiApplication::clipboard()->text());
+        return;
+    }
+    TEditGrid::keyPressEvent(e);
+}
+
+QString TItemGrid::SelectedText() const {
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid()) cells << currentIndex();
+    if (cells.isEmpty()) return QString();
+    int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+    for (const QModelIndex &i : cells) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+        left = std::min(left, i.column());
+        right = std::max(right, i.column());
+    }
+    QStringList lines;
+    for (int r = top; r <= bottom; ++r) {
+        QStringList fields;
+        for (int c = left; c <= right; ++c) fields << Model->Table.Cell(r + 1, c + 1);
+        lines << fields.join('\t');
+    }
+    return lines.join('\n') + '\n';
+}
+
+bool TItemGrid::PasteText(const QString &text) {
+    QStringList lines = text.split(QRegularExpression("\r\n|\n|\r"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const int top = CurrentRow(), left = CurrentCol();
+    if (lines.isEmpty() || top < 1 || left < 1) return false;
+    TItemTable &t = Model->Table;
+    TItemTables &tables = Model->Tables;
+    const TMessageTexts &msg = tables.Texts->MessageTexts;
+    Model->Checkpoint("Edit");  // what came before is a step of its own
+    const TItemTable before = t;
+
+    struct TPasted {
+        int Row, Col;
+    };
+    QList<TPasted> pasted;
+    QString refusal;
+    int refusedRow = 0, refusedCol = 0;
+    const auto refuse = [&](int row, int col, const QString &why) {
+        refusal = QString("%1 NR.%2: %3").arg(t.Title(col)).arg(row).arg(why);
+        refusedRow = row;
+        refusedCol = col;
+    };
+    {
+        TItemTable::Batch batch(t);
+        for (int i = 0; i < lines.size() && refusal.isEmpty(); ++i) {
+            const int row = top + i;
+            if (row > t.LastRow()) break;
+            const QStringList fields = lines[i].split('\t');
+            for (int j = 0; j < fields.size() && refusal.isEmpty(); ++j) {
+                const int col = left + j;
+                if (col > t.LastColumn()) break;
+                if (col == t.RefusalColumn()) continue;
+                // Key by key, as if typed into an empty cell.
+                QString typed;
+                for (QChar c : fields[j].trimmed()) {
+                    if (!tables.FilterKey(t, row, col, typed, false, c)) {
+                        refuse(row, col, msg.sCsvNotAccepted.arg(t.Title(col), fields[j]));
+                        break;
+                    }
+                    typed += TItemTables::TypedChar(t, col, c);
+                }
+                t.SetCell(row, col, typed);
+                pasted << TPasted{row, col};
+            }
+        }
+        // The cell checks once every cell is in: a name may repeat one that
+        // the paste itself replaces.
+        for (const TPasted &p : pasted) {
+            if (!refusal.isEmpty()) break;
+            const QString typed = t.Cell(p.Row, p.Col);
+            const TCellCheck check = tables.ValidateCell(t, p.Col, p.Row);
+            if (!check.Ok)
+                refuse(p.Row, p.Col,
+                       !check.Message.isEmpty() ? check.Message
+                       : typed.size() > t.Limit(p.Col)
+                           ? msg.sCsvTooLong.arg(t.Title(p.Col), typed).arg(t.Limit(p.Col))
+                           : msg.sCsvNotAccepted.arg(t.Title(p.Col), typed));
+        }
+    }
+    if (!refusal.isEmpty()) {
+        t = before;
+        Model->Checkpoint("Paste");  // finds nothing changed: no step
+        SetCurrentCell(refusedRow, refusedCol);
+        ShowMessage(refusal);
+        return false;
+    }
+    Model->OperatorEdited();
+    Model->Checkpoint("Paste");
+    return true;
 }

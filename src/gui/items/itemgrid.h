@@ -10,6 +10,7 @@
 #include "items/itemtables.h"
 
 class QCheckBox;
+class TTableHistory;
 
 // The table as a Qt model; also the grid's rules. Every change that the
 // operator makes sets the document's modified mark; changes from elsewhere
@@ -22,6 +23,10 @@ class TItemTableModel : public QAbstractTableModel, public TTableObserver, publi
 
     TItemTables &Tables;
     TItemTable &Table;
+    // Told of every change of the table; null: no undo.
+    TTableHistory *History = nullptr;
+    // Ends an undo step (a closed edit, a finished command).
+    void Checkpoint(const QString &text);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -80,12 +85,21 @@ class TItemGrid : public TEditGrid {
     void FitToFont(const QFont &font);
     // Titles may have changed (a language file): repaint them.
     void TitlesChanged();
+    // The selected cells (the current one without a selection) as lines of
+    // TAB-separated cells, as a spreadsheet copies them.
+    QString SelectedText() const;
+    // Pastes lines of TAB-separated cells with the current cell as the top
+    // left corner, through the checks of typing. A refused cell stops the
+    // paste with the grid's message naming it, and nothing is changed; a
+    // paste is one undo step. Cells beyond the table's edges are left out.
+    bool PasteText(const QString &text);
     // The width that shows every column without scrolling sideways.
     int ColumnsWidth() const;
     // Keeps the grid at least ColumnsWidth() wide (the department grid).
     void SetKeepColumnsVisible(bool keep);
 
   protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 

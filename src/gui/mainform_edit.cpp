@@ -1,0 +1,178 @@
+// The main window's Edit menu: undo and redo of the item tables, copy and
+// paste of cell ranges, and the find bar over the PLU and department grids.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUndoStack>
+
+#include "items/itemgrid.h"
+#include "items/itemsearch.h"
+#include "items/tablehistory.h"
+#include "mainform.h"
+
+void TMainForm::CreateEditMenu() {
+    UndoStack = new QUndoStack(this);
+    UndoStack->setUndoLimit(100);
+    EditMenu = menuBar()->addMenu("&Edit");
+    EditMenu->setObjectName("EditMenu");
+    const auto item = [this](const char *name, const QString &caption, QKeySequence key) {
+        QAction *a = EditMenu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        return a;
+    };
+    UndoItem = item("UndoItem", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoItem = item("RedoItem", "&Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    RedoItem->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    EditMenu->addSeparator();
+    CopyItem = item("CopyItem", "&Copy", QKeySequence::Copy);
+    PasteItem = item("PasteItem", "&Paste", QKeySequence::Paste);
+    EditMenu->addSeparator();
+    FindItem = item("FindItem", "&Find...", QKeySequence::Find);
+    // Copy and paste act on the grid with the focus; the cell editor and other
+    // fields keep their own.
+    for (QAction *a : {CopyItem, PasteItem}) a->setShortcutContext(Qt::WidgetShortcut);
+    UndoItem->setEnabled(false);
+    RedoItem->setEnabled(false);
+    connect(UndoStack, &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
+    connect(UndoStack, &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
+    connect(UndoItem, &QAction::triggered, this, [this] { UndoRedo(true); });
+    connect(RedoItem, &QAction::triggered, this, [this] { UndoRedo(false); });
+    connect(CopyItem, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(ActiveGrid()->SelectedText()); });
+    connect(PasteItem, &QAction::triggered, this, [this] {
+        TItemGrid *grid = ActiveGrid();
+        grid->CloseEditor();
+        grid->PasteText(QGuiApplication::clipboard()->text());
+    });
+    connect(FindItem, &QAction::triggered, this, &TMainForm::ShowFindBar);
+}
+
+void TMainForm::InitEditing() {
+    PLUHistory = new TTableHistory(State.Tables.PLU, UndoStack, this);
+    DeptHistory = new TTableHistory(State.Tables.Dept, UndoStack, this);
+    PLUGrid->Model->History = PLUHistory;
+    DeptmentGrid->Model->History = DeptHistory;
+    for (TTableHistory *h : {PLUHistory, DeptHistory})
+        connect(h, &TTableHistory::Applied, this, [this] {
+            State.Tables.Modified = true;
+            UpdateCaption();
+        });
+
+    FindBar = new QWidget(centralWidget());
+    FindBar->setObjectName("FindBar");
+    FindEdit = new QLineEdit(FindBar);
+    FindEdit->setObjectName("FindEdit");
+    FindEdit->setPlaceholderText("Number, barcode or name");
+    FindEdit->setClearButtonEnabled(true);
+    FindPrevBtn = new QPushButton("Previous", FindBar);
+    FindPrevBtn->setObjectName("FindPrevBtn");
+    FindNextBtn = new QPushButton("Next", FindBar);
+    FindNextBtn->setObjectName("FindNextBtn");
+    FilterBox = new QCheckBox("Only matching rows", FindBar);
+    FilterBox->setObjectName("FilterBox");
+    auto *close = new QPushButton("Close", FindBar);
+    close->setObjectName("FindCloseBtn");
+    auto *row = new QHBoxLayout(FindBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel("Find:", FindBar);
+    label->setObjectName("FindLabel");
+    row->addWidget(label);
+    row->addWidget(FindEdit, 1);
+    row->addWidget(FindPrevBtn);
+    row->addWidget(FindNextBtn);
+    row->addWidget(FilterBox);
+    row->addWidget(close);
+    static_cast<QBoxLayout *>(centralWidget()->layout())->insertWidget(1, FindBar);
+    FindBar->hide();
+    connect(FindNextBtn, &QPushButton::clicked, this, [this] { FindNext(false); });
+    connect(FindPrevBtn, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(false); });
+    connect(FindEdit, &QLineEdit::textChanged, this, &TMainForm::ApplyFilter);
+    connect(FilterBox, &QCheckBox::toggled, this, &TMainForm::ApplyFilter);
+    connect(close, &QPushButton::clicked, this, [this] {
+        FilterBox->setChecked(false);
+        FindBar->hide();
+        SearchGrid()->setFocus();
+    });
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+        connect(grid->Model, &QAbstractItemModel::modelReset, this, &TMainForm::ApplyFilter);
+}
+
+void TMainForm::ResetHistory() {
+    UndoStack->clear();
+    PLUHistory->Reset();
+    DeptHistory->Reset();
+}
+
+void TMainForm::CheckpointTables(const QString &text) {
+    PLUHistory->Checkpoint(text);
+    DeptHistory->Checkpoint(text);
+}
+
+TItemGrid *TMainForm::ActiveGrid() const {
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (focused == DeptmentGrid || DeptmentGrid->isAncestorOf(focused)))
+        return DeptmentGrid;
+    return PLUGrid;
+}
+
+void TMainForm::UndoRedo(bool undo) {
+    // An edit still open is a step of its own before anything is undone.
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
+    CheckpointTables("Edit");
+    if (undo)
+        UndoStack->undo();
+    else
+        UndoStack->redo();
+}
+
+TItemGrid *TMainForm::SearchGrid() const {
+    return SearchInDept ? DeptmentGrid : PLUGrid;
+}
+
+void TMainForm::ShowFindBar() {
+    SearchInDept = ActiveGrid() == DeptmentGrid;
+    FindBar->show();
+    FindEdit->setFocus();
+    FindEdit->selectAll();
+}
+
+bool TMainForm::FindNext(bool backwards) {
+    TItemGrid *grid = SearchGrid();
+    const TItemTable &table = grid->Model->Table;
+    const QString query = FindEdit->text();
+    int row = grid->CurrentRow();
+    // With the filter on, hidden rows are passed over.
+    for (int tries = 0; tries < table.LastRow(); ++tries) {
+        row = FindRow(table, row, query, backwards);
+        if (row == 0 || !grid->isRowHidden(row - 1)) break;
+    }
+    if (row == 0) {
+        QApplication::beep();
+        return false;
+    }
+    grid->SetCurrentCell(row, std::max(1, grid->CurrentCol()));
+    return true;
+}
+
+void TMainForm::ApplyFilter() {
+    if (!FindBar) return;
+    const bool filter = FilterBox->isChecked() && FindBar->isVisible();
+    const QString query = FindEdit->text();
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+        const bool searched = grid == SearchGrid();
+        const TItemTable &table = grid->Model->Table;
+        grid->setUpdatesEnabled(false);
+        for (int r = 1; r <= table.LastRow(); ++r)
+            grid->setRowHidden(r - 1, filter && searched && !RowMatches(table, r, query));
+        grid->setUpdatesEnabled(true);
+    }
+}
