@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "clifiles.h"
+#include "clilogosd.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
@@ -43,6 +44,12 @@ Commands:
                        (FILE without an extension stands for FILE.PLU; only
                        plu, department and recycling use it)
   report               read the register's text PLU report
+  sdimport DIR FILE.PLU
+                       read the tables a register wrote to its SD card (the
+                       ".hex" files of the folder DIR) and save them as the
+                       item file set FILE.PLU / .DEP / .RCY; its parameters
+                       go into SYSTEM.CFG (its fast sale buttons have no file
+                       here and are not kept)
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -54,10 +61,15 @@ Options:
                          download: plu, department, recycling, parameter, vat,
                                    message, serviceinfo (the fast sale
                                    button, tariff and car tables live in the
-                                   window's editors: send them from there)
+                                   window's editors: send them from there),
+                                   headlogo or taillogo (with --logo)
                          upload:   plu, department, recycling, parameter
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
                        table of the model)
+  --logo FILE          the picture of a headlogo or taillogo download: a
+                       Windows bitmap, PNG or any picture format Qt reads, of
+                       at most 8192 bytes (colours are dithered to black and
+                       white; at most 384 pixels wide)
   --out FILE           report: write the text to FILE (default: stdout)
   --trace FILE         append every frame and answer byte to FILE
   --quiet              no status lines and no progress bar
@@ -159,6 +171,8 @@ int main(int argc, char *argv[]) {
         versionOpt("version");
     p.addOptions(
         {dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt, versionOpt});
+    const QCommandLineOption logoOpt("logo", "", "FILE");
+    p.addOption(logoOpt);
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -172,17 +186,21 @@ int main(int argc, char *argv[]) {
     if (args.isEmpty()) return Usage("no command given");
     const QString command = args[0];
     const bool transfer = command == "download" || command == "upload";
-    if (!transfer && command != "test" && command != "report")
+    const bool sdImport = command == "sdimport";
+    if (!transfer && !sdImport && command != "test" && command != "report")
         return Usage("unknown command " + command);
-    // test and report take no file, download and upload one item file.
-    const int argCount = transfer ? 2 : 1;
+    // test and report take no file, download and upload one item file,
+    // sdimport a folder and an item file.
+    const int argCount = sdImport ? 3 : transfer ? 2 : 1;
     if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
     // An empty value would quietly stand for a default (an empty --port for COM1).
     for (const QCommandLineOption *o :
-         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt})
+         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt, &logoOpt})
         if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
             return Usage("--" + o->names().constFirst() + " needs a value");
     if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (p.isSet(logoOpt) && command != "download")
+        return Usage("--logo is only for a download of headlogo or taillogo");
     if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
         return Usage("--items and --range are only for download and upload");
     if (p.isSet(dirOpt) && !QFileInfo(p.value(dirOpt)).isDir())
@@ -191,6 +209,8 @@ int main(int argc, char *argv[]) {
     // gets it.
     const QString file =
         args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
+    if (sdImport && args.size() < 3) return Usage("sdimport needs a folder DIR and FILE.PLU");
+    if (sdImport && !QFileInfo(args[1]).isDir()) return Usage(args[1] + ": no such folder");
 
     TProgramState state;
     UseCommandLineTexts(state.Texts.MessageTexts);
@@ -263,6 +283,10 @@ int main(int argc, char *argv[]) {
             return FileError("cannot write to", "stdout", why, 1);
         return 0;
     }
+    if (sdImport) {
+        if (const QString why = SDImportModelProblem(state); !why.isEmpty()) return Usage(why);
+        return RunSDImport(state, op, args[1], WithDefaultExtension(args[2], ".PLU"));
+    }
     if (command == "report") {
         const QString outPath = p.value(outOpt);
         if (p.isSet(outOpt))
@@ -283,13 +307,25 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     const bool download = command == "download";
-    const QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
+    QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
     TDownloadItems downloadItems;
     TUploadItems uploadItems;
     QString bad;
+    // headlogo and taillogo are both item Logo, told apart by the kind.
+    std::optional<TLogoKind> logoKind;
+    if (download && !TakeLogoItems(itemList, logoKind, bad)) return Usage(bad);
     if (download ? !ParseItems(itemList, DownloadItemTable, downloadItems, bad)
                  : !ParseItems(itemList, UploadItemTable, uploadItems, bad))
         return Usage("unknown item " + bad);
+    if (logoKind) {
+        if (!p.isSet(logoOpt))
+            return Usage(QString("%1 needs the picture: --logo FILE").arg(LogoItemName(*logoKind)));
+        if (const QString why = LogoModelProblem(state, *logoKind); !why.isEmpty())
+            return Usage(why);
+        downloadItems.insert(TDownloadItem::Logo);
+    } else if (p.isSet(logoOpt)) {
+        return Usage("--logo is only for a download of headlogo or taillogo");
+    }
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
     // The tariff, car and fast key tables have no file yet: from here they
     // would go out empty and erase the register's, or be read into nothing.
@@ -349,6 +385,9 @@ int main(int argc, char *argv[]) {
                 return 2;
             }
         }
+        if (logoKind)
+            if (const int status = PrepareLogo(state, op, *logoKind, p.value(logoOpt)))
+                return status;
         state.DownloadItems = downloadItems;
         state.SelectedCount = downloadItems.size();
         const bool ok = sessions.DownloadSession();
@@ -371,7 +410,8 @@ int main(int argc, char *argv[]) {
             for (const TDownloadItemInfo &info : DownloadItemTable)
                 if (downloadItems.contains(info.Item) && info.Item != TDownloadItem::PLU &&
                     info.Item != TDownloadItem::Department)
-                    done << info.CliName;
+                    done << (info.Item == TDownloadItem::Logo ? LogoItemName(*logoKind)
+                                                              : info.CliName);
             std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
         }
         const bool refused =

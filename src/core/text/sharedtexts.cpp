@@ -58,6 +58,11 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sOpenAdviceNotFound", &M::sOpenAdviceNotFound},
         {"sDepDefName", &M::sDepDefName},
         {"sCheckEcrTypes", &M::sCheckEcrTypes},
+        {"sFileNotRead", &M::sFileNotRead},
+        {"sLogoNotRead", &M::sLogoNotRead},
+        {"sLogoTooTall", &M::sLogoTooTall},
+        {"sLogoNotSaved", &M::sLogoNotSaved},
+        {"sSDSystemSetTooLong", &M::sSDSystemSetTooLong},
     };
     return keys;
 }

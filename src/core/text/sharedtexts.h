@@ -76,6 +76,15 @@ struct TMessageTexts {
     QString sDepDefName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";
+    // Logos and SD-card folders.
+    QString sFileNotRead = "%1 cannot be read: %2";
+    QString sLogoNotRead = "The picture %1 cannot be read: %2";
+    QString sLogoTooTall =
+        "The picture %1 is %2 pixels high; a logo %3 pixels wide can have at most %4 rows.";
+    QString sLogoNotSaved = "The logo could not be saved in %1: %2";
+    QString sSDSystemSetTooLong =
+        "%1 holds %2 bytes, more than the 3072 bytes of the register's parameters; the settings "
+        "were left as they were.";
 };
 
 // A message that a language file may replace, under the key of section "String".
