@@ -24,8 +24,9 @@ bool TakeLogoItems(QString &itemList, std::optional<TLogoKind> &kind, QString &w
             continue;
         }
         if (kind && *kind != *named) {
-            why = "headlogo and taillogo go in two downloads: the register takes one logo at a "
-                  "time";
+            why =
+                "headlogo and taillogo go in two downloads: the register takes one logo at a "
+                "time";
             return false;
         }
         kind = named;
@@ -46,8 +47,9 @@ QString LogoModelProblem(const TProgramState &state, TLogoKind kind) {
 
 QString SDImportModelProblem(const TProgramState &state) {
     if (ModelMenus(state.Model.ModelNo).LoadSDData) return QString();
-    return QString("sdimport: the %1 writes no SD card (run test first when another register is "
-                   "attached)")
+    return QString(
+               "sdimport: the %1 writes no SD card (run test first when another register is "
+               "attached)")
         .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
 }
 

@@ -17,5 +17,4 @@
 // and 0xFF); otherwise it becomes the decimal text of its value. An empty file
 // changes nothing; bytes beyond the end read as zeros. False with the system's
 // reason when the file cannot be read (the table is then as it was).
-bool ImportSDFastKeys(std::array<TSignEJ, FastKeyCount> &keys, const QString &path,
-                      QString *error);
+bool ImportSDFastKeys(std::array<TSignEJ, FastKeyCount> &keys, const QString &path, QString *error);

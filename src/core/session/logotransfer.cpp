@@ -35,10 +35,8 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
     TLogoProblem problem;
     if (LogoFromPicture(picture, record, problem)) return true;
     if (problem.What == TLogoProblem::TooTall)
-        op.Error(t.sLogoTooTall.arg(path)
-                     .arg(problem.Height)
-                     .arg(problem.Width)
-                     .arg(problem.MaxHeight));
+        op.Error(
+            t.sLogoTooTall.arg(path).arg(problem.Height).arg(problem.Width).arg(problem.MaxHeight));
     else
         op.Error(t.sLogoNotRead.arg(path, problem.ReaderError));
     return false;

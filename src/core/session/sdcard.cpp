@@ -34,8 +34,10 @@ bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {
     tables.Dept.ResetGrid();
 
     // Plain files only: a pipe or a device that happens to end in ".hex" is
-    // no table, and reading it could wait for ever.
-    const QStringList files = dir.entryList({"*.hex"}, QDir::Files, QDir::Unsorted);
+    // no table, and reading it could wait for ever. In the order of their
+    // names, as a Windows folder lists them, so that the result never depends
+    // on how a Linux file system happens to order its entries.
+    const QStringList files = dir.entryList({"*.hex"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : files) {
         const QString path = dir.filePath(name);
         for (const QString &kind : SDFileKinds(name)) {

@@ -2,8 +2,8 @@
 // Load SD Data: the tables a register wrote to its SD card, read from a
 // folder of ".hex" files into the program. No register is involved.
 //
-// Every ".hex" file of the folder (any letter case, in the order the folder
-// lists them; hidden files are not read) is recognised by words in its name
+// Every ".hex" file of the folder (any letter case, in the order of their
+// names; hidden files are not read) is recognised by words in its name
 // in upper case, and read once for each word it holds, in this order:
 //   "DEP"        the department table
 //   "PLU"        the PLU table

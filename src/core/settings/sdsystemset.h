@@ -6,11 +6,11 @@
 #include <QString>
 
 enum class TSystemSetImport {
-    Stored,      // the settings file holds the image's fields now
-    Empty,       // an empty file: nothing changed
-    TooLong,     // longer than an image: not read, the settings untouched
-    NotRead,     // the file could not be read
-    NotStored,   // the settings file could not be written (it is as it was)
+    Stored,     // the settings file holds the image's fields now
+    Empty,      // an empty file: nothing changed
+    TooLong,    // longer than an image: not read, the settings untouched
+    NotRead,    // the file could not be read
+    NotStored,  // the settings file could not be written (it is as it was)
 };
 
 struct TSystemSetResult {

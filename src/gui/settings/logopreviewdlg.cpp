@@ -9,8 +9,7 @@
 
 #include "logo/logo.h"
 
-TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &caption,
-                                 QWidget *parent)
+TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent)
     : QDialog(parent) {
     setObjectName("LogoPreviewDlg");
     setWindowTitle(caption);

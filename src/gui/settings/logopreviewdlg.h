@@ -15,7 +15,7 @@ class TLogoPreviewDlg : public QDialog {
     // `caption`: "Head Logo" or "Tail Logo".
     TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent = nullptr);
 
-    QLabel *LogoImg;   // the logo, one screen pixel per printed dot
-    QLabel *SizeLbl;   // "W x H pixels, n bytes in b blocks"
+    QLabel *LogoImg;  // the logo, one screen pixel per printed dot
+    QLabel *SizeLbl;  // "W x H pixels, n bytes in b blocks"
     QPushButton *SendBtn, *CancelBtn;
 };
