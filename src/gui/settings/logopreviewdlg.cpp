@@ -15,6 +15,10 @@ TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &captio
     setWindowTitle(caption);
     auto *column = new QVBoxLayout(this);
 
+    auto *hint = new QLabel("The register prints the logo dot for dot as shown:", this);
+    hint->setObjectName("HintLbl");
+    column->addWidget(hint);
+
     const QImage image = LogoImage(record);
     LogoImg = new QLabel(this);
     LogoImg->setObjectName("LogoImg");

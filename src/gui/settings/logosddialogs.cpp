@@ -39,7 +39,8 @@ QString TLogoSdDialogs::ChooseSDFolder(QWidget *parent, const QString &start) {
     QFileDialog dialog(parent, "File folder", start.isEmpty() ? QDir::currentPath() : start);
     dialog.setObjectName("SDFolderDialog");
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // The card's files show in the folder, so the operator sees what will be read.
+    dialog.setNameFilter("SD card files (*.hex *.HEX)");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();
