@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <mutex>
 
+#include "filesizelimit.h"
 #include "framelog.h"
 #include "logo/logo.h"
 #include "recordingoperator.h"
@@ -154,6 +156,21 @@ TEST(LogoFile, ChecksBeforeAnythingIsConverted) {
     }
 }
 
+TEST(LogoFile, ALogoThatCannotBeSavedLeavesTheLastOneWhole) {
+    TTempProgramDir dir;
+    dir.WriteFile("logo.hex", "the last logo");
+    TRecordingOperator op;
+    {
+        const TFileSizeLimit full(1000);
+        EXPECT_FALSE(StageLogo(dir.State, QByteArray(4816, '\x5A'), op));
+    }
+    EXPECT_EQ(dir.ReadFile("logo.hex"), "the last logo");
+    ASSERT_EQ(op.Boxes.size(), 1);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: The logo could not be saved in " +
+                                       dir.Path("logo.hex") + ": "))
+        << op.Boxes[0].toStdString();
+}
+
 namespace {
 
 // Model 1, which prints logos, against a register of the same model.
@@ -248,4 +265,30 @@ TEST_F(LogoSession, APictureThatCannotBeReadLeavesLogoHexAndTheRegisterAlone) {
     EXPECT_TRUE(op.Boxes.value(0).startsWith("error: The picture " + dir.Path("broken.bmp")));
     EXPECT_EQ(dir.ReadFile("logo.hex"), "the last logo");
     EXPECT_TRUE(Frames(sim.Register()).isEmpty());
+}
+
+TEST_F(LogoSession, TheSimulatorHandsOverEachLogoWhenItsLastBlockHasComeAndDrawsIt) {
+    std::mutex m;
+    QList<QPair<TLogoKind, QByteArray>> received;
+    NotifyLogos(sim.Register(), [&](TLogoKind kind, const QByteArray &record) {
+        const std::lock_guard<std::mutex> lock(m);
+        received.append({kind, record});
+    });
+    const auto black = [](int x, int y) { return x == y || x == 2 * y; };
+    dir.WriteFile("logo.png", Encoded(MonoPicture(40, 20, black), "PNG"));
+    ASSERT_TRUE(SendPicture(dir.Path("logo.png"), TLogoKind::Tail));
+    const std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].first, TLogoKind::Tail);
+    EXPECT_EQ(received[0].second, dir.ReadFile("logo.hex"));
+
+    QString error;
+    ASSERT_TRUE(SaveLogoPng(received[0].second, dir.Path("tail.png"), &error))
+        << error.toStdString();
+    const QImage drawn(dir.Path("tail.png"));
+    ASSERT_EQ(drawn.size(), QSize(40, 20));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(drawn.pixel(x, y) == qRgb(0, 0, 0), black(x, y)) << x << "," << y;
+    EXPECT_FALSE(SaveLogoPng("short", dir.Path("no.png")));
 }
