@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "clifiles.h"
+#include "clilogosd.h"
 #include "csvcommands.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
@@ -56,6 +57,12 @@ Commands:
                        replace the PLU (or department) table of an item file
                        set by a CSV file, after the grid's checks of every
                        cell; the set's other files stay as they are
+  sdimport DIR FILE.PLU
+                       read the tables a register wrote to its SD card (the
+                       ".hex" files of the folder DIR) and save them as the
+                       item file set FILE.PLU / .DEP / .RCY; its parameters
+                       go into SYSTEM.CFG (its fast sale buttons have no file
+                       here and are not kept)
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -67,7 +74,8 @@ Options:
                          download: plu, department, recycling, parameter, vat,
                                    message, serviceinfo (the fast sale
                                    button, tariff and car tables live in the
-                                   window's editors: send them from there)
+                                   window's editors: send them from there),
+                                   headlogo or taillogo (with --logo)
                          upload:   plu, department, recycling, parameter
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: download: rows 1
                        to the file's last row with a name; upload: the whole
@@ -81,6 +89,10 @@ Options:
   --verify             download: read back every record sent and compare it;
                        a differing record is sent once more; exit status 4
                        when a difference remains (listed on stderr)
+  --logo FILE          the picture of a headlogo or taillogo download: a
+                       Windows bitmap, PNG or any picture format Qt reads, of
+                       at most 8192 bytes (colours are dithered to black and
+                       white; at most 384 pixels wide)
   --out FILE           report: write the text to FILE (default: stdout)
   --trace FILE         append every frame and answer byte to FILE
   --table TABLE        export and import: plu (default) or department
@@ -182,9 +194,9 @@ int main(int argc, char *argv[]) {
         itemsOpt("items", "", "LIST"), rangeOpt("range", "", "RANGE"), outOpt("out", "", "FILE"),
         traceOpt("trace", "", "FILE"), quietOpt("quiet"), helpOpt(QStringList{"h", "help"}),
         versionOpt("version"), tableOpt("table", "", "TABLE"), backupOpt("backup"),
-        backupDirOpt("backup-dir", "", "DIR"), verifyOpt("verify");
+        backupDirOpt("backup-dir", "", "DIR"), verifyOpt("verify"), logoOpt("logo", "", "FILE");
     p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt,
-                  versionOpt, tableOpt, backupOpt, backupDirOpt, verifyOpt});
+                  versionOpt, tableOpt, backupOpt, backupDirOpt, verifyOpt, logoOpt});
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -200,11 +212,13 @@ int main(int argc, char *argv[]) {
     const bool transfer = command == "download" || command == "upload";
     const bool csv = command == "export" || command == "import";
     const bool restore = command == "restore", backups = command == "backups";
-    if (!transfer && !csv && !restore && !backups && command != "test" && command != "report")
+    const bool sdImport = command == "sdimport";
+    if (!transfer && !csv && !restore && !backups && !sdImport && command != "test" &&
+        command != "report")
         return Usage("unknown command " + command);
     // test and report take no file, download and upload one item file, export
-    // and import two files.
-    const int argCount = csv ? 3 : transfer || restore ? 2 : 1;
+    // and import two files, sdimport a folder and an item file.
+    const int argCount = csv || sdImport ? 3 : transfer || restore ? 2 : 1;
     if (restore && args.size() < 2) return Usage("restore needs the backup's folder");
     if ((p.isSet(backupOpt) || p.isSet(verifyOpt)) && command != "download")
         return Usage("--backup and --verify are only for download");
@@ -217,10 +231,12 @@ int main(int argc, char *argv[]) {
     if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
     // An empty value would quietly stand for a default (an empty --port for COM1).
     for (const QCommandLineOption *o :
-         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt, &backupDirOpt})
+         {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt, &backupDirOpt, &logoOpt})
         if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
             return Usage("--" + o->names().constFirst() + " needs a value");
     if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (p.isSet(logoOpt) && command != "download")
+        return Usage("--logo is only for a download of headlogo or taillogo");
     if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
         return Usage("--items and --range are only for download and upload");
     if (p.isSet(dirOpt) && !QFileInfo(p.value(dirOpt)).isDir())
@@ -231,6 +247,8 @@ int main(int argc, char *argv[]) {
         args.value(1).isEmpty() ? QString() : WithDefaultExtension(args.value(1), ".PLU");
     if (csv && (p.isSet(portOpt) || p.isSet(traceOpt) || p.isSet(itemsOpt) || p.isSet(rangeOpt)))
         return Usage(command + " does not talk to the register");
+    if (sdImport && args.size() < 3) return Usage("sdimport needs a folder DIR and FILE.PLU");
+    if (sdImport && !QFileInfo(args[1]).isDir()) return Usage(args[1] + ": no such folder");
 
     TProgramState state;
     UseCommandLineTexts(state.Texts.MessageTexts);
@@ -337,6 +355,10 @@ int main(int argc, char *argv[]) {
         if (cancelled()) return ExitCancelled;
         return ok ? 0 : failed();
     }
+    if (sdImport) {
+        if (const QString why = SDImportModelProblem(state); !why.isEmpty()) return Usage(why);
+        return RunSDImport(state, op, args[1], WithDefaultExtension(args[2], ".PLU"));
+    }
     if (command == "report") {
         const QString outPath = p.value(outOpt);
         if (p.isSet(outOpt))
@@ -357,13 +379,25 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     const bool download = command == "download";
-    const QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
+    QString itemList = p.isSet(itemsOpt) ? p.value(itemsOpt) : "plu,department,recycling";
     TDownloadItems downloadItems;
     TUploadItems uploadItems;
     QString bad;
+    // headlogo and taillogo are both item Logo, told apart by the kind.
+    std::optional<TLogoKind> logoKind;
+    if (download && !TakeLogoItems(itemList, logoKind, bad)) return Usage(bad);
     if (download ? !ParseItems(itemList, DownloadItemTable, downloadItems, bad)
                  : !ParseItems(itemList, UploadItemTable, uploadItems, bad))
         return Usage("unknown item " + bad);
+    if (logoKind) {
+        if (!p.isSet(logoOpt))
+            return Usage(QString("%1 needs the picture: --logo FILE").arg(LogoItemName(*logoKind)));
+        if (const QString why = LogoModelProblem(state, *logoKind); !why.isEmpty())
+            return Usage(why);
+        downloadItems.insert(TDownloadItem::Logo);
+    } else if (p.isSet(logoOpt)) {
+        return Usage("--logo is only for a download of headlogo or taillogo");
+    }
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
     // The tariff, car and fast key tables have no file yet: from here they
     // would go out empty and erase the register's, or be read into nothing.
@@ -432,6 +466,9 @@ int main(int argc, char *argv[]) {
                 return 2;
             }
         }
+        if (logoKind)
+            if (const int status = PrepareLogo(state, op, *logoKind, p.value(logoOpt)))
+                return status;
         if (downloadItems.contains(TDownloadItem::PLU))
             if (const int n = EmptyRowsInRange(state.Tables.PLU, state.RangeFirst, state.RangeLast))
                 std::fprintf(stderr, "%s\n",
@@ -472,7 +509,8 @@ int main(int argc, char *argv[]) {
             for (const TDownloadItemInfo &info : DownloadItemTable)
                 if (downloadItems.contains(info.Item) && info.Item != TDownloadItem::PLU &&
                     info.Item != TDownloadItem::Department)
-                    done << info.CliName;
+                    done << (info.Item == TDownloadItem::Logo ? LogoItemName(*logoKind)
+                                                              : info.CliName);
             std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
         }
         // What the register refused is listed before the verification marks

@@ -230,9 +230,6 @@ void TMainForm::ExitItemClick() {
 }
 
 // Commands that have no action in this window: choosing them does nothing.
-void TMainForm::mniLoadSDData1Click() {}
-void TMainForm::mniHeadLogo1Click() {}
-void TMainForm::mniLogo1Click() {}
 void TMainForm::FontItemClick() {}
 void TMainForm::HotKey1Click() {}
 void TMainForm::AboutItemClick() {}

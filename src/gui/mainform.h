@@ -44,6 +44,8 @@ class Tfrm_TariffTaxMsg;
 class TfrmCarMsg;
 
 class TItemTable;
+class TLogoSdDialogs;
+enum class TLogoKind : uint8_t;
 
 // The status bar's line after a download that sent PLU rows first .. last:
 // how many records went and the rows the register refused among them.
@@ -254,4 +256,11 @@ class TMainForm : public QMainWindow {
     bool SaveDocumentAs();
     bool ReadItemFiles(const QString &path);
     bool WriteItemFiles(const QString &path);
+
+    // Head Logo, Tail Logo and Load SD Data (mainform_logosd.cpp): their
+    // dialogs, made at first use; a test puts a script here.
+    TLogoSdDialogs *LogoSdDialogs = nullptr;
+    TLogoSdDialogs &LogoDialogs();
+    // Picks a picture, converts it, shows the preview and sends it.
+    bool SendLogo(TLogoKind kind);
 };

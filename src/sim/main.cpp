@@ -2,11 +2,14 @@
 // trying the program without a register, for tests and for bug reports.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <csignal>
 #include <cstdio>
 
 #include "sim/ecrsim.h"
+#include "sim/simlogo.h"
+#include "sim/simsdcard.h"
 #include "sim/simtables.h"
 
 namespace {
@@ -87,6 +90,13 @@ int main(int argc, char *argv[]) {
                   uncleared, onSale, pluWithReport, sales,   status, silent, silence,
                   nak,       busy,   badChecksum,   noise,   split,  pace,   seed,
                   load,      save,   rom,           ram,     report});
+    const QCommandLineOption logoOut(
+        "logo-out", "Write every logo received as DIR/head-logo.png or DIR/tail-logo.png.", "DIR");
+    const QCommandLineOption sdCard("sd-card",
+                                    "Write the register's tables as its SD card holds them into "
+                                    "DIR, at start and again at the end.",
+                                    "DIR");
+    p.addOptions({logoOut, sdCard});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -177,6 +187,23 @@ int main(int argc, char *argv[]) {
         });
 
     QString error;
+    if (p.isSet(logoOut)) {
+        const QString dir = p.value(logoOut);
+        if (!QDir().mkpath(dir)) return Fail("--logo-out: cannot make the folder " + dir);
+        const bool quietly = p.isSet(quiet);
+        NotifyLogos(reg, [dir, quietly](TLogoKind kind, const QByteArray &record) {
+            const QString path = QDir(dir).filePath(LogoPngName(kind));
+            QString why;
+            if (!SaveLogoPng(record, path, &why))
+                std::fprintf(stderr, "veltrano-ecr-sim: %s: %s\n", qPrintable(path),
+                             qPrintable(why));
+            else if (!quietly)
+                std::fprintf(stderr, "veltrano-ecr-sim: logo received, written to %s\n",
+                             qPrintable(path));
+        });
+    }
+    if (p.isSet(sdCard) && !WriteSimSDCard(reg, p.value(sdCard), &error))
+        return Fail("--sd-card: " + error);
     if (!sim.Open(&error)) return Fail(error);
     if (p.isSet(link) && !sim.MakeLink(p.value(link), &error)) return Fail(error);
 
@@ -204,6 +231,8 @@ int main(int argc, char *argv[]) {
 
     if (p.isSet(save) && !reg.Save(p.value(save), &error))
         return Fail(p.value(save) + ": " + error);
+    if (p.isSet(sdCard) && !WriteSimSDCard(reg, p.value(sdCard), &error))
+        return Fail("--sd-card: " + error);
     if (logOut && logOut != stdout) std::fclose(logOut);
     return 0;
 }

@@ -330,6 +330,8 @@ TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSessi
 }
 
 TEST_F(SessionFixture, ItemWithoutTransferEndsWithAnErrorLine) {
+    // Sessions with no transfer registered at all.
+    sessions = std::make_unique<TSessions>(state, sim.Link, op);
     EXPECT_FALSE(Download({TDownloadItem::Logo}));
     ASSERT_EQ(op.ErrorLines().size(), 1);
     EXPECT_TRUE(op.ErrorLines()[0].startsWith("Download:Head Logo"));

@@ -3,6 +3,7 @@
 #include "items/itemtables.h"
 #include "session/fastkeytransfer.h"
 #include "session/itemtransfers.h"
+#include "session/logotransfer.h"
 #include "session/paramtransfer.h"
 #include "session/programstate.h"
 #include "session/registertransfer.h"
@@ -61,4 +62,7 @@ void RegisterItemTransfers(TSessions &s) {
     // them, cleared. The window binds its own tables (RegisterTableTransfers).
     static const TRegisterTables cleared;  // never changed: a shared empty pair
     RegisterTableTransfers(s, cleared);
+
+    // The logo: whatever the last Head Logo or Tail Logo command left in logo.hex.
+    s.SetDownloadTransfer(TDownloadItem::Logo, DownloadLogo);
 }

@@ -70,6 +70,11 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sCsvIgnored", &M::sCsvIgnored},
         {"sCsvImported", &M::sCsvImported},
         {"sCsvExported", &M::sCsvExported},
+        {"sFileNotRead", &M::sFileNotRead},
+        {"sLogoNotRead", &M::sLogoNotRead},
+        {"sLogoTooTall", &M::sLogoTooTall},
+        {"sLogoNotSaved", &M::sLogoNotSaved},
+        {"sSDSystemSetTooLong", &M::sSDSystemSetTooLong},
     };
     return keys;
 }

@@ -89,6 +89,15 @@ struct TMessageTexts {
     QString sCsvIgnored = "Columns ignored: %1";
     QString sCsvImported = "%1 rows imported from %2.";
     QString sCsvExported = "The table was saved as %1.";
+    // Logos and SD-card folders.
+    QString sFileNotRead = "%1 cannot be read: %2";
+    QString sLogoNotRead = "The picture %1 cannot be read: %2";
+    QString sLogoTooTall =
+        "The picture %1 is %2 pixels high; a logo %3 pixels wide can have at most %4 rows.";
+    QString sLogoNotSaved = "The logo could not be saved in %1: %2";
+    QString sSDSystemSetTooLong =
+        "%1 holds %2 bytes, more than the 3072 bytes of the register's parameters; the settings "
+        "were left as they were.";
 };
 
 // A message that a language file may replace, under the key of section "String".

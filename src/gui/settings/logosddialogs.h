@@ -1,0 +1,29 @@
+#pragma once
+// Where the logo and SD-card commands meet the operator: the picture file
+// dialog, the logo preview and the folder chooser. A test replaces this with
+// a script.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+class TLogoSdDialogs : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    // The open dialog of Head Logo and Tail Logo: "Binary Files", "BMP Files"
+    // (preselected), "Hex Files" and the other picture files the program
+    // reads. Empty when cancelled.
+    virtual QString OpenLogoFile(QWidget *parent);
+    // The preview with Send and Cancel; true for Send.
+    virtual bool ConfirmLogo(QWidget *parent, const QByteArray &record, const QString &caption);
+    // The folder chooser of Load SD Data, titled "File folder", at `start`
+    // (the working folder when empty). Empty when cancelled.
+    virtual QString ChooseSDFolder(QWidget *parent, const QString &start);
+};
+
+// The open dialog's filters, BMP Files second.
+QStringList LogoFileFilters();
