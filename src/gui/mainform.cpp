@@ -229,5 +229,4 @@ void TMainForm::mniLoadSDData1Click() {}
 void TMainForm::mniHeadLogo1Click() {}
 void TMainForm::mniLogo1Click() {}
 void TMainForm::FontItemClick() {}
-void TMainForm::HotKey1Click() {}
 void TMainForm::AboutItemClick() {}
