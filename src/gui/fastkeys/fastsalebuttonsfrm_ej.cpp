@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "fastkeys/fastkeystore.h"
 #include "settings/inifile.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int CodeLimit = 13;
+constexpr int ClientWidth = 1217;
 
 bool IsCode(int column) {
     return column >= TFastKeyRecords::Barcode1 && column < TFastKeyRecords::FieldCount;
@@ -68,6 +71,9 @@ QVariant TFastKeyRecords::data(const QModelIndex &index, int role) const {
         return {};
     }
     if (role == Qt::CheckStateRole && column == Sign) return r.Sign ? Qt::Checked : Qt::Unchecked;
+    // The key number is the grid's fixed column.
+    if (role == Qt::BackgroundRole && column == DepNo) return QPalette().color(QPalette::Button);
+    if (role == Qt::ForegroundRole && column == DepNo) return QColor(0, 0, 128);
     // A field the kind does not use shows what the table keeps, greyed.
     if (role == Qt::ForegroundRole && column != DepNo && !Editable(r, column))
         return QColor(Qt::gray);
@@ -195,14 +201,19 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     QHeaderView *header = wwDBGroupDta1->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    // Display widths in characters, as the fields were laid out.
+    header->setHighlightSections(false);
+    // Display widths in characters, as the fields were laid out; the code
+    // columns share what is left of the window's width.
     const int ch = wwDBGroupDta1->fontMetrics().horizontalAdvance(u'0');
     const auto width = [ch](int chars) { return chars * ch + 12; };
+    const int fixed = width(6) + width(15) + width(5);
+    const int codes = std::max(
+        width(CodeLimit), (ClientWidth - 2 * wwDBGroupDta1->frameWidth() - fixed) / FastKeySlots);
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::DepNo, width(6));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::KeyType, width(15));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::Sign, width(5));
     for (int k = 0; k < FastKeySlots; ++k)
-        wwDBGroupDta1->setColumnWidth(TFastKeyRecords::Barcode1 + k, width(CodeLimit));
+        wwDBGroupDta1->setColumnWidth(TFastKeyRecords::Barcode1 + k, codes);
     wwDBGroupDta1->verticalHeader()->setDefaultSectionSize(wwDBGroupDta1->fontMetrics().height() +
                                                            10);
 
@@ -211,7 +222,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     main->setSpacing(0);
     main->addWidget(panel);
     main->addWidget(wwDBGroupDta1, 1);
-    setFixedSize(1217, 373);
+    setFixedSize(ClientWidth, 373);
 
     connect(btn1, &QPushButton::clicked, this, [this] {
         // An edit in progress counts.
