@@ -61,8 +61,7 @@ Commands:
                        read the tables a register wrote to its SD card (the
                        ".hex" files of the folder DIR) and save them as the
                        item file set FILE.PLU / .DEP / .RCY; its parameters
-                       go into SYSTEM.CFG (its fast sale buttons have no file
-                       here and are not kept)
+                       and its fast sale buttons go into SYSTEM.CFG
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -72,11 +71,14 @@ Options:
                        (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
-                                   message, serviceinfo (the fast sale
-                                   button, tariff and car tables live in the
-                                   window's editors: send them from there),
-                                   headlogo or taillogo (with --logo)
-                         upload:   plu, department, recycling, parameter
+                                   message, serviceinfo, fastkeys, tariff,
+                                   cars, headlogo or taillogo (with --logo)
+                         upload:   plu, department, recycling, parameter,
+                                   fastkeys
+                       (parameter, vat, message, serviceinfo, fastkeys,
+                       tariff and cars are the tables SYSTEM.CFG keeps: a
+                       download sends them from there, an upload stores them
+                       there; fastsalebutton is another name for fastkeys)
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: download: rows 1
                        to the file's last row with a name; upload: the whole
                        PLU table of the model). Rows of the range without a
@@ -153,7 +155,8 @@ int FileError(const QString &what, const QString &path, const QString &why, int 
 template <typename Items, typename Table>
 bool ParseItems(const QString &list, const Table &table, Items &items, QString &bad) {
     for (const QString &name : list.split(',', Qt::SkipEmptyParts)) {
-        const QString n = name.trimmed().toLower();
+        QString n = name.trimmed().toLower();
+        if (n == "fastsalebutton") n = "fastkeys";  // the item's name in the windows
         const auto known = std::find_if(table.begin(), table.end(), [&n](const auto &info) {
             return *info.CliName && n == QLatin1String(info.CliName);
         });
@@ -399,16 +402,6 @@ int main(int argc, char *argv[]) {
         return Usage("--logo is only for a download of headlogo or taillogo");
     }
     if (downloadItems.isEmpty() && uploadItems.isEmpty()) return Usage("no items given");
-    // The tariff, car and fast key tables have no file yet: from here they
-    // would go out empty and erase the register's, or be read into nothing.
-    for (TDownloadItem item :
-         {TDownloadItem::Tariff, TDownloadItem::Cars, TDownloadItem::FastSaleButton})
-        if (downloadItems.contains(item))
-            return Usage(QString("%1: the table lives in the window's editor; send it from "
-                                 "there (from here it would erase the register's table)")
-                             .arg(ItemInfo(item).CliName));
-    if (uploadItems.contains(TUploadItem::FastSaleButton))
-        return Usage("fastsalebutton: the table has no file yet; read it from the window");
     const bool tables = TouchesTables(downloadItems) || TouchesTables(uploadItems);
     if (tables && file.isEmpty()) return Usage("the item file FILE.PLU is missing");
     if (!tables && !file.isEmpty())

@@ -231,5 +231,4 @@ void TMainForm::ExitItemClick() {
 
 // Commands that have no action in this window: choosing them does nothing.
 void TMainForm::FontItemClick() {}
-void TMainForm::HotKey1Click() {}
 void TMainForm::AboutItemClick() {}

@@ -42,6 +42,8 @@ class TDriverFrm;
 class TServiceInfo;
 class Tfrm_TariffTaxMsg;
 class TfrmCarMsg;
+class TFastSaleButtonsfrm;
+class TFastSaleButtonsfrm_EJ;
 
 class TItemTable;
 class TLogoSdDialogs;
@@ -137,8 +139,12 @@ class TMainForm : public QMainWindow {
     TServiceInfo *ServiceInfo = nullptr;
     Tfrm_TariffTaxMsg *frm_TariffTaxMsg = nullptr;
     TfrmCarMsg *frmCarMsg = nullptr;
-    // The tariff and car tables, kept in memory for the whole run.
-    TRegisterTables RegisterTables;
+    // The tariff and car tables (the program state's, kept in SYSTEM.CFG).
+    TRegisterTables &RegisterTables = State.RegisterTables;
+    // The fast sale button editors, one per table layout, made at their first
+    // use (mainform_fastkeys.cpp).
+    TFastSaleButtonsfrm *FastSaleButtonsfrm = nullptr;
+    TFastSaleButtonsfrm_EJ *FastSaleButtonsfrm_EJ = nullptr;
     // The password input box (typed text hidden); returns the answer, empty
     // when cancelled. Tests replace it.
     std::function<QString(const QString &caption, const QString &prompt)> AskPassword;

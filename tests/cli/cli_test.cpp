@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "fastkeys/fastkeys.h"
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
@@ -359,8 +360,7 @@ TEST_F(CliFixture, PortThatDoesNotOpenIsExplainedInTermsOfOptions) {
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 }
 
-// An upload writes the files of the tables it read and no other; tables
-// without a file of their own are refused instead of sent empty; the rows to
+// An upload writes the files of the tables it read and no other; the rows to
 // be sent pass every check of the grid before anything is sent.
 TEST_F(CliFixture, WritesOnlyWhatItWasAskedAndSendsOnlyCheckedRows) {
     const QByteArray plu = "5901234123457\tMILK\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n";
@@ -372,15 +372,6 @@ TEST_F(CliFixture, WritesOnlyWhatItWasAskedAndSendsOnlyCheckedRows) {
     EXPECT_EQ(dir.ReadFile("shop.PLU"), plu);
     EXPECT_EQ(dir.ReadFile("shop.RCY"), rcy);
     EXPECT_TRUE(dir.ReadFile("shop.DEP").startsWith("GRUPA 1\t"));
-
-    for (const char *item : {"tariff", "cars", "fastsalebutton"}) {
-        sim.Register().ClearLog();
-        EXPECT_EQ(Run({"download", "--items", item}), 2) << item;
-        EXPECT_TRUE(err.contains("send it from there")) << err.toStdString();
-        EXPECT_TRUE(sim.Register().Log().isEmpty());
-    }
-    EXPECT_EQ(Run({"upload", "--items", "fastsalebutton"}), 2);
-    EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     struct Case {
         QByteArray row;
@@ -516,4 +507,91 @@ TEST(CliCsv, ExportImportRoundTripAndRefusal) {
     EXPECT_TRUE(err.contains("Line 3: Unit price")) << err.toStdString();
     EXPECT_EQ(dir.ReadFile("copy.PLU"), plu);
     EXPECT_EQ(run({"import", dir.Path("bad.csv"), dir.Path("copy.PLU"), "--table", "cars"}), 2);
+}
+
+// The fast sale buttons, tariffs and cars travel from SYSTEM.CFG to the
+// register, in the layout of the model, and an upload of the fast sale
+// buttons stores them there and writes nothing else; a SYSTEM.CFG that cannot
+// take them fails the upload and stays as it was.
+TEST_F(CliFixture, KeptTablesGoFromAndComeIntoTheSettingsFile) {
+    const struct {
+        int typeCode;
+        const char *sentKey;  // the first entry as the register gets it
+    } models[] = {
+        {10, "000100000000001234"},
+        {11, "01010100000000000077"},
+    };
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.typeCode);
+        sim.Register().SetTypeCode(m.typeCode);
+        ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+        {
+            TIniFile ini(dir.Path("SYSTEM.CFG"));
+            TIniFile::Batch batch(ini);
+            ini.WriteString("FastKeys", "Sign1", "1");
+            ini.WriteString("FastKeys", "Barcode1", "1234");
+            ini.WriteString("FastKeysEJ", "KeyType1", "1");
+            ini.WriteString("FastKeysEJ", "DepNo1", "1");
+            ini.WriteString("FastKeysEJ", "Sign1", "1");
+            ini.WriteString("FastKeysEJ", "Barcode1.1", "77");
+            ini.WriteString("Tariff", "TariffA", "B");
+            ini.WriteString("Cars", "CarID1", "AB");
+            ASSERT_TRUE(batch.Commit());
+        }
+        dir.WriteFile("shop.PLU", "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
+
+        ASSERT_EQ(Run({"download", "--items", "fastkeys,tariff,cars"}), 0) << err.toStdString();
+        const QByteArray key = QByteArray::fromHex(m.sentKey);
+        EXPECT_EQ(sim.Register().Block(98, 0).left(key.size()).toHex(), key.toHex());
+        EXPECT_EQ(sim.Register().HasBlock(98, 1), m.typeCode == 11);
+        EXPECT_EQ(sim.Register().Block(159, 0).at(9), 'B');  // tariff A
+        EXPECT_EQ(sim.Register().Block(112, 0).mid(0, 3), QByteArray("\0AB", 3));
+
+        // The register's table comes back into SYSTEM.CFG (under the name the
+        // windows give the item, too).
+        TFastKeyTables reg;
+        reg.FastKeys[0] = {0, "555", 0};
+        reg.FastKeysEJ[0] = {1, 2, {"5", "6", "7", "8"}, 0};
+        const QByteArray image =
+            m.typeCode == 10 ? NineByteImage(reg.FastKeys) : JournalImage(reg.FastKeysEJ);
+        for (int n = 0; n * 256 < image.size(); ++n)
+            sim.Register().SetBlock(98, n, image.mid(n * 256, 256));
+        const QByteArray settings = dir.ReadFile("SYSTEM.CFG");
+        const QStringList files = QDir(dir.State.ProgramDir).entryList(QDir::Files);
+        ASSERT_EQ(Run({"upload", "--items", "fastsalebutton"}), 0) << err.toStdString();
+        const TIniFile ini(dir.Path("SYSTEM.CFG"));
+        if (m.typeCode == 10) {
+            EXPECT_EQ(ini.ReadString("FastKeys", "Barcode1", ""), "555");
+            EXPECT_EQ(ini.ReadString("FastKeysEJ", "Barcode1.1", ""), "77");
+        } else {
+            EXPECT_EQ(ini.ReadString("FastKeysEJ", "Barcode1.4", ""), "8");
+            EXPECT_EQ(ini.ReadString("FastKeys", "Barcode1", ""), "1234");
+        }
+        EXPECT_EQ(ini.ReadString("Tariff", "TariffA", ""), "B");
+        EXPECT_EQ(ini.ReadString("Cars", "CarID1", ""), "AB");
+        EXPECT_NE(dir.ReadFile("SYSTEM.CFG"), settings);
+        EXPECT_EQ(QDir(dir.State.ProgramDir).entryList(QDir::Files), files);
+        EXPECT_EQ(dir.ReadFile("shop.PLU"), "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
+
+        // Another table on the register, and no room for SYSTEM.CFG.
+        reg.FastKeys[0].Barcode = "666";
+        reg.FastKeysEJ[0].Barcode[0] = "666";
+        const QByteArray again =
+            m.typeCode == 10 ? NineByteImage(reg.FastKeys) : JournalImage(reg.FastKeysEJ);
+        for (int n = 0; n * 256 < again.size(); ++n)
+            sim.Register().SetBlock(98, n, again.mid(n * 256, 256));
+        const QByteArray kept = dir.ReadFile("SYSTEM.CFG");
+        const auto noRoom = [&kept](QProcess &p) {
+            const rlim_t room = rlim_t(kept.size()) - 1;
+            p.setChildProcessModifier([room] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{room, room};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        };
+        EXPECT_EQ(Run({"upload", "--items", "fastkeys"}, noRoom), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("could not be saved in " + dir.Path("SYSTEM.CFG")))
+            << err.toStdString();
+        EXPECT_EQ(dir.ReadFile("SYSTEM.CFG"), kept);
+    }
 }

@@ -46,7 +46,7 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
 
     QStringList menus;
     for (QAction *a : f.menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Communication", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Communication", "&Help"}));
     EXPECT_EQ(f.OpenItem->shortcut(), QKeySequence(Qt::Key_F3));
     EXPECT_EQ(f.SaveItem->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(f.DownloadItem->shortcut(), QKeySequence(Qt::Key_F9));

@@ -51,7 +51,7 @@ constexpr std::array<TDownloadItemInfo, 11> DownloadItemTable{{
     {TDownloadItem::Parameter, "parameter", true},
     {TDownloadItem::Vat, "vat", true},
     {TDownloadItem::Message, "message", true},
-    {TDownloadItem::FastSaleButton, "fastsalebutton", false},
+    {TDownloadItem::FastSaleButton, "fastkeys", false},
     {TDownloadItem::Tariff, "tariff", false},
     {TDownloadItem::Cars, "cars", false},
     {TDownloadItem::ServiceInfo, "serviceinfo", true},
@@ -62,7 +62,7 @@ constexpr std::array<TUploadItemInfo, 5> UploadItemTable{{
     {TUploadItem::Department, "department"},
     {TUploadItem::Recycling, "recycling"},
     {TUploadItem::Parameter, "parameter"},
-    {TUploadItem::FastSaleButton, "fastsalebutton"},
+    {TUploadItem::FastSaleButton, "fastkeys"},
 }};
 
 constexpr const TDownloadItemInfo &ItemInfo(TDownloadItem item) {

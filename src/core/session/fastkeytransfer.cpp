@@ -1,17 +1,36 @@
 #include "fastkeytransfer.h"
 
+#include <memory>
+
 #include "fastkeys/fastkeys.h"
+#include "fastkeys/fastkeystore.h"
 #include "link/marvoibus.h"
 #include "model/model.h"
 #include "session/programstate.h"
+#include "session/sessions.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
+#include "settings/inifile.h"
 #include "text/operator.h"
 
 namespace {
 
 bool NineByteLayout(const TTransferContext &c) {
     return ModelRow(c.State.Model.ModelNo).FastKeys == TFastKeyLayout::Nine;
+}
+
+// Writes the table of one layout into SYSTEM.CFG; false with the reason.
+bool SaveFastKeyTable(const TProgramState &state, bool nine, const TFastKeyTables &t,
+                      QString &error) {
+    TIniFile ini(state.SettingsPath());
+    TIniFile::Batch batch(ini);
+    if (nine)
+        WriteFastKeys(ini, t.FastKeys);
+    else
+        WriteFastKeysEJ(ini, t.FastKeysEJ);
+    if (batch.Commit()) return true;
+    error = ini.LastError();
+    return false;
 }
 
 }  // namespace
@@ -54,5 +73,41 @@ TLinkResult UploadFastKeys(TTransferContext &c) {
     }
     // What came, also when not all of it did.
     SaveStagingFile(c.State, staging::FastKeysRead, read);
-    return result;
+    if (result != TLinkResult::Ok) return result;
+    QString error;
+    if (!SaveFastKeyTable(c.State, nine, t, error)) {
+        c.Operator.Error(
+            c.State.Texts.MessageTexts.sSettingsNotSaved.arg(c.State.SettingsPath(), error));
+        return TLinkResult::Failed;
+    }
+    return TLinkResult::Ok;
+}
+
+TUploadStep FastKeyUploadStep(TProgramState &state) {
+    // Whether this upload has put its table into SYSTEM.CFG, and which one.
+    struct TStored {
+        bool Saved = false;
+        bool Nine = false;
+    };
+    auto stored = std::make_shared<TStored>();
+    TUploadStep step;
+    step.Transfer = [stored](TTransferContext &c) {
+        stored->Saved = false;
+        const TLinkResult r = UploadFastKeys(c);
+        stored->Saved = r == TLinkResult::Ok;
+        stored->Nine = NineByteLayout(c);
+        return r;
+    };
+    step.Snapshot = [&state, stored] {
+        const TFastKeyTables before = state.FastKeys;
+        return std::function<void()>([&state, stored, before] {
+            state.FastKeys = before;
+            QString error;
+            // The file was written already (a Cancel after the blocks came):
+            // it goes back too, so that the file and the program agree.
+            if (stored->Saved) SaveFastKeyTable(state, stored->Nine, before, error);
+            stored->Saved = false;
+        });
+    };
+    return step;
 }

@@ -2,8 +2,10 @@
 
 #include <QDir>
 
+#include "fastkeys/fastkeystore.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
+#include "settings/registertablestore.h"
 
 QString WithTrailingSeparator(const QString &dir) {
     QString d = QDir::cleanPath(QDir(dir).absolutePath());
@@ -23,6 +25,8 @@ void TProgramState::LoadStartSettings() {
     UpdatePage = ini.ReadInteger(appkeys::Address, appkeys::Update, 16);
     const int service = ini.ReadInteger(appkeys::Other, appkeys::Service, 0);
     Model.SelectModel(service >= 0 && service < ModelCount ? service : 0);
+    ReadFastKeyTables(ini, FastKeys);
+    ReadRegisterTables(ini, RegisterTables);
 }
 
 void TProgramState::LoadCommSettings() {

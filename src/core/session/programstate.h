@@ -10,6 +10,7 @@
 #include "items/itemtables.h"
 #include "model/model.h"
 #include "model/transferitems.h"
+#include "settings/registertables.h"
 #include "text/sharedtexts.h"
 
 class TIniFile;
@@ -37,8 +38,10 @@ struct TProgramState {
     // The PLU, department and recycling tables; they read their titles,
     // defaults, limits and messages from Texts.
     TItemTables Tables{Texts};
-    // The fast sale buttons of both layouts.
+    // The fast sale buttons of both layouts, and the tariff and car tables;
+    // SYSTEM.CFG keeps them between runs.
     TFastKeyTables FastKeys;
+    TRegisterTables RegisterTables;
 
     // A trace file for every session, in place of [Comm] TraceFile (command
     // line, tests); empty: the settings decide.
@@ -63,7 +66,8 @@ struct TProgramState {
 
     // Program start: company name, program download page and the model from
     // [Other] Service; a model number outside 0..4 selects model 0, so a bad
-    // settings value never leaves the window without rows.
+    // settings value never leaves the window without rows. Then the fast key,
+    // tariff and car tables as SYSTEM.CFG keeps them.
     void LoadStartSettings();
     // The main window's creation: [Comm] Port and BaudRate, [Other] Service.
     void LoadCommSettings();

@@ -45,8 +45,7 @@ void RegisterItemTransfers(TSessions &s) {
 
     // The fast sale buttons: a failed upload puts the tables back.
     s.SetDownloadTransfer(TDownloadItem::FastSaleButton, DownloadFastKeys);
-    TFastKeyTables &keys = s.State().FastKeys;
-    s.SetUploadItem(TUploadItem::FastSaleButton, TableUpload(keys, nullptr, UploadFastKeys));
+    s.SetUploadItem(TUploadItem::FastSaleButton, FastKeyUploadStep(s.State()));
 
     // The parameter image: every settings item runs the same download, which
     // writes the groups of all items the session holds.
@@ -57,11 +56,9 @@ void RegisterItemTransfers(TSessions &s) {
     parameters.Transfer = UploadParameters;  // SYSTEM.CFG is written only after every block came
     s.SetUploadItem(TUploadItem::Parameter, parameters);
 
-    // The tariff and car tables live in the table editors of the window; a
-    // front end without them sends the tables as the program starts with
-    // them, cleared. The window binds its own tables (RegisterTableTransfers).
-    static const TRegisterTables cleared;  // never changed: a shared empty pair
-    RegisterTableTransfers(s, cleared);
+    // The tariff and car tables as SYSTEM.CFG keeps them (read at start, and
+    // written by their editors' OK).
+    RegisterTableTransfers(s, s.State().RegisterTables);
 
     // The logo: whatever the last Head Logo or Tail Logo command left in logo.hex.
     s.SetDownloadTransfer(TDownloadItem::Logo, DownloadLogo);

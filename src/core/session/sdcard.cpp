@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "fastkeys/fastkeystore.h"
 #include "fastkeys/sdfastkeys.h"
 #include "items/sdimport.h"
 #include "session/programstate.h"
@@ -37,6 +38,7 @@ bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {
     // no table, and reading it could wait for ever. In the order of their
     // names, as a Windows folder lists them, so that the result never depends
     // on how a Linux file system happens to order its entries.
+    bool fastKeysRead = false;
     const QStringList files = dir.entryList({"*.hex"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : files) {
         const QString path = dir.filePath(name);
@@ -51,6 +53,7 @@ bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {
                 ok = ImportSDRecycling(tables.Recy, path, &error);
             } else if (kind == "FASTKEY") {
                 ok = ImportSDFastKeys(state.FastKeys.FastKeysEJ, path, &error);
+                fastKeysRead |= ok;
             } else {
                 const TSystemSetResult r =
                     ImportSDSystemSet(path, state.Model.HeaderWidth, state.SettingsPath());
@@ -75,8 +78,12 @@ bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {
             }
         }
     }
+    // The fast sale buttons live in SYSTEM.CFG, as after an upload of them.
     TIniFile ini(state.SettingsPath());
-    if (!ini.WriteString(appkeys::Other, appkeys::DirStr, folder)) {
+    TIniFile::Batch batch(ini);
+    if (fastKeysRead) WriteFastKeysEJ(ini, state.FastKeys.FastKeysEJ);
+    ini.WriteString(appkeys::Other, appkeys::DirStr, folder);
+    if (!batch.Commit()) {
         op.Error(t.sSettingsNotSaved.arg(ini.FileName(), ini.LastError()));
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Two small tables of the register that the program keeps in memory only, from
-// start to exit: the VAT letter of each of the 22 tariffs, and 100 car
-// messages. Nothing saves them to a file and no upload fills them.
+// Two small tables of the register: the VAT letter of each of the 22 tariffs,
+// and 100 car messages. The program keeps them in SYSTEM.CFG
+// (registertablestore.h); no upload fills them.
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +19,7 @@ struct TCarEntry {
     int Number = 0;  // 0..99
     QString Id;      // car identifier, up to 10 characters
     QString CarNo;   // car number, up to 10 characters
+    bool operator==(const TCarEntry &) const = default;
 };
 
 struct TRegisterTables {
@@ -26,6 +27,7 @@ struct TRegisterTables {
     // while never set.
     std::array<uint8_t, TariffCount> Tariff{};
     std::array<TCarEntry, CarCount> Cars{};
+    bool operator==(const TRegisterTables &) const = default;
 };
 
 // The tariff block as the register takes it: bytes 0..21 the tariff table,

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "drawshadowtext.h"
+#include "settings/inifile.h"
+#include "settings/registertablestore.h"
 #include "settingsedits.h"
 #include "text/helpers.h"
 
@@ -171,8 +173,7 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
     main->addWidget(StringGrid1, 1);
     connect(btn1, &QPushButton::clicked, this, [this] {
         StringGrid1->CommitEdit();
-        Store();
-        close();
+        if (Store()) close();
     });
     connect(btn2, &QPushButton::clicked, this, [this] {
         StringGrid1->CommitEdit();
@@ -182,14 +183,24 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
         if (!DownloadSession) return;
         const auto work = [this] {
             StringGrid1->CommitEdit();
-            Store();
-            return DownloadSession();
+            return Store() && DownloadSession();
         };
         if (RunSession)
             RunSession(work);
         else
             work();
     });
+}
+
+bool TRegisterTableFrm::Store() {
+    TRegisterTables stored = Tables;
+    StoreInto(stored);
+    TIniFile ini(State.SettingsPath());
+    TIniFile::Batch batch(ini);
+    WriteSettings(ini, stored);
+    if (!SettingsSaved(this, batch, ini, State.Texts.MessageTexts)) return false;
+    Tables = stored;
+    return true;
 }
 
 void TRegisterTableFrm::SetDownload(std::function<bool()> downloadSession) {
@@ -211,6 +222,7 @@ Tfrm_TariffTaxMsg::Tfrm_TariffTaxMsg(TProgramState &state, TRegisterTables &tabl
     setObjectName("frm_TariffTaxMsg");
     setWindowTitle("Tariff Tax Message");
     ShowTitles();
+    ShowTable();
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
     resize(320, 560);
 }
@@ -223,10 +235,21 @@ void Tfrm_TariffTaxMsg::ShowTitles() {
     StringGrid1->SetTitles(t.TariffTitles, rows);
 }
 
-void Tfrm_TariffTaxMsg::Store() {
+void Tfrm_TariffTaxMsg::StoreInto(TRegisterTables &tables) const {
     for (int row = 1; row <= TariffCount; ++row) {
         const QString letter = UpperCase1250(StringGrid1->Cell(row, 1));
-        if (!letter.isEmpty()) Tables.Tariff[size_t(row - 1)] = uint8_t(letter[0].toLatin1());
+        if (!letter.isEmpty()) tables.Tariff[size_t(row - 1)] = uint8_t(letter[0].toLatin1());
+    }
+}
+
+void Tfrm_TariffTaxMsg::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
+    WriteTariffTable(ini, tables);
+}
+
+void Tfrm_TariffTaxMsg::ShowTable() {
+    for (int row = 1; row <= TariffCount; ++row) {
+        const uint8_t letter = Tables.Tariff[size_t(row - 1)];
+        StringGrid1->SetCell(row, 1, letter ? QString(QChar(letter)) : QString());
     }
 }
 
@@ -235,6 +258,7 @@ TfrmCarMsg::TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *p
     setObjectName("frmCarMsg");
     setWindowTitle("Car Message");
     ShowTitles();
+    ShowTable();
     StringGrid1->setColumnWidth(0, StringGrid1->fontMetrics().horizontalAdvance(QString(12, u'W')));
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
     resize(420, 560);
@@ -246,8 +270,20 @@ void TfrmCarMsg::ShowTitles() {
     StringGrid1->SetTitles(State.Texts.Cars.Titles, rows);
 }
 
-void TfrmCarMsg::Store() {
+void TfrmCarMsg::StoreInto(TRegisterTables &tables) const {
     for (int row = 1; row <= CarCount; ++row)
-        Tables.Cars[size_t(row - 1)] = {row - 1, StringGrid1->Cell(row, 1),
+        tables.Cars[size_t(row - 1)] = {row - 1, StringGrid1->Cell(row, 1),
                                         StringGrid1->Cell(row, 2)};
+}
+
+void TfrmCarMsg::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
+    WriteCarTable(ini, tables);
+}
+
+void TfrmCarMsg::ShowTable() {
+    for (int row = 1; row <= CarCount; ++row) {
+        const TCarEntry &car = Tables.Cars[size_t(row - 1)];
+        StringGrid1->SetCell(row, 1, car.Id);
+        StringGrid1->SetCell(row, 2, car.CarNo);
+    }
 }

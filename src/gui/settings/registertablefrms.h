@@ -1,8 +1,10 @@
 #pragma once
-// The editors of the two in-memory register tables: the tariff table (the VAT
-// letter of each of 22 tariffs) and the car messages (100 cars). Each shows
-// without blocking the main window; OK stores the grid into its table and
-// closes, Close closes without storing. The grid keeps its cells between
+// The editors of two register tables: the tariff table (the VAT letter of each
+// of 22 tariffs) and the car messages (100 cars). Each shows without blocking
+// the main window; OK stores the grid into its table and into SYSTEM.CFG and
+// closes, Close closes without storing. A table that SYSTEM.CFG does not take
+// is not stored: the operator is told why and the editor stays open. The grid
+// shows the table as the program started with it and keeps its cells between
 // openings.
 //
 // The grids count their cells with the fixed cells included: row 0 and column
@@ -18,6 +20,7 @@
 #include "settings/registertables.h"
 
 class QPushButton;
+class TIniFile;
 
 // The fixed cells: navy text, centred when it fits and left-aligned when not,
 // vertically centred on one line.
@@ -66,8 +69,9 @@ class TRegisterTableFrm : public QDialog {
 
     // "DownLoad" stores the grid into the table, as "OK" does, and sends the
     // table to the register through `downloadSession` (the main window's
-    // download session of the table's item); the editor stays open. The
-    // button stays disabled until a session is given.
+    // download session of the table's item); the editor stays open. A table
+    // that could not be stored is not sent. The button stays disabled until a
+    // session is given.
     void SetDownload(std::function<bool()> downloadSession);
     // Runs the DownLoad button's whole work as one of the main window's
     // sessions, which does nothing at all while another session runs; unset,
@@ -84,7 +88,15 @@ class TRegisterTableFrm : public QDialog {
     TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows, int columns,
                       QList<int> limits, std::function<bool(int column, QChar c)> accept,
                       QWidget *parent);
-    virtual void Store() = 0;
+    // The grid into the table and SYSTEM.CFG; false (the operator told why,
+    // the table as it was) when SYSTEM.CFG could not be written.
+    bool Store();
+    // The grid into a copy of the table.
+    virtual void StoreInto(TRegisterTables &tables) const = 0;
+    // The table's section of SYSTEM.CFG.
+    virtual void WriteSettings(TIniFile &ini, const TRegisterTables &tables) const = 0;
+    // The table into the grid.
+    virtual void ShowTable() = 0;
     virtual void ShowTitles() = 0;
 
     TProgramState &State;
@@ -102,7 +114,9 @@ class Tfrm_TariffTaxMsg : public TRegisterTableFrm {
   protected:
     // For each tariff whose cell is not empty, the first letter (upper case);
     // an empty cell leaves the tariff's letter as it was.
-    void Store() override;
+    void StoreInto(TRegisterTables &tables) const override;
+    void WriteSettings(TIniFile &ini, const TRegisterTables &tables) const override;
+    void ShowTable() override;
     void ShowTitles() override;
 };
 
@@ -112,6 +126,8 @@ class TfrmCarMsg : public TRegisterTableFrm {
     TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent = nullptr);
 
   protected:
-    void Store() override;
+    void StoreInto(TRegisterTables &tables) const override;
+    void WriteSettings(TIniFile &ini, const TRegisterTables &tables) const override;
+    void ShowTable() override;
     void ShowTitles() override;
 };

@@ -1,0 +1,20 @@
+// The main window's fast sale buttons command ("Fast sale buttons...", the
+// toolbar's "Fast").
+#include "fastkeys/fastsalebuttonsfrm.h"
+#include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "mainform.h"
+#include "model/model.h"
+
+// The editor of the table the model's transfers send: the 64-byte table for
+// the journal models and model 4, the nine-byte table for the others. Each
+// editor is made at its first use and kept; a second choice while it is open
+// brings it to the front.
+void TMainForm::HotKey1Click() {
+    if (ModelRow(State.Model.ModelNo).FastKeys == TFastKeyLayout::Journal64) {
+        if (!FastSaleButtonsfrm_EJ) FastSaleButtonsfrm_EJ = new TFastSaleButtonsfrm_EJ(State, this);
+        FastSaleButtonsfrm_EJ->Open();
+    } else {
+        if (!FastSaleButtonsfrm) FastSaleButtonsfrm = new TFastSaleButtonsfrm(State, this);
+        FastSaleButtonsfrm->Open();
+    }
+}
