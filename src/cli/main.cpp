@@ -17,6 +17,7 @@
 #include "items/selectionchecks.h"
 #include "link/marvoibus.h"
 #include "link/portopener.h"
+#include "servicecommands.h"
 #include "session/programstate.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
@@ -43,6 +44,16 @@ Commands:
                        (FILE without an extension stands for FILE.PLU; only
                        plu, department and recycling use it)
   report               read the register's text PLU report
+  dump                 read pages of the register's memory into TEMP.BIN and
+                       the listing TEMP.LOG in the program folder (--out FILE:
+                       into FILE and FILE.log)
+  program FILE         send a new register program (firmware) from FILE,
+                       starting at page [Address] Update of SYSTEM.CFG; asks
+                       for the access code, shows what will be sent and asks
+                       before sending
+  passwd service|access
+                       change the service password or the access code (the
+                       current one is asked first)
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -58,7 +69,21 @@ Options:
                          upload:   plu, department, recycling, parameter
   --range FIRST-LAST   PLU numbers of a PLU transfer (default: the whole PLU
                        table of the model)
-  --out FILE           report: write the text to FILE (default: stdout)
+  --out FILE           report: write the text to FILE (default: stdout);
+                       dump: write the pages to FILE and the listing to
+                       FILE.log
+  --base HEX           dump: the first page, hexadecimal (default 0)
+  --count N            dump: the number of 256-byte pages (default 8)
+  --area rom|ram       dump: the memory to read (default rom)
+  --access-code-file FILE
+                       program, passwd access: the access code is the first
+                       line of FILE (default: typed at the terminal, unseen)
+  --password-file FILE download --items serviceinfo, passwd service: the
+                       service password is the first line of FILE (default:
+                       typed at the terminal, unseen)
+  --new-file FILE      passwd: the new value is the first line of FILE
+                       (default: typed twice at the terminal, unseen)
+  --yes                program: send without asking
   --trace FILE         append every frame and answer byte to FILE
   --quiet              no status lines and no progress bar
   -h, --help           this text
@@ -68,9 +93,10 @@ Status lines, the progress bar and messages go to stderr; stdout carries only
 data (the report without --out, the model line of test).
 
 Exit status: 0 on success; 1 when the session failed or its result could not
-be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
-read or written, or rows that fail the checks made before a download (nothing
-is sent then); 3 when the register refused some PLU or department records in
+be saved (the reason is on stderr), or a program was not confirmed; 2 for
+wrong usage, a file that cannot be read or written, a password or access code
+that is not right, or rows that fail the checks made before a download
+(nothing is sent then); 3 when the register refused some PLU or department records in
 this run (they are listed); 130 when Ctrl+C cancelled the run (it says
 "Cancelled." and saves nothing).
 )";
@@ -159,6 +185,8 @@ int main(int argc, char *argv[]) {
         versionOpt("version");
     p.addOptions(
         {dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt, versionOpt});
+    const TServiceOptions serviceOpts;
+    serviceOpts.AddTo(p);
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -172,17 +200,20 @@ int main(int argc, char *argv[]) {
     if (args.isEmpty()) return Usage("no command given");
     const QString command = args[0];
     const bool transfer = command == "download" || command == "upload";
-    if (!transfer && command != "test" && command != "report")
+    const bool service = IsServiceCommand(command);
+    if (!transfer && command != "test" && command != "report" && !service)
         return Usage("unknown command " + command);
     // test and report take no file, download and upload one item file.
-    const int argCount = transfer ? 2 : 1;
+    const int argCount = transfer ? 2 : service ? ServiceArgumentCount(command) : 1;
     if (args.size() > argCount) return Usage("unexpected argument " + args[argCount]);
     // An empty value would quietly stand for a default (an empty --port for COM1).
     for (const QCommandLineOption *o :
          {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt})
         if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
             return Usage("--" + o->names().constFirst() + " needs a value");
-    if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (p.isSet(outOpt) && command != "report" && command != "dump")
+        return Usage("--out is only for report and dump");
+    if (const QString why = serviceOpts.Misuse(p, command); !why.isEmpty()) return Usage(why);
     if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
         return Usage("--items and --range are only for download and upload");
     if (p.isSet(dirOpt) && !QFileInfo(p.value(dirOpt)).isDir())
@@ -251,6 +282,11 @@ int main(int argc, char *argv[]) {
         }
         return 1;
     };
+
+    if (service) {
+        TServiceRun run{p, serviceOpts, p.isSet(quietOpt), state, link, op, cancelled, failed};
+        return RunServiceCommand(command, args, run);
+    }
 
     if (command == "test") {
         const bool ok = sessions.TestSession();
@@ -323,6 +359,11 @@ int main(int argc, char *argv[]) {
     }
 
     if (download) {
+        // The window keeps the service information behind the service password.
+        if (downloadItems.contains(TDownloadItem::ServiceInfo))
+            if (const int status = RequireServicePassword(state, p.value(serviceOpts.PasswordFile));
+                status != 0)
+                return status;
         if (tables) {
             const QString plu = ExistingItemFile(file);
             if (plu.isEmpty()) return FileError("cannot read", file, "no such file", 2);

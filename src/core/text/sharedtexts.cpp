@@ -58,6 +58,15 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sOpenAdviceNotFound", &M::sOpenAdviceNotFound},
         {"sDepDefName", &M::sDepDefName},
         {"sCheckEcrTypes", &M::sCheckEcrTypes},
+        {"sFileNotRead", &M::sFileNotRead},
+        {"sProgramFileShort", &M::sProgramFileShort},
+        {"sUpdateBeyondEnd", &M::sUpdateBeyondEnd},
+        {"sUpdateTooLow", &M::sUpdateTooLow},
+        {"sProgramTooLarge", &M::sProgramTooLarge},
+        {"sProgramConfirm", &M::sProgramConfirm},
+        {"sDumpNotSaved", &M::sDumpNotSaved},
+        {"sListingIsIn", &M::sListingIsIn},
+        {"sSecretBroken", &M::sSecretBroken},
     };
     return keys;
 }
