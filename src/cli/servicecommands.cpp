@@ -136,6 +136,15 @@ int Passwd(TServiceRun &run, const QString &which) {
             "code)");
     const TSecret secret = which == "access" ? TSecret::AccessCode : TSecret::ServicePassword;
     const QString name = SecretName(secret);
+    // Each secret has its own file option: the other one would be ignored.
+    if (secret == TSecret::AccessCode && run.Parser.isSet(o.PasswordFile))
+        return Refuse(
+            "--password-file is for passwd service; the access code comes with "
+            "--access-code-file");
+    if (secret == TSecret::ServicePassword && run.Parser.isSet(o.AccessCodeFile))
+        return Refuse(
+            "--access-code-file is for passwd access; the service password comes with "
+            "--password-file");
     const QString currentFile =
         run.Parser.value(secret == TSecret::AccessCode ? o.AccessCodeFile : o.PasswordFile);
     if (const int status = CheckGiven(run.State, secret, currentFile, "Current " + name + ": ",
