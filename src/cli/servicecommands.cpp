@@ -88,9 +88,10 @@ int Dump(TServiceRun &run, const QString &outFile) {
     if (run.Cancelled()) return ExitCancelled;
     if (!ok) return run.Failed();
     if (!run.Quiet)
-        Say(QString("Wrote %1 (%2 pages of %3 from page %4) and the listing %5")
+        Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) and the listing %6")
                 .arg(QDir::toNativeSeparators(files.Binary))
                 .arg(range.PageCount)
+                .arg(range.PageCount == 1 ? "" : "s")
                 .arg(range.Area ? "RAM" : "ROM")
                 .arg(QString::number(range.BasePage, 16).toUpper())
                 .arg(QDir::toNativeSeparators(files.Listing)));

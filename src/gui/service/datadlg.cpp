@@ -82,6 +82,9 @@ bool TDataDlg::Range(TDumpRange &range) const {
 }
 
 bool TDataDlg::Execute(TDumpRange &range) {
+    // What was typed last time stays; the base address is typed first.
+    Edit1->setFocus();
+    Edit1->selectAll();
     if (exec() != QDialog::Accepted) return false;
     if (!Range(range)) {
         QApplication::beep();
