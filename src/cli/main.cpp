@@ -20,6 +20,7 @@
 #include "items/selectionchecks.h"
 #include "link/marvoibus.h"
 #include "link/portopener.h"
+#include "servicecommands.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/registry.h"
@@ -62,6 +63,16 @@ Commands:
                        ".hex" files of the folder DIR) and save them as the
                        item file set FILE.PLU / .DEP / .RCY; its parameters
                        and its fast sale buttons go into SYSTEM.CFG
+  dump                 read pages of the register's memory into TEMP.BIN and
+                       the listing TEMP.LOG in the program folder (--out FILE:
+                       into FILE and FILE.log)
+  program FILE         send a new register program (firmware) from FILE,
+                       starting at page [Address] Update of SYSTEM.CFG; asks
+                       for the access code, shows what will be sent and asks
+                       before sending
+  passwd service|access
+                       change the service password or the access code (the
+                       current one is asked first)
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
@@ -95,7 +106,21 @@ Options:
                        Windows bitmap, PNG or any picture format Qt reads, of
                        at most 8192 bytes (colours are dithered to black and
                        white; at most 384 pixels wide)
-  --out FILE           report: write the text to FILE (default: stdout)
+  --out FILE           report: write the text to FILE (default: stdout);
+                       dump: write the pages to FILE and the listing to
+                       FILE.log
+  --base HEX           dump: the first page, hexadecimal (default 0)
+  --count N            dump: the number of 256-byte pages (default 8)
+  --area rom|ram       dump: the memory to read (default rom)
+  --access-code-file FILE
+                       program, passwd access: the access code is the first
+                       line of FILE (default: typed at the terminal, unseen)
+  --password-file FILE download --items serviceinfo, passwd service: the
+                       service password is the first line of FILE (default:
+                       typed at the terminal, unseen)
+  --new-file FILE      passwd: the new value is the first line of FILE
+                       (default: typed twice at the terminal, unseen)
+  --yes                program: send without asking
   --trace FILE         append every frame and answer byte to FILE
   --table TABLE        export and import: plu (default) or department
   --quiet              no status lines and no progress bar
@@ -106,11 +131,12 @@ Status lines, the progress bar and messages go to stderr; stdout carries only
 data (the report without --out, the model line of test).
 
 Exit status: 0 on success; 1 when the session failed or its result could not
-be saved (the reason is on stderr); 2 for wrong usage, a file that cannot be
-read or written, or rows that fail the checks made before a download (nothing
-is sent then); 3 when the register refused some PLU or department records in
-this run (they are listed); 4 when --verify found records that still differ
-after a second sending; 130 when Ctrl+C cancelled the run (it says
+be saved (the reason is on stderr), or a program was not confirmed; 2 for
+wrong usage, a file that cannot be read or written, a password or access code
+that is not right, or rows that fail the checks made before a download
+(nothing is sent then); 3 when the register refused some PLU or department
+records in this run (they are listed); 4 when --verify found records that
+still differ after a second sending; 130 when Ctrl+C cancelled the run (it says
 "Cancelled." and saves nothing).
 )";
 
@@ -200,6 +226,8 @@ int main(int argc, char *argv[]) {
         backupDirOpt("backup-dir", "", "DIR"), verifyOpt("verify"), logoOpt("logo", "", "FILE");
     p.addOptions({dirOpt, portOpt, itemsOpt, rangeOpt, outOpt, traceOpt, quietOpt, helpOpt,
                   versionOpt, tableOpt, backupOpt, backupDirOpt, verifyOpt, logoOpt});
+    const TServiceOptions serviceOpts;
+    serviceOpts.AddTo(p);
     if (!p.parse(app.arguments())) return Usage(p.errorText());
     if (p.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
@@ -216,12 +244,16 @@ int main(int argc, char *argv[]) {
     const bool csv = command == "export" || command == "import";
     const bool restore = command == "restore", backups = command == "backups";
     const bool sdImport = command == "sdimport";
-    if (!transfer && !csv && !restore && !backups && !sdImport && command != "test" &&
+    const bool service = IsServiceCommand(command);
+    if (!transfer && !csv && !restore && !backups && !sdImport && !service && command != "test" &&
         command != "report")
         return Usage("unknown command " + command);
     // test and report take no file, download and upload one item file, export
     // and import two files, sdimport a folder and an item file.
-    const int argCount = csv || sdImport ? 3 : transfer || restore ? 2 : 1;
+    const int argCount = csv || sdImport       ? 3
+                         : transfer || restore ? 2
+                         : service             ? ServiceArgumentCount(command)
+                                               : 1;
     if (restore && args.size() < 2) return Usage("restore needs the backup's folder");
     if ((p.isSet(backupOpt) || p.isSet(verifyOpt)) && command != "download")
         return Usage("--backup and --verify are only for download");
@@ -237,7 +269,9 @@ int main(int argc, char *argv[]) {
          {&dirOpt, &portOpt, &itemsOpt, &rangeOpt, &outOpt, &traceOpt, &backupDirOpt, &logoOpt})
         if (p.isSet(*o) && p.value(*o).trimmed().isEmpty())
             return Usage("--" + o->names().constFirst() + " needs a value");
-    if (p.isSet(outOpt) && command != "report") return Usage("--out is only for report");
+    if (p.isSet(outOpt) && command != "report" && command != "dump")
+        return Usage("--out is only for report and dump");
+    if (const QString why = serviceOpts.Misuse(p, command); !why.isEmpty()) return Usage(why);
     if (p.isSet(logoOpt) && command != "download")
         return Usage("--logo is only for a download of headlogo or taillogo");
     if (!transfer && (p.isSet(itemsOpt) || p.isSet(rangeOpt)))
@@ -340,6 +374,11 @@ int main(int argc, char *argv[]) {
         return 1;
     };
 
+    if (service) {
+        TServiceRun run{p, serviceOpts, p.isSet(quietOpt), state, link, op, cancelled, failed};
+        return RunServiceCommand(command, args, run);
+    }
+
     if (command == "test") {
         const bool ok = sessions.TestSession();
         if (cancelled()) return ExitCancelled;
@@ -425,6 +464,11 @@ int main(int argc, char *argv[]) {
     }
 
     if (download) {
+        // The window keeps the service information behind the service password.
+        if (downloadItems.contains(TDownloadItem::ServiceInfo))
+            if (const int status = RequireServicePassword(state, p.value(serviceOpts.PasswordFile));
+                status != 0)
+                return status;
         if (tables) {
             const QString plu = ExistingItemFile(file);
             if (plu.isEmpty()) return FileError("cannot read", file, "no such file", 2);

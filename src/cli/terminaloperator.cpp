@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "secretinput.h"
+
 namespace {
 // One message on stderr; the shared texts break lines the Windows way.
 void Print(const QString &text) {
@@ -97,4 +99,15 @@ TAnswer TTerminalOperator::Question(const QString &text, bool) {
     EndBar();
     Print(text + (DefaultAnswer == TAnswer::Yes ? " [yes]" : " [no]"));
     return DefaultAnswer;
+}
+
+bool TTerminalOperator::Confirm(const QString &text) {
+    EndBar();
+    Print(text);
+    Declined = false;
+    if (AssumeYes) return true;
+    if (TerminalCanAsk() && AskYesOnTerminal("Go on?")) return true;
+    if (!TerminalCanAsk()) Print("There is no terminal to answer on: the answer is No.");
+    Declined = true;
+    return false;
 }

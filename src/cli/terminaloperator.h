@@ -22,6 +22,12 @@ class TTerminalOperator : public IOperator {
     void Information(const QString &text) override;
     void Error(const QString &text) override;
     TAnswer Question(const QString &text, bool withCancel = false) override;
+    // Asked on the terminal (default No); without a terminal the answer is
+    // No, unless AssumeYes (--yes) answers it.
+    bool Confirm(const QString &text) override;
+    bool AssumeYes = false;
+    // The last Confirm was answered No.
+    bool Declined = false;
 
     // Ctrl+C: what the progress window's Cancel does. Only the first one
     // counts; later ones change nothing and print nothing.

@@ -9,6 +9,7 @@
 
 #include "link/marvoibus.h"
 #include "progressform.h"
+#include "session/servicesessions.h"
 #include "session/sessions.h"
 #include "status.h"
 
@@ -191,6 +192,7 @@ void TMainForm::FormCreate() {
     CreateSessionForms();
     InitGrids();
     State.LoadCommSettings();
+    CreateServiceCommands();
 }
 
 void TMainForm::showEvent(QShowEvent *event) {

@@ -48,6 +48,9 @@ class TFastSaleButtonsfrm_EJ;
 class TItemTable;
 class TLogoSdDialogs;
 enum class TLogoKind : uint8_t;
+class TDataDlg;
+class TPasswordDlg;
+class TServiceSessions;
 
 // The status bar's line after a download that sent PLU rows first .. last:
 // how many records went and the rows the register refused among them.
@@ -269,4 +272,25 @@ class TMainForm : public QMainWindow {
     TLogoSdDialogs &LogoDialogs();
     // Picks a picture, converts it, shows the preview and sends it.
     bool SendLogo(TLogoKind kind);
+    // Service functions (mainform_service.cpp): the hidden key combinations,
+    // the memory dump, the program download behind the access code, and the
+    // change of the service password and the access code.
+    QAction *mniChangePassword = nullptr;
+    TDataDlg *DataDlg = nullptr;
+    TPasswordDlg *PasswordDlg = nullptr;
+    std::unique_ptr<TServiceSessions> ServiceSessions;
+    // The program file's open dialog (empty: cancelled), and what shows a
+    // file in the system's viewer (false when it could not); tests replace them.
+    std::function<QString()> AskProgramFile;
+    std::function<bool(const QString &path)> OpenDocument;
+    // Ctrl+Alt with F3, F4, F6 or F12, whatever has the focus in the window;
+    // true when the key was one of them.
+    bool HiddenKey(int key, Qt::KeyboardModifiers modifiers);
+    void MemoryDump();
+    void ProgramDownload();
+    void HiddenParameterDownload();
+    void mniChangePasswordClick();
+
+  private:
+    void CreateServiceCommands();
 };

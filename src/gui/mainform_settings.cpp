@@ -99,7 +99,13 @@ void TMainForm::mniCARS1Click() {
 // or empty answer does nothing and says nothing.
 void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
     const QString answer = AskPassword(caption, prompt);
-    if (CheckServicePassword(State.SettingsPath(), answer)) ServiceInfo->exec();
+    const QString path = State.SettingsPath();
+    const TSecretCheck check = CheckSecret(path, TSecret::ServicePassword, answer);
+    if (check == TSecretCheck::Match) ServiceInfo->exec();
+    // A stored password that no answer can match is a setting to repair.
+    if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
+        ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(
+            SecretName(TSecret::ServicePassword), path, accesskeys::ServicePassword));
 }
 
 void TMainForm::ToolbarButton975Click() {

@@ -183,3 +183,16 @@ TAnswer TProgressForm::Question(const QString &text, bool withCancel) {
             return TAnswer::Cancel;
     }
 }
+
+bool TProgressForm::Confirm(const QString &text) {
+    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName("ConfirmBox");
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TProgressForm::Beep() {
+    QApplication::beep();
+}

@@ -37,6 +37,8 @@ class TProgressForm : public QDialog, public IOperator {
     void Information(const QString &text) override;
     void Error(const QString &text) override;
     TAnswer Question(const QString &text, bool withCancel = false) override;
+    bool Confirm(const QString &text) override;
+    void Beep() override;
 
     QLabel *StatusLabel;
     QLabel *CurLabel;

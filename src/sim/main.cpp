@@ -11,6 +11,7 @@
 #include "sim/simlogo.h"
 #include "sim/simsdcard.h"
 #include "sim/simtables.h"
+#include "text/savefile.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption rom("rom", "ROM image for memory page reads.", "FILE");
     const QCommandLineOption ram("ram", "RAM image for memory page reads (page 0 is the identity).",
                                  "FILE");
+    const QCommandLineOption memory(
+        "memory",
+        "ROM and RAM images in one file for memory page reads: the ROM is its first half, the "
+        "RAM its second (without it, or --rom and --ram, a fixed pattern and the identity).",
+        "FILE");
+    const QCommandLineOption firmwareOut(
+        "firmware-out",
+        "After each program download, write the program the register received to FILE (the "
+        "pages below the first block come from the ROM).",
+        "FILE");
     p.addOptions({link,      quiet,  log,           logFile, speed,  type,   decimals,
                   uncleared, onSale, pluWithReport, sales,   status, silent, silence,
                   nak,       busy,   badChecksum,   noise,   split,  pace,   seed,
@@ -97,6 +108,7 @@ int main(int argc, char *argv[]) {
                                     "DIR, at start and again at the end.",
                                     "DIR");
     p.addOptions({logoOut, sdCard});
+    p.addOptions({memory, firmwareOut});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -108,6 +120,16 @@ int main(int argc, char *argv[]) {
     if (p.isSet(load)) {
         QString error;
         if (!reg.Load(p.value(load), &error)) return Fail(p.value(load) + ": " + error);
+    }
+    if (p.isSet(memory)) {
+        QFile f(p.value(memory));
+        if (!f.open(QIODevice::ReadOnly)) return Fail(f.fileName() + ": " + f.errorString());
+        const QByteArray image = f.readAll();
+        if (image.isEmpty() || image.size() % 2 != 0)
+            return Fail(
+                "--memory: the file must hold the ROM and the RAM, two halves of equal size");
+        reg.SetRom(image.left(image.size() / 2));
+        reg.SetRam(image.mid(image.size() / 2));
     }
     for (const auto &[option, setImage] :
          {std::pair{&rom, &TSimRegister::SetRom}, std::pair{&ram, &TSimRegister::SetRam}}) {
@@ -185,6 +207,19 @@ int main(int argc, char *argv[]) {
             std::fprintf(logOut, "%s\n", qPrintable(line));
             std::fflush(logOut);
         });
+
+    // What a program download brought: a line on stderr, and the program in a file.
+    const QString firmwareFile = p.value(firmwareOut);
+    const bool quietRun = p.isSet(quiet);
+    reg.SetProgramSink([firmwareFile, quietRun](const TSimFirmware &f) {
+        if (!quietRun || !f.SumMatches())
+            std::fprintf(stderr, "veltrano-ecr-sim: %s\n", qPrintable(f.Report()));
+        QString why;
+        if (!firmwareFile.isEmpty() && !SaveFileAtomically(firmwareFile, f.Image, &why))
+            std::fprintf(stderr, "veltrano-ecr-sim: cannot write %s: %s\n",
+                         qPrintable(firmwareFile), qPrintable(why));
+        std::fflush(stderr);
+    });
 
     QString error;
     if (p.isSet(logoOut)) {

@@ -20,12 +20,14 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int PageSize = 256;
 constexpr int DefaultImageSize = 64 * 1024;
+constexpr uint8_t WakeUpSignal = 0x66;  // the byte of a wake-up burst
 
 // What the session command's data bytes mean.
 namespace req {
 constexpr int SessionCommand = 14;
 constexpr int Handshake = 1, Disconnect = 2, MemoryPage = 16;
 constexpr int SpeedIndex = 10;                      // handshake: speed for the rest of the session
+constexpr int Ordinary = 11;                        // handshake: 0 for a program download
 constexpr int Abandon = 4;                          // disconnect
 constexpr int PageLow = 0, PageHigh = 1, Area = 2;  // memory page: 0x10 = RAM
 constexpr int StatusCommand = 0;
@@ -334,6 +336,10 @@ void TSimRegister::Receive(const uint8_t *bytes, int n, int baud, QList<TOutput>
     uint8_t *buf = Assembly.Bytes.data();
     for (int i = 0; i < n; ++i) {
         const uint8_t b = bytes[i];
+        // A wake-up byte is never part of a frame. It is counted at whatever
+        // speed it is read: on a pseudo-terminal the bytes have no wire time,
+        // and the program may have set the next speed before they are read.
+        if (b == WakeUpSignal) ++WakeUpBytes;
         const bool accepted = (RxPos == 0 && b == frame::StartByte) ||
                               (RxPos >= 1 && RxPos <= 299 && b >= 0x80) ||
                               (RxPos == frame::End && b == frame::EndByte);
@@ -464,6 +470,7 @@ TSimReply TSimRegister::Session(const TSimRequest &q) {
         case req::Handshake: {
             Handshake = QByteArray(reinterpret_cast<const char *>(q.Data.data()), block::DataSize);
             Session_ = true;
+            ProgramMode_ = q.Data[req::Ordinary] == 0;
             TSimReply r = TSimReply::Answer(TSimReply::Ack);
             const int index = q.Data[req::SpeedIndex];
             if (index >= 0 && index < int(BaudTable.size())) r.NewBaud = BaudTable[size_t(index)];
@@ -492,15 +499,18 @@ TSimReply TSimRegister::Program(const TSimRequest &q) {
     if (q.BlockNo == req::ProgramStart) {
         StartWord = value;
         EndSum = -1;
+        ProgramStarted(value);
         return TSimReply::Answer(TSimReply::Ack);
     }
     if (q.BlockNo == req::ProgramEnd) {
         EndSum = value;
+        ProgramEnded(value);
         Session_ = false;
         TSimReply r = TSimReply::Answer(TSimReply::Ack);
         r.NewBaud = Base;
         return r;
     }
+    ProgramBlock(q);
     return StoreAndAck(*this, q);
 }
 

@@ -62,6 +62,27 @@ struct TSimReply {
     static TSimReply WithData(const QByteArray &data);  // zero-padded to 256 bytes
 };
 
+// What the register made of a program download (simprogram.cpp).
+struct TSimFirmware {
+    bool Ended = false;  // ProgramEnd came
+    int StartWord = -1;
+    int SentSum = -1;  // the sum ProgramEnd carried
+    int Sum = -1;      // the sum of Image, modulo 65536
+    // Block numbers received; the last one closes the download by repeating
+    // the one before, and is no page of the program.
+    int FirstBlock = -1, LastBlock = -1;
+    int Blocks = 0;
+    bool ProgramMode = false;  // the session was opened in program mode
+    int WakeUpBursts = 0;      // 64-byte bursts at 4800 baud heard during the download
+    // The program as it now stands: the pages below the first block from the
+    // ROM, then the blocks received up to the closing one.
+    QByteArray Image;
+    QStringList
+        Problems;  // a sum that does not match, missing blocks, a closing block that differs
+    bool SumMatches() const { return Ended && Sum == SentSum; }
+    QString Report() const;  // one line
+};
+
 class TSimRegister;
 using TSimHandler = std::function<TSimReply(TSimRegister &, const TSimRequest &)>;
 
@@ -172,6 +193,13 @@ class TSimRegister {
     // Program download: the start word and the file sum the PC sent.
     int ProgramStartWord() const;
     int ProgramEndSum() const;
+    // Wake-up bursts heard (0x66 bytes at 4800 baud, 64 to a burst), whether
+    // the last handshake asked for program mode, and the last download.
+    int WakeUpBursts() const;
+    bool ProgramMode() const;
+    TSimFirmware Firmware() const;
+    // Called after each ProgramEnd with the download's report line.
+    void SetProgramSink(std::function<void(const TSimFirmware &)> sink);
 
     // --- Memory file: status, images, kept blocks, speed.
     bool Save(const QString &path, QString *error = nullptr) const;
@@ -185,6 +213,10 @@ class TSimRegister {
     void AddLog(TSimLogEntry e);
     TSimReply Session(const TSimRequest &q);
     TSimReply Program(const TSimRequest &q);
+    // The program download's steps (simprogram.cpp).
+    void ProgramStarted(int startWord);
+    void ProgramBlock(const TSimRequest &q);
+    void ProgramEnded(int sum);
     static quint32 Key(int command, int blockNo) {
         return quint32(command) << 16 | quint32(blockNo);
     }
@@ -219,4 +251,10 @@ class TSimRegister {
     int AbandonCount = 0;
     int StartWord = -1;
     int EndSum = -1;
+    int WakeUpBytes = 0;       // since made
+    int WakeUpBytesAtEnd = 0;  // at the last ProgramEnd
+    bool ProgramMode_ = false;
+    QMap<int, QByteArray> ProgramBlocks;  // since the last ProgramStart
+    TSimFirmware LastFirmware;
+    std::function<void(const TSimFirmware &)> ProgramSink;
 };

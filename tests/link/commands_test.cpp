@@ -89,20 +89,25 @@ TEST(LinkCommands, SpeedSearchFindsARegisterListeningAt38400) {
 }
 
 TEST(LinkCommands, SilentRegisterCosts21HandshakesOverTheFiveSpeeds) {
-    TSimFixture sim;
-    sim.Register().SetSilent(true);
-    sim.Link.Timing.HandshakeReply = 20;
-    ASSERT_TRUE(sim.Open()) << sim.Error.toStdString();
-    EXPECT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Timeout);
-    const QList<TSimLogEntry> log = LogOf(sim.Register(), 21);
-    QTest::qWait(50);  // nothing more comes
-    ASSERT_EQ(sim.Register().Log().size(), 21);
+    // A port that hears everything and answers nothing, and notes the speed
+    // of each send as it leaves.
+    auto *port = new TScriptComm;
+    TMarvoIBusComm link(port);
+    link.Timing.HandshakeReply = 20;
+    ASSERT_TRUE(link.OpenDevice("/dev/scripted"));
+    EXPECT_EQ(link.Connect(TerminalId, false), TLinkResult::Timeout);
+    QTest::qWait(50);  // nothing more goes out
+    ASSERT_EQ(port->Writes.size(), 21);
     for (int k = 0; k < 21; ++k) {
-        EXPECT_EQ(log[k].Baud, BaudTable[size_t(k == 0 ? 0 : (k - 1) % 5)]) << "attempt " << k;
-        if (log[k].SpeedOk) {
-            EXPECT_EQ(log[k].Command, 14);
-            EXPECT_EQ(log[k].BlockNo, 1);
-        }
+        EXPECT_EQ(port->Writes[k].Baud, BaudTable[size_t(k == 0 ? 0 : (k - 1) % 5)])
+            << "attempt " << k;
+        TFrame f;
+        ASSERT_EQ(port->Writes[k].Bytes.size(), frame::Size);
+        std::copy(port->Writes[k].Bytes.begin(), port->Writes[k].Bytes.end(), f.Bytes.begin());
+        TBlock b;
+        ASSERT_TRUE(DecodeFrame(f, b));
+        EXPECT_EQ(b.Command(), 14);
+        EXPECT_EQ(b.BlockNo(), 1);
     }
 }
 

@@ -87,17 +87,16 @@ TEST(ServicePassword, FactoryPasswordOpensUntilChangedAndIsNeverStoredInClear) {
 }
 
 TEST(ServicePassword, MalformedStoredValuesOpenNothing) {
-    const QString good = PasswordHash("1234", "0123456789abcdef", 10);
+    const QString good = PasswordHash("1234", "0123456789abcdef");
     EXPECT_TRUE(PasswordMatches("1234", good));
     EXPECT_FALSE(PasswordMatches("1235", good));
-    const QString bad[] = {"1234",
-                           "",
-                           "sha1$10$30$" + good.section('$', 3),
+    const QString bad[] = {"1234", "", "sha1$10$30$" + good.section('$', 3),
                            "pbkdf2-sha256$0$30313233$" + good.section('$', 3),
                            "pbkdf2-sha256$x$30313233$" + good.section('$', 3),
-                           "pbkdf2-sha256$10$$" + good.section('$', 3),
-                           good.left(good.size() - 2),
-                           good + "$extra"};
+                           "pbkdf2-sha256$10$$" + good.section('$', 3), good.left(good.size() - 2),
+                           good + "$extra",
+                           // a true hash of "1234", but not with the program's parameters
+                           PasswordHash("1234", "0123456789abcdef", 10)};
     for (const QString &stored : bad)
         EXPECT_FALSE(PasswordMatches("1234", stored)) << stored.toStdString();
 

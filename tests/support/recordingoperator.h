@@ -27,6 +27,7 @@ class TRecordingOperator : public IOperator {
     void Information(const QString &text) override;
     void Error(const QString &text) override;
     TAnswer Question(const QString &text, bool withCancel = false) override;
+    void Beep() override { ++Beeps; }
 
     // Presses Cancel (as the operator would) when a status line starting with
     // `prefix` is shown, or a moment after the n-th SetProgress call, while the
@@ -40,8 +41,9 @@ class TRecordingOperator : public IOperator {
     QList<int> Totals;  // every SetTotal
     int LastProgress = 0;
     int ProgressCalls = 0;
-    bool Shown = false;       // the progress window is showing
-    int Waits = 0;            // WaitForOperator calls
+    bool Shown = false;  // the progress window is showing
+    int Waits = 0;       // WaitForOperator calls
+    int Beeps = 0;
     QQueue<TAnswer> Answers;  // answers to questions; Yes when empty
 
     QStringList ErrorLines() const;

@@ -50,6 +50,11 @@ class TSessions {
     TEcrStatus EcrStatus;
     TProgramState &State() { return StateRef; }
 
+    // The status check that follows a connect, for the service sessions: on
+    // failure it has sent the abandoning disconnects, shown the error line,
+    // waited for the operator and closed the port.
+    bool CheckEcrStatus() { return StatusCheck(); }
+
   private:
     enum class TKind { Test, Download, Upload };
     bool OpenSession(TKind kind);

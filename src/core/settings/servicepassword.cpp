@@ -8,12 +8,40 @@
 
 namespace {
 
-// The factory password: what opens the editor until another one is set.
+// The factory values: what opens until another one is set.
 const QString kFactoryServicePassword = QStringLiteral("73608214");
+const QString kFactoryAccessCode = QStringLiteral("mirob4826");
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltSize = 16;
 constexpr int kKeySize = 32;
-constexpr int kMaxIterations = 10'000'000;
+
+struct TStoredHash {
+    QByteArray Salt;
+    QByteArray Key;
+};
+
+// The parts of a stored hash of the program's own form and parameters; false
+// for anything else.
+bool ParseStoredHash(const QString &stored, TStoredHash &out) {
+    const QStringList parts = stored.trimmed().split(u'$');
+    if (parts.size() != 4 || parts[0] != kScheme) return false;
+    if (parts[1] != QString::number(PasswordHashIterations)) return false;
+    const auto isHex = [](const QString &text) {
+        for (QChar c : text)
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+                return false;
+        return true;
+    };
+    if (!isHex(parts[2]) || !isHex(parts[3])) return false;
+    if (parts[2].size() != 2 * kSaltSize || parts[3].size() != 2 * kKeySize) return false;
+    out.Salt = QByteArray::fromHex(parts[2].toLatin1());
+    out.Key = QByteArray::fromHex(parts[3].toLatin1());
+    return true;
+}
+
+QString FactoryValue(TSecret secret) {
+    return secret == TSecret::AccessCode ? kFactoryAccessCode : kFactoryServicePassword;
+}
 
 bool ConstantTimeEqual(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size()) return false;
@@ -52,16 +80,16 @@ QString NewPasswordHash(const QString &password) {
     return PasswordHash(password, salt);
 }
 
+bool IsProgramPasswordHash(const QString &stored) {
+    TStoredHash parsed;
+    return ParseStoredHash(stored, parsed);
+}
+
 bool PasswordMatches(const QString &password, const QString &stored) {
-    const QStringList parts = stored.trimmed().split(u'$');
-    if (parts.size() != 4 || parts[0] != kScheme) return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations) return false;
-    const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
-    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-    if (salt.isEmpty() || expected.size() != kKeySize) return false;
-    return ConstantTimeEqual(Pbkdf2Sha256(password.toUtf8(), salt, iterations), expected);
+    TStoredHash parsed;
+    if (!ParseStoredHash(stored, parsed)) return false;
+    return ConstantTimeEqual(Pbkdf2Sha256(password.toUtf8(), parsed.Salt, PasswordHashIterations),
+                             parsed.Key);
 }
 
 QString TrimAnswer(const QString &answer) {
@@ -71,20 +99,53 @@ QString TrimAnswer(const QString &answer) {
     return answer.mid(begin, end - begin);
 }
 
-bool CheckServicePassword(const QString &settingsPath, const QString &answer) {
+QString SecretKey(TSecret secret) {
+    return secret == TSecret::AccessCode ? accesskeys::AccessCode : accesskeys::ServicePassword;
+}
+
+QString SecretName(TSecret secret) {
+    return secret == TSecret::AccessCode ? QStringLiteral("access code")
+                                         : QStringLiteral("service password");
+}
+
+TSecretCheck CheckSecret(const QString &settingsPath, TSecret secret, const QString &answer) {
     TIniFile ini(settingsPath);
-    QString stored = ini.ReadString(accesskeys::Access, accesskeys::ServicePassword, QString());
+    QString stored = ini.ReadString(accesskeys::Access, SecretKey(secret), QString());
     if (stored.isEmpty()) {
-        // First use: keep the factory password's hash. When the file cannot be
+        // First use: keep the factory value's hash. When the file cannot be
         // written, the hash made here still serves this check.
-        stored = NewPasswordHash(kFactoryServicePassword);
-        ini.WriteString(accesskeys::Access, accesskeys::ServicePassword, stored);
+        stored = NewPasswordHash(FactoryValue(secret));
+        ini.WriteString(accesskeys::Access, SecretKey(secret), stored);
     }
-    return PasswordMatches(TrimAnswer(answer), stored);
+    if (!IsProgramPasswordHash(stored)) return TSecretCheck::Broken;
+    return PasswordMatches(TrimAnswer(answer), stored) ? TSecretCheck::Match
+                                                       : TSecretCheck::NoMatch;
+}
+
+bool SetSecret(const QString &settingsPath, TSecret secret, const QString &value, QString *error) {
+    TIniFile ini(settingsPath);
+    if (ini.WriteString(accesskeys::Access, SecretKey(secret), NewPasswordHash(value))) return true;
+    if (error) *error = ini.LastError();
+    return false;
+}
+
+QString NewSecretProblem(const QString &value) {
+    if (value.isEmpty()) return QStringLiteral("it is empty");
+    if (TrimAnswer(value) != value)
+        return QStringLiteral(
+            "it begins or ends with a blank or a control character, which "
+            "every answer loses");
+    return QString();
+}
+
+bool CheckServicePassword(const QString &settingsPath, const QString &answer) {
+    return CheckSecret(settingsPath, TSecret::ServicePassword, answer) == TSecretCheck::Match;
 }
 
 bool SetServicePassword(const QString &settingsPath, const QString &password) {
-    TIniFile ini(settingsPath);
-    return ini.WriteString(accesskeys::Access, accesskeys::ServicePassword,
-                           NewPasswordHash(password));
+    return SetSecret(settingsPath, TSecret::ServicePassword, password);
+}
+
+bool CheckAccessCode(const QString &settingsPath, const QString &answer) {
+    return CheckSecret(settingsPath, TSecret::AccessCode, answer) == TSecretCheck::Match;
 }

@@ -40,6 +40,11 @@ class IOperator {
     virtual void Information(const QString &text) = 0;
     virtual void Error(const QString &text) = 0;
     virtual TAnswer Question(const QString &text, bool withCancel = false) = 0;
+    // A question before a step that cannot be undone: Yes and No, with No as
+    // the answer a plain Return gives. True for Yes.
+    virtual bool Confirm(const QString &text) { return Question(text) == TAnswer::Yes; }
+    // The system's default beep, where an input is not taken.
+    virtual void Beep() {}
 
   protected:
     void Cancel() {

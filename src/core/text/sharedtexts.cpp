@@ -75,6 +75,14 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sLogoTooTall", &M::sLogoTooTall},
         {"sLogoNotSaved", &M::sLogoNotSaved},
         {"sSDSystemSetTooLong", &M::sSDSystemSetTooLong},
+        {"sProgramFileShort", &M::sProgramFileShort},
+        {"sUpdateBeyondEnd", &M::sUpdateBeyondEnd},
+        {"sUpdateTooLow", &M::sUpdateTooLow},
+        {"sProgramTooLarge", &M::sProgramTooLarge},
+        {"sProgramConfirm", &M::sProgramConfirm},
+        {"sDumpNotSaved", &M::sDumpNotSaved},
+        {"sListingIsIn", &M::sListingIsIn},
+        {"sSecretBroken", &M::sSecretBroken},
     };
     return keys;
 }

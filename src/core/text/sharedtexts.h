@@ -98,6 +98,25 @@ struct TMessageTexts {
     QString sSDSystemSetTooLong =
         "%1 holds %2 bytes, more than the 3072 bytes of the register's parameters; the settings "
         "were left as they were.";
+    // The service functions: memory dump and program download.
+    QString sProgramFileShort =
+        "%1 is too short for a register program (%2 bytes): it has no %3. Nothing was sent.";
+    QString sUpdateBeyondEnd =
+        "%1 has %2 pages (0 to %3), but the download starts at page %4 ([Address] Update in "
+        "SYSTEM.CFG). Nothing was sent.";
+    QString sUpdateTooLow =
+        "%1: the download is set to start at page %2 ([Address] Update in SYSTEM.CFG), but "
+        "block numbers 0 and 1 are the start and the end of a download. Nothing was sent.";
+    QString sProgramTooLarge =
+        "%1 has %2 pages: block numbers end at 65535, so no register takes it. Nothing was sent.";
+    QString sProgramConfirm =
+        "Send this program to the register?\n\nFile: %1\nSize: %2 bytes\nPages: %3\nFirst page "
+        "sent: %4 (%5 blocks)\nStart word: %6\nSum: %7";
+    QString sDumpNotSaved = "The memory dump could not be saved in %1: %2";
+    QString sListingIsIn = "The listing could not be opened; it is in %1";
+    QString sSecretBroken =
+        "The %1 stored in %2 ([Access] %3) was not made by this program, so nothing opens with "
+        "it. Delete that key to return to the factory value.";
 };
 
 // A message that a language file may replace, under the key of section "String".

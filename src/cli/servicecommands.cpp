@@ -1,0 +1,228 @@
+#include "servicecommands.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <cstdio>
+
+#include "clifiles.h"
+#include "secretinput.h"
+#include "session/programstate.h"
+#include "session/servicesessions.h"
+#include "settings/servicepassword.h"
+#include "terminaloperator.h"
+
+namespace {
+
+constexpr int ExitCancelled = 130;
+
+void Say(const QString &text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+int Refuse(const QString &why, int status = 2) {
+    Say("veltrano-cli: " + why);
+    return status;
+}
+
+// A secret from its file option or, without one, typed at the terminal.
+bool GetSecret(const QString &file, const QString &prompt, QString &answer, QString &why) {
+    if (!file.isEmpty()) {
+        if (ReadSecretFile(file, answer, why)) return true;
+        why = file + ": " + why;
+        return false;
+    }
+    if (ReadSecretFromTerminal(prompt, answer, why)) return true;
+    return false;
+}
+
+// The check of a secret; 0 when it matches, otherwise the exit status.
+int CheckGiven(const TProgramState &state, TSecret secret, const QString &file,
+               const QString &prompt, const QString &nothingDone) {
+    QString answer, why;
+    const QString name = SecretName(secret);
+    if (!GetSecret(file, prompt, answer, why)) {
+        const QString option =
+            secret == TSecret::AccessCode ? "--access-code-file" : "--password-file";
+        return Refuse(QString("cannot read the %1: %2 (%3 FILE gives it from a file)")
+                          .arg(name, why, option));
+    }
+    switch (CheckSecret(state.SettingsPath(), secret, answer)) {
+        case TSecretCheck::Match:
+            return 0;
+        case TSecretCheck::Broken:
+            return Refuse(state.Texts.MessageTexts.sSecretBroken.arg(name, state.SettingsPath(),
+                                                                     SecretKey(secret)));
+        case TSecretCheck::NoMatch:
+            break;
+    }
+    return Refuse(QString("the %1 is not right; %2").arg(name, nothingDone));
+}
+
+int Dump(TServiceRun &run, const QString &outFile) {
+    const QCommandLineParser &p = run.Parser;
+    const TServiceOptions &o = run.Options;
+    TDumpRange range;
+    QString base = p.isSet(o.Base) ? p.value(o.Base).trimmed() : QStringLiteral("0");
+    if (base.startsWith("0x", Qt::CaseInsensitive)) base = base.mid(2);
+    bool baseOk = !base.isEmpty(), countOk = false;
+    for (QChar c : base) baseOk = baseOk && QString("0123456789abcdefABCDEF").contains(c);
+    range.BasePage = baseOk ? base.toInt(&baseOk, 16) : 0;
+    const QString count = p.isSet(o.Count) ? p.value(o.Count).trimmed() : QStringLiteral("8");
+    range.PageCount = count.toInt(&countOk, 10);
+    const QString area = p.isSet(o.Area) ? p.value(o.Area).trimmed().toLower() : "rom";
+    if (!baseOk) return Refuse("--base: a page number in hexadecimal, 0 .. FFFF");
+    if (!countOk) return Refuse("--count: a number of pages");
+    if (area != "rom" && area != "ram") return Refuse("--area: rom or ram");
+    range.Area = area == "ram" ? 1 : 0;
+    if (const QString why = DumpRangeProblem(range); !why.isEmpty()) return Refuse(why);
+
+    const TDumpFiles files =
+        outFile.isEmpty() ? DefaultDumpFiles(run.State) : DumpFilesFor(outFile);
+    for (const QString &f : {files.Binary, files.Listing})
+        if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+            return Refuse("cannot write " + f + ": " + why);
+
+    TServiceSessions sessions(run.State, run.Link, run.Operator);
+    const bool ok = sessions.MemoryDump(range, files);
+    if (run.Cancelled()) return ExitCancelled;
+    if (!ok) return run.Failed();
+    if (!run.Quiet)
+        Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) and the listing %6")
+                .arg(QDir::toNativeSeparators(files.Binary))
+                .arg(range.PageCount)
+                .arg(range.PageCount == 1 ? "" : "s")
+                .arg(range.Area ? "RAM" : "ROM")
+                .arg(QString::number(range.BasePage, 16).toUpper())
+                .arg(QDir::toNativeSeparators(files.Listing)));
+    return 0;
+}
+
+int Program(TServiceRun &run, const QString &file) {
+    const TServiceOptions &o = run.Options;
+    if (const int status =
+            CheckGiven(run.State, TSecret::AccessCode, run.Parser.value(o.AccessCodeFile),
+                       "Access code: ", "nothing was sent.");
+        status != 0)
+        return status;
+    // The file's own problems are the run's (status 2), before the port opens.
+    TProgramFile checked;
+    if (const QString why =
+            ReadProgramFile(file, run.State.UpdatePage, run.State.Texts.MessageTexts, checked);
+        !why.isEmpty())
+        return Refuse(why);
+
+    run.Operator.AssumeYes = run.Parser.isSet(o.Yes);
+    TServiceSessions sessions(run.State, run.Link, run.Operator);
+    const bool ok = sessions.ProgramDownload(file);
+    if (run.Cancelled()) return ExitCancelled;
+    if (run.Operator.Declined) {
+        Say("Nothing was sent. (--yes sends without asking.)");
+        return 1;
+    }
+    if (!ok) return run.Failed();
+    if (!run.Quiet)
+        Say(QString("Sent the program: %1 blocks from page %2, sum %3.")
+                .arg(checked.BlockCount)
+                .arg(checked.FirstPage)
+                .arg(QString("%1").arg(checked.Sum, 4, 16, QChar('0')).toUpper()));
+    return 0;
+}
+
+int Passwd(TServiceRun &run, const QString &which) {
+    const TServiceOptions &o = run.Options;
+    if (which != "service" && which != "access")
+        return Refuse(
+            "passwd: say which, service (the service password) or access (the access "
+            "code)");
+    const TSecret secret = which == "access" ? TSecret::AccessCode : TSecret::ServicePassword;
+    const QString name = SecretName(secret);
+    // Each secret has its own file option: the other one would be ignored.
+    if (secret == TSecret::AccessCode && run.Parser.isSet(o.PasswordFile))
+        return Refuse(
+            "--password-file is for passwd service; the access code comes with "
+            "--access-code-file");
+    if (secret == TSecret::ServicePassword && run.Parser.isSet(o.AccessCodeFile))
+        return Refuse(
+            "--access-code-file is for passwd access; the service password comes with "
+            "--password-file");
+    const QString currentFile =
+        run.Parser.value(secret == TSecret::AccessCode ? o.AccessCodeFile : o.PasswordFile);
+    if (const int status = CheckGiven(run.State, secret, currentFile, "Current " + name + ": ",
+                                      "nothing was changed.");
+        status != 0)
+        return status;
+
+    QString value, why;
+    if (run.Parser.isSet(o.NewFile)) {
+        if (!ReadSecretFile(run.Parser.value(o.NewFile), value, why))
+            return Refuse(run.Parser.value(o.NewFile) + ": " + why);
+    } else {
+        QString repeat;
+        if (!ReadSecretFromTerminal("New " + name + ": ", value, why) ||
+            !ReadSecretFromTerminal("New " + name + " again: ", repeat, why))
+            return Refuse("cannot read the new " + name + ": " + why +
+                          " (--new-file FILE gives it from a file)");
+        if (value != repeat)
+            return Refuse("the two new " + name + "s differ; nothing was changed.");
+    }
+    if (const QString problem = NewSecretProblem(value); !problem.isEmpty())
+        return Refuse("the new " + name + " cannot be used: " + problem + ".");
+    if (!SetSecret(run.State.SettingsPath(), secret, value, &why))
+        return Refuse(
+            "the " + name + " could not be saved in " + run.State.SettingsPath() + ": " + why, 1);
+    if (!run.Quiet) Say("The " + name + " has been changed.");
+    return 0;
+}
+
+}  // namespace
+
+void TServiceOptions::AddTo(QCommandLineParser &p) const {
+    p.addOptions({Base, Count, Area, AccessCodeFile, PasswordFile, NewFile, Yes});
+}
+
+QString TServiceOptions::Misuse(const QCommandLineParser &p, const QString &command) const {
+    struct Use {
+        const QCommandLineOption &Option;
+        QStringList Commands;
+    };
+    const Use uses[] = {
+        {Base, {"dump"}},
+        {Count, {"dump"}},
+        {Area, {"dump"}},
+        {AccessCodeFile, {"program", "passwd"}},
+        {PasswordFile, {"download", "passwd"}},
+        {NewFile, {"passwd"}},
+        {Yes, {"program"}},
+    };
+    for (const Use &u : uses) {
+        if (!p.isSet(u.Option)) continue;
+        const QString name = "--" + u.Option.names().constFirst();
+        if (!u.Commands.contains(command)) return name + " is only for " + u.Commands.join(" and ");
+        if (!u.Option.valueName().isEmpty() && p.value(u.Option).trimmed().isEmpty())
+            return name + " needs a value";
+    }
+    return QString();
+}
+
+bool IsServiceCommand(const QString &command) {
+    return command == "dump" || command == "program" || command == "passwd";
+}
+
+int ServiceArgumentCount(const QString &command) {
+    return command == "dump" ? 1 : 2;
+}
+
+int RunServiceCommand(const QString &command, const QStringList &args, TServiceRun &run) {
+    if (args.size() < ServiceArgumentCount(command))
+        return Refuse(command == "program" ? "the program file FILE is missing"
+                                           : "passwd: say which, service or access");
+    if (command == "dump") return Dump(run, run.Parser.value("out"));
+    if (command == "program") return Program(run, args[1]);
+    return Passwd(run, args[1].toLower());
+}
+
+int RequireServicePassword(const TProgramState &state, const QString &passwordFile) {
+    return CheckGiven(state, TSecret::ServicePassword, passwordFile,
+                      "Service password: ", "nothing was sent.");
+}

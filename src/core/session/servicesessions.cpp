@@ -1,0 +1,284 @@
+#include "servicesessions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "link/blocklayouts.h"
+#include "link/marvoibus.h"
+#include "session/programstate.h"
+#include "session/sessionport.h"
+#include "session/sessions.h"
+#include "session/transfercontext.h"
+#include "text/byteview.h"
+#include "text/operator.h"
+#include "text/savefile.h"
+
+// ---------------------------------------------------------------- memory dump
+
+QString DumpRangeProblem(const TDumpRange &range) {
+    if (range.BasePage < 0 || range.BasePage >= MemoryPageCount)
+        return QStringLiteral("the base page must lie in 0 .. FFFF");
+    if (range.PageCount < 1 || range.PageCount > MemoryPageCount)
+        return QStringLiteral("the page count must lie in 1 .. %1").arg(MemoryPageCount);
+    if (range.Area != 0 && range.Area != 1) return QStringLiteral("the area is ROM or RAM");
+    return QString();
+}
+
+TDumpFiles DefaultDumpFiles(const TProgramState &state) {
+    return {state.ProgramDir + "TEMP.BIN", state.ProgramDir + "TEMP.LOG"};
+}
+
+TDumpFiles DumpFilesFor(const QString &binary) {
+    return {binary, binary + ".log"};
+}
+
+QByteArray DumpListing(const QByteArray &pages, int basePage) {
+    constexpr int LineBytes = 16;
+    constexpr int LineLength = 8 + 2 + 3 * LineBytes + LineBytes + 2;
+    static const char Digits[] = "0123456789ABCDEF";
+    const TByteView bytes = TByteView::Of(pages);
+    const qsizetype pageCount = pages.size() / MemoryPageSize;
+    QByteArray out;
+    out.reserve(pageCount * (MemoryPageSize / LineBytes) * LineLength);
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        const uint32_t page = uint32_t(basePage + p) & 0xFFFF;
+        for (int j = 0; j < MemoryPageSize / LineBytes; ++j) {
+            const qsizetype at = p * MemoryPageSize + j * LineBytes;
+            const uint32_t address = page * MemoryPageSize + uint32_t(j * LineBytes);
+            for (int shift = 28; shift >= 0; shift -= 4) out += Digits[(address >> shift) & 0xF];
+            out += "  ";
+            for (int k = 0; k < LineBytes; ++k) {
+                const uint8_t b = bytes.U8(at + k);
+                out += Digits[b >> 4];
+                out += Digits[b & 0xF];
+                out += ' ';
+            }
+            for (int k = 0; k < LineBytes; ++k) {
+                const uint8_t b = bytes.U8(at + k);
+                out += b < 32 ? '.' : char(b);
+            }
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- program file
+
+QByteArray TProgramFile::Block(int i) const {
+    const int page = std::min(FirstPage + i, Pages - 1);
+    return Bytes.mid(qsizetype(page) * MemoryPageSize, MemoryPageSize);
+}
+
+QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts &t,
+                        TProgramFile &out, bool *invalidSize) {
+    namespace pf = programfile;
+    if (invalidSize) *invalidSize = false;
+    QFile f(path);
+    if (!QFileInfo(path).isFile()) return t.sFileNotRead.arg(path, "it is no regular file");
+    if (!f.open(QIODevice::ReadOnly)) return t.sFileNotRead.arg(path, f.errorString());
+    const qint64 size = f.size();
+    if (size % MemoryPageSize != 0) {
+        if (invalidSize) *invalidSize = true;
+        return t.sInvalidFile;
+    }
+    // Beyond this the closing block's number would not fit its 16 bits: no
+    // need to read such a file at all.
+    if (size / MemoryPageSize > pf::MaxPages)
+        return t.sProgramTooLarge.arg(path).arg(size / MemoryPageSize);
+    out = TProgramFile();
+    out.Path = path;
+    out.Bytes = f.readAll();
+    if (out.Bytes.size() != size) return t.sFileNotRead.arg(path, f.errorString());
+    out.Pages = int(size / MemoryPageSize);
+
+    const TByteView v = TByteView::Of(out.Bytes);
+    const auto missing = [&](const QString &what) {
+        return t.sProgramFileShort.arg(path).arg(size).arg(what);
+    };
+    if (!v.Holds(size - pf::StartWordFromEnd, 2))
+        return missing(
+            QStringLiteral("start word (%1 bytes before its end)").arg(pf::StartWordFromEnd));
+    out.StartWord = v.U16le(size - pf::StartWordFromEnd);
+    uint32_t sum = 0;
+    for (const char c : out.Bytes) sum += uint8_t(c);
+    out.Sum = uint16_t(sum);
+    if (!v.Holds(pf::VectorIndex, 4))
+        return missing(QStringLiteral("vector index at offset 0x%1")
+                           .arg(QString::number(pf::VectorIndex, 16).toUpper()));
+    const qint64 entry = 4 * qint64(v.U32le(pf::VectorIndex)) + pf::VectorTable;
+    if (!v.Holds(entry, 4))
+        return missing(QStringLiteral("vector entry at offset 0x%1")
+                           .arg(QString::number(entry, 16).toUpper()));
+
+    // Block numbers 0 and 1 of the program command are its start and end.
+    if (firstPage < pf::LowestFirstPage) return t.sUpdateTooLow.arg(path).arg(firstPage);
+    if (firstPage >= out.Pages)
+        return t.sUpdateBeyondEnd.arg(path).arg(out.Pages).arg(out.Pages - 1).arg(firstPage);
+    out.FirstPage = firstPage;
+    out.BlockCount = out.Pages - firstPage + 1;
+    return QString();
+}
+
+QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &t) {
+    const auto hex4 = [](int v) { return QString("%1").arg(v, 4, 16, QChar('0')).toUpper(); };
+    return t.sProgramConfirm.arg(file.Path)
+        .arg(file.Bytes.size())
+        .arg(file.Pages)
+        .arg(file.FirstPage)
+        .arg(file.BlockCount)
+        .arg(hex4(file.StartWord))
+        .arg(hex4(file.Sum));
+}
+
+// ---------------------------------------------------------------- the sessions
+
+TServiceSessions::TServiceSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
+    : State(state),
+      Link(link),
+      Operator(op),
+      Sessions(std::make_unique<TSessions>(state, link, op)) {}
+
+TServiceSessions::~TServiceSessions() = default;
+
+void TServiceSessions::AbandonTimes(int n) {
+    for (int i = 0; i < n; ++i) Link.Disconnect(TerminalId, true);
+}
+
+void TServiceSessions::EndSession() {
+    Operator.SetCancelHandler(nullptr);
+    Link.ClosePort();
+    if (const QString failure = Link.Trace().WriteFailureText(); !failure.isEmpty())
+        Operator.Error(State.Texts.MessageTexts.sTraceNotOpened.arg(Link.Trace().Path(), failure));
+}
+
+void TServiceSessions::FailWith(const QString &line) {
+    Operator.ShowStatus(true, line);
+    Operator.WaitForOperator();
+    EndSession();
+}
+
+bool TServiceSessions::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    if (const QString problem = DumpRangeProblem(range); !problem.isEmpty()) {
+        Operator.Error(problem);
+        return false;
+    }
+    if (!OpenSessionPort(State, Link, Operator)) return false;
+    Operator.SetCancelHandler([this] { Link.Abort(); });
+    Operator.ShowProgress();
+    Operator.ShowStatus(false, t.sConnect + "...");
+    if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
+        AbandonTimes(1);
+        FailWith(t.sConnect + t.sError);
+        return false;
+    }
+    Operator.ShowStatus(false, t.sReceiveData + "...");
+    Operator.SetTotal(range.PageCount);
+    QByteArray pages;
+    pages.reserve(qsizetype(range.PageCount) * MemoryPageSize);
+    for (int i = 0; i < range.PageCount; ++i) {
+        Operator.SetProgress(i + 1);
+        const int page = (range.BasePage + i) & 0xFFFF;
+        if (Link.ReadMemoryPage(page, range.Area) != TLinkResult::Ok) {
+            AbandonTimes(1);
+            FailWith(t.sReceiveData + t.sError + "!");
+            return false;
+        }
+        pages += Link.BlockData.View();
+    }
+    Operator.ShowStatus(false, t.Disconnect + "...");
+    if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+        // Cancelled at the very end: nothing is kept, as for a Cancel before.
+        AbandonTimes(1);
+        FailWith(t.Disconnect + t.sError);
+        return false;
+    }
+    Operator.CloseProgress();
+    EndSession();
+
+    // Both files are replaced whole or not at all.
+    QString error;
+    if (!SaveFileAtomically(files.Binary, pages, &error)) {
+        Operator.Error(t.sDumpNotSaved.arg(files.Binary, error));
+        return false;
+    }
+    if (!SaveFileAtomically(files.Listing, DumpListing(pages, range.BasePage), &error)) {
+        Operator.Error(t.sDumpNotSaved.arg(files.Listing, error));
+        return false;
+    }
+    return true;
+}
+
+bool TServiceSessions::ProgramDownload(const QString &path) {
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    TProgramFile file;
+    bool invalidSize = false;
+    if (const QString problem = ReadProgramFile(path, State.UpdatePage, t, file, &invalidSize);
+        !problem.isEmpty()) {
+        if (invalidSize) Operator.Beep();
+        Operator.Error(problem);
+        return false;
+    }
+    if (!Operator.Confirm(ProgramConfirmText(file, t))) return false;
+
+    if (!OpenSessionPort(State, Link, Operator)) return false;
+    Operator.SetCancelHandler([this] { Link.Abort(); });
+    Operator.ShowProgress();
+    Operator.ShowStatus(false, t.sWait1s);
+    if (const TLinkResult r = Link.WakeUpTwice(); r != TLinkResult::Ok) {
+        // A Cancel ends it without a line; a line that went away says so.
+        if (r == TLinkResult::Aborted) {
+            Operator.CloseProgress();
+            EndSession();
+        } else {
+            FailWith(t.sConnect + t.sError);
+        }
+        return false;
+    }
+    Operator.ShowStatus(false, t.sConnect + "...");
+    if (Link.Connect(TerminalId, true) != TLinkResult::Ok) {
+        FailWith(t.sConnect + t.sError);
+        return false;
+    }
+    if (!Sessions->CheckEcrStatus()) return false;
+    const TEcrStatus &status = Sessions->EcrStatus;
+    if (!status.TypeMatches || !status.ReportCleared) {
+        AbandonTimes(4);
+        FailWith(!status.TypeMatches ? t.sCheckEcrTypes : t.ReportNotClear);
+        return false;
+    }
+    if (Link.ProgramStart(file.StartWord) != TLinkResult::Ok) {
+        FailWith(t.sConnect + t.sError);
+        return false;
+    }
+    if (const TLinkResult r = Link.WakeUp(); r != TLinkResult::Ok) {
+        if (r == TLinkResult::Aborted) {
+            Operator.CloseProgress();
+            EndSession();
+        } else {
+            FailWith(t.sDownloadProgramError);
+        }
+        return false;
+    }
+    Operator.SetTotal(file.BlockCount);
+    Operator.ShowStatus(false, t.sDownloadProgram + "...");
+    for (int i = 0; i < file.BlockCount; ++i) {
+        Operator.SetProgress(i + 1);
+        if (Link.WriteBlock(sessionblock::ProgramCommand, file.FirstPage + i, file.Block(i)) !=
+            TLinkResult::Ok) {
+            FailWith(t.sDownloadProgramError);
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    Operator.ShowStatus(false, t.Disconnect + "...");
+    if (Link.ProgramEnd(file.Sum) != TLinkResult::Ok) {
+        FailWith(t.Disconnect + t.sError);
+        return false;
+    }
+    Operator.CloseProgress();
+    EndSession();
+    return true;
+}

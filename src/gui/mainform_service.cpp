@@ -1,0 +1,145 @@
+// The main window's service functions: four key combinations that have no
+// menu entry (test fill, quick parameter download, memory dump, program
+// download behind the access code), and the change of the service password
+// and the access code.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
+
+#include "mainform.h"
+#include "progressform.h"
+#include "service/datadlg.h"
+#include "service/passworddlg.h"
+#include "session/servicesessions.h"
+#include "session/sessions.h"
+#include "settings/paradlg.h"
+#include "settings/servicepassword.h"
+
+namespace {
+
+// The window's key preview: it sees every key pressed in the main window
+// before the control with the focus does, so the combinations work wherever
+// the focus is, and whether or not the menus are locked. Keys pressed in
+// another window (a dialog above it) are not its business.
+class THiddenKeyFilter : public QObject {
+  public:
+    explicit THiddenKeyFilter(TMainForm *form) : QObject(form), Form(form) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != Form) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat() || !IsHiddenKey(key->key(), key->modifiers())) return false;
+        // The command runs after the key's own delivery has ended: its
+        // dialogs then start from a quiet event loop.
+        const int k = key->key();
+        const Qt::KeyboardModifiers m = key->modifiers();
+        QMetaObject::invokeMethod(
+            Form, [form = Form, k, m] { form->HiddenKey(k, m); }, Qt::QueuedConnection);
+        return true;
+    }
+
+    static bool IsHiddenKey(int key, Qt::KeyboardModifiers modifiers) {
+        const bool both =
+            modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+        return both &&
+               (key == Qt::Key_F3 || key == Qt::Key_F4 || key == Qt::Key_F6 || key == Qt::Key_F12);
+    }
+
+  private:
+    TMainForm *Form;
+};
+
+}  // namespace
+
+void TMainForm::CreateServiceCommands() {
+    DataDlg = new TDataDlg(this);
+    PasswordDlg = new TPasswordDlg(State, this);
+    ServiceSessions = std::make_unique<TServiceSessions>(State, *MarvoIBusComm, *ProgressForm);
+
+    mniChangePassword = new QAction("Change Password...", this);
+    mniChangePassword->setObjectName("mniChangePassword");
+    FileMenu->insertAction(axRate1, mniChangePassword);
+    connect(mniChangePassword, &QAction::triggered, this, &TMainForm::mniChangePasswordClick);
+
+    AskProgramFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QString(), State.ProgramDir,
+            "Binary Files (*.BIN *.bin);;BMP Files (*.bmp *.BMP);;Hex Files (*.hex *.HEX)");
+    };
+    OpenDocument = [](const QString &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    qApp->installEventFilter(new THiddenKeyFilter(this));
+}
+
+bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!THiddenKeyFilter::IsHiddenKey(key, modifiers) || SessionRunning()) return false;
+    switch (key) {
+        case Qt::Key_F3:
+            FillTestData();
+            break;
+        case Qt::Key_F4:
+            HiddenParameterDownload();
+            break;
+        case Qt::Key_F6:
+            MemoryDump();
+            break;
+        case Qt::Key_F12: {
+            // A wrong or empty answer does nothing and says nothing; a stored
+            // code that no answer can match is a setting to repair, and is said.
+            const QString answer = AskPassword("PassWord", "PassWord:");
+            const QString path = State.SettingsPath();
+            switch (CheckSecret(path, TSecret::AccessCode, answer)) {
+                case TSecretCheck::Match:
+                    ProgramDownload();
+                    break;
+                case TSecretCheck::Broken:
+                    if (!TrimAnswer(answer).isEmpty())
+                        ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(
+                            SecretName(TSecret::AccessCode), path, accesskeys::AccessCode));
+                    break;
+                case TSecretCheck::NoMatch:
+                    break;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+void TMainForm::HiddenParameterDownload() {
+    if (!ParaDlg->Execute()) return;
+    RunSession([this] {
+        State.DownloadItems = {TDownloadItem::Parameter};
+        State.SelectedCount = 1;
+        return Sessions->DownloadSession();
+    });
+}
+
+void TMainForm::MemoryDump() {
+    DataDlg->setWindowTitle(State.Texts.MessageTexts.sUploadDataRange);
+    TDumpRange range;
+    if (!DataDlg->Execute(range)) return;
+    const TDumpFiles files = DefaultDumpFiles(State);
+    if (!RunSession([&] { return ServiceSessions->MemoryDump(range, files); })) return;
+    if (!OpenDocument(files.Listing))
+        ProgressForm->Information(
+            State.Texts.MessageTexts.sListingIsIn.arg(QDir::toNativeSeparators(files.Listing)));
+}
+
+void TMainForm::ProgramDownload() {
+    const QString path = AskProgramFile();
+    if (path.isEmpty()) return;
+    RunSession([&] { return ServiceSessions->ProgramDownload(path); });
+}
+
+void TMainForm::mniChangePasswordClick() {
+    PasswordDlg->Execute();
+}
