@@ -9,6 +9,7 @@
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/itemtable.h"
+#include "items/tablehistory.h"
 #include "link/detectportdlg.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
@@ -50,6 +51,12 @@ bool TMainForm::RunSession(const std::function<bool()> &command) {
     {
         TRunning running(*this);
         ok = command();
+    }
+    // What a session wrote into the tables (refusal marks) is no step of the
+    // operator's; an upload has made its own step already.
+    if (PLUHistory) {
+        PLUHistory->Absorb();
+        DeptHistory->Absorb();
     }
     // A register that did not answer at all: say where it was looked for and
     // what to check.

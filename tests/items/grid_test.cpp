@@ -2,11 +2,13 @@
 // operator drives them: keys, clicks and menu commands, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -14,6 +16,7 @@
 #include <QQueue>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
@@ -586,6 +589,7 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     w.t.PLU.SetCell(2, pcName, "Pączek");
     w.t.PLU.SetCell(2, pcPrice, "1.80");
     w.t.Dept.SetCell(1, dcName, "PIECZYWO");
+    w.form->CheckpointTables("Edit");  // as if typed
     w.dialogs.CsvName = w.dir.Path("plu.csv");
     w.form->ExportCsvPLU->trigger();
     ASSERT_TRUE(w.op.Boxes.isEmpty()) << qPrintable(w.op.Boxes.join('|'));
@@ -614,4 +618,105 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     EXPECT_EQ(w.t.PLU.Cell(5, pcPrice), "2.40");
     EXPECT_TRUE(w.t.Modified);
     EXPECT_TRUE(w.form->windowTitle().endsWith('*')) << qPrintable(w.form->windowTitle());
+
+    // The import is one step to undo.
+    w.form->UndoItem->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Pączek");
+    EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
+}
+
+// Undo and redo: a typed edit, a paste and a clear are one step each; a paste
+// with a refused cell changes nothing and names the cell.
+TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {
+    TWindow w;
+    QAction *undo = w.form->UndoItem, *redo = w.form->RedoItem;
+    EXPECT_FALSE(undo->isEnabled());
+    w.plu->SetCurrentCell(1, pcName);
+    Type("Chleb");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.t.PLU.Cell(1, pcName), "Chleb");
+    EXPECT_TRUE(undo->isEnabled());
+
+    // A block from a spreadsheet: names and prices of rows 2 and 3.
+    w.plu->SetCurrentCell(2, pcName);
+    ASSERT_TRUE(w.plu->PasteText("Bułka\t0,45\r\nRogal\t1.20\r\n"));
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Bułka");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "0.45");
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "1.20");
+
+    // Refused: a price that is no number, and a name the table has already.
+    const int steps = w.form->UndoStack->count();
+    for (const QString &block : {QString("Kawa\tdrogo\n"), QString("Rogal\t1.00\n")}) {
+        w.op.Boxes.clear();
+        w.plu->SetCurrentCell(5, pcName);
+        EXPECT_FALSE(w.plu->PasteText(block));
+        ASSERT_EQ(w.op.Boxes.size(), 1);
+        EXPECT_TRUE(w.op.Boxes[0].contains("NR.5")) << qPrintable(w.op.Boxes[0]);
+        EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
+    }
+    EXPECT_EQ(w.form->UndoStack->count(), steps);
+
+    w.plu->SetCurrentCell(3, pcName);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), QString());
+
+    undo->trigger();  // the clear
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), "Rogal");
+    undo->trigger();  // the paste, both rows at once
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), QString());
+    EXPECT_EQ(w.t.PLU.Cell(3, pcName), QString());
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), w.t.PLU.Default(pcPrice));
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Chleb");
+    undo->trigger();  // the typing
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), QString());
+    EXPECT_FALSE(undo->isEnabled());
+    redo->trigger();
+    redo->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Chleb");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Bułka");
+    EXPECT_EQ(w.plu->model()->index(1, pcName - 1).data().toString(), "Bułka");
+    EXPECT_TRUE(w.form->windowTitle().endsWith('*'));
+
+    // A new document has nothing to undo.
+    w.dialogs.Answers.enqueue(TAnswer::No);  // not saved
+    w.form->NewItem->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), QString());
+    EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST(ItemGrid, CopyOfARangeAndFindWithFilter) {
+    TWindow w;
+    const char *names[] = {"Żółw", "Kawa", "Zolwik", "Herbata"};
+    for (int r = 1; r <= 4; ++r) {
+        w.t.PLU.SetCell(r, pcName, QString::fromUtf8(names[r - 1]));
+        w.t.PLU.SetCell(r, pcBarcode, QString("59000%1").arg(r));
+    }
+    w.plu->SetCurrentCell(1, pcBarcode);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w.plu->SelectedText(), QString::fromUtf8("590001\tŻółw\n590002\tKawa\n"));
+
+    w.form->FindItem->trigger();
+    ASSERT_TRUE(w.form->FindBar->isVisible());
+    w.form->FindEdit->setText("ZOLW");  // without accents, any case
+    w.plu->SetCurrentCell(4, pcName);
+    ASSERT_TRUE(w.form->FindNext(false));
+    EXPECT_EQ(w.plu->CurrentRow(), 1);
+    ASSERT_TRUE(w.form->FindNext(false));
+    EXPECT_EQ(w.plu->CurrentRow(), 3);
+    ASSERT_TRUE(w.form->FindNext(true));
+    EXPECT_EQ(w.plu->CurrentRow(), 1);
+
+    w.form->FilterBox->setChecked(true);
+    EXPECT_FALSE(w.plu->isRowHidden(0));
+    EXPECT_TRUE(w.plu->isRowHidden(1));
+    EXPECT_FALSE(w.plu->isRowHidden(2));
+    EXPECT_TRUE(w.plu->isRowHidden(100));
+    w.form->FindEdit->setText("590004");  // a barcode
+    EXPECT_FALSE(w.plu->isRowHidden(3));
+    EXPECT_TRUE(w.plu->isRowHidden(0));
+    w.form->FindEdit->setText("nothing like it");
+    EXPECT_FALSE(w.form->FindNext(false));
+    w.form->FilterBox->setChecked(false);
+    EXPECT_FALSE(w.plu->isRowHidden(1));
 }

@@ -74,6 +74,19 @@ void TTableHistory::Checkpoint(const QString &text) {
             new TRowsCommand(this, text, std::move(rows), std::move(before), std::move(after)));
 }
 
+void TTableHistory::Absorb() {
+    if (DirtyLast < DirtyFirst) return;
+    if (Shadow.RowCount() != Table.RowCount()) {
+        Reset();
+        return;
+    }
+    const int last = std::min(DirtyLast, Table.LastRow());
+    for (int r = std::max(1, DirtyFirst); r <= last; ++r)
+        for (int c = 1; c <= Table.LastColumn(); ++c) Shadow.SetCell(r, c, Table.Cell(r, c));
+    DirtyFirst = 0;
+    DirtyLast = -1;
+}
+
 void TTableHistory::Reset() {
     Shadow = Table;
     DirtyFirst = 0;

@@ -28,6 +28,9 @@ class TTableHistory : public QObject {
     void Checkpoint(const QString &text);
     // The table as it is now is the base of the next step.
     void Reset();
+    // What changed since the last checkpoint becomes part of the base without
+    // a step of its own (refusal marks a download set).
+    void Absorb();
 
     // Writes `rows` back with their cells (undo and redo).
     void Apply(const QList<int> &rows, const QList<QStringList> &cells);
