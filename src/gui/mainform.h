@@ -97,6 +97,8 @@ class TMainForm : public QMainWindow {
     void CheckpointTables(const QString &text);
     // A new document: no step to undo.
     void ResetHistory();
+    // The operator's column widths into SYSTEM.CFG; false when it failed.
+    bool SaveColumnWidths();
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,

@@ -9,12 +9,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "items/itemgrid.h"
 #include "items/itemsearch.h"
 #include "items/tablehistory.h"
 #include "mainform.h"
+#include "settings/inifile.h"
+
+namespace {
+
+// [Grid] of SYSTEM.CFG: the column widths the operator dragged, per grid.
+const QString kGridSection = "Grid";
+const QString kPLUWidths = "PLUColumns", kDeptWidths = "DeptColumns";
+
+}  // namespace
 
 void TMainForm::CreateEditMenu() {
     UndoStack = new QUndoStack(this);
@@ -104,6 +114,28 @@ void TMainForm::InitEditing() {
     });
     for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
         connect(grid->Model, &QAbstractItemModel::modelReset, this, &TMainForm::ApplyFilter);
+
+    // The widths the operator gave the columns, kept in the settings a moment
+    // after the last drag.
+    const TIniFile ini(State.SettingsPath());
+    PLUGrid->SetOperatorWidths(ini.ReadString(kGridSection, kPLUWidths, QString()));
+    DeptmentGrid->SetOperatorWidths(ini.ReadString(kGridSection, kDeptWidths, QString()));
+    auto *save = new QTimer(this);
+    save->setSingleShot(true);
+    save->setInterval(500);
+    connect(save, &QTimer::timeout, this, &TMainForm::SaveColumnWidths);
+    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+        connect(grid, &TItemGrid::OperatorWidthsChanged, save, qOverload<>(&QTimer::start));
+}
+
+bool TMainForm::SaveColumnWidths() {
+    TIniFile ini(State.SettingsPath());
+    TIniFile::Batch batch(ini);
+    ini.WriteString(kGridSection, kPLUWidths, PLUGrid->OperatorWidthsText());
+    ini.WriteString(kGridSection, kDeptWidths, DeptmentGrid->OperatorWidthsText());
+    // Widths are no data: a settings file that cannot take them costs the
+    // operator nothing but the widths, and is told when data is saved.
+    return batch.Commit();
 }
 
 void TMainForm::ResetHistory() {

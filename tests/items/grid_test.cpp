@@ -720,3 +720,24 @@ TEST(ItemGrid, CopyOfARangeAndFindWithFilter) {
     w.form->FilterBox->setChecked(false);
     EXPECT_FALSE(w.plu->isRowHidden(1));
 }
+
+// Column widths the operator drags are kept in the settings and come back in
+// the next window, also after the columns are fitted to a font again.
+TEST(ItemGrid, OperatorColumnWidthsAreKept) {
+    TTempProgramDir dir;
+    dir.State.LoadStartSettings();
+    {
+        TMainForm form(dir.State);
+        form.PLUGrid->horizontalHeader()->resizeSection(pcName - 1, 321);
+        EXPECT_EQ(form.PLUGrid->OperatorWidthsText(), QString("%1:321").arg(pcName));
+        ASSERT_TRUE(form.SaveColumnWidths());
+    }
+    EXPECT_TRUE(dir.Settings().contains("[Grid]\r\nPLUColumns=2:321\r\n")) << dir.Settings().data();
+    TMainForm form(dir.State);
+    EXPECT_EQ(form.PLUGrid->columnWidth(pcName - 1), 321);
+    form.PLUGrid->FitToFont(form.PLUGrid->font());
+    EXPECT_EQ(form.PLUGrid->columnWidth(pcName - 1), 321);
+    form.PLUGrid->FitToFont(form.PLUGrid->font(), true);  // a new font
+    EXPECT_NE(form.PLUGrid->columnWidth(pcName - 1), 321);
+    EXPECT_EQ(form.PLUGrid->OperatorWidthsText(), QString());
+}

@@ -169,6 +169,12 @@ TItemGrid::TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent)
     SetSource(Model, Model);
     horizontalHeader()->setDefaultSectionSize(70);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TItemGrid::FitWidth);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int width) {
+                if (SizingColumns) return;
+                OperatorWidths[logical + 1] = width;
+                emit OperatorWidthsChanged();
+            });
     // An edit is one undo step once it is closed or the current cell moves on.
     connect(this, &TEditGrid::EditorShown, this, [this](bool shown) {
         if (!shown) Model->Checkpoint("Edit");
@@ -272,7 +278,12 @@ void TItemGrid::scrollContentsBy(int dx, int dy) {
     PlaceCellBox();
 }
 
-void TItemGrid::FitToFont(const QFont &font) {
+void TItemGrid::FitToFont(const QFont &font, bool forgetOperatorWidths) {
+    if (forgetOperatorWidths && !OperatorWidths.isEmpty()) {
+        OperatorWidths.clear();
+        emit OperatorWidthsChanged();
+    }
+    SizingColumns = true;
     setFont(font);
     horizontalHeader()->setFont(font);
     verticalHeader()->setFont(font);
@@ -288,6 +299,8 @@ void TItemGrid::FitToFont(const QFont &font) {
     verticalHeader()->setMinimumWidth(width(0));
     verticalHeader()->setMinimumSectionSize(fm.height() + 2);
     for (int c = 1; c <= table.LastColumn(); ++c) setColumnWidth(c - 1, width(c));
+    SizingColumns = false;
+    ApplyOperatorWidths();
     FitWidth();
     PlaceHeaderBox();
     PlaceCellBox();
@@ -394,4 +407,32 @@ bool TItemGrid::PasteText(const QString &text) {
     Model->OperatorEdited();
     Model->Checkpoint("Paste");
     return true;
+}
+
+void TItemGrid::ApplyOperatorWidths() {
+    SizingColumns = true;
+    for (auto it = OperatorWidths.cbegin(); it != OperatorWidths.cend(); ++it)
+        if (it.key() >= 1 && it.key() <= Model->Table.LastColumn())
+            setColumnWidth(it.key() - 1, it.value());
+    SizingColumns = false;
+}
+
+QString TItemGrid::OperatorWidthsText() const {
+    QStringList parts;
+    for (auto it = OperatorWidths.cbegin(); it != OperatorWidths.cend(); ++it)
+        parts << QString("%1:%2").arg(it.key()).arg(it.value());
+    return parts.join(',');
+}
+
+void TItemGrid::SetOperatorWidths(const QString &text) {
+    OperatorWidths.clear();
+    for (const QString &part : text.split(',', Qt::SkipEmptyParts)) {
+        bool okCol = false, okWidth = false;
+        const int col = part.section(':', 0, 0).toInt(&okCol);
+        const int width = part.section(':', 1, 1).toInt(&okWidth);
+        // A width no one could have dragged is a broken setting: left out.
+        if (okCol && okWidth && col >= 1 && width >= 8 && width <= 2000)
+            OperatorWidths[col] = width;
+    }
+    ApplyOperatorWidths();
 }

@@ -5,6 +5,7 @@
 // grid drives the alcohol flag column with its two check boxes.
 
 #include <QAbstractTableModel>
+#include <QMap>
 
 #include "editgrid.h"
 #include "items/itemtables.h"
@@ -81,8 +82,14 @@ class TItemGrid : public TEditGrid {
     QCheckBox *AlkoholHeaderBox = nullptr;
 
     // Gives the grid a font and fits rows and columns to it: row height from
-    // the font, column widths from each column's character limit.
-    void FitToFont(const QFont &font);
+    // the font, column widths from each column's character limit. Columns the
+    // operator has sized keep their width, unless `forgetOperatorWidths`
+    // (a new font makes old pixel widths meaningless).
+    void FitToFont(const QFont &font, bool forgetOperatorWidths = false);
+    // Column widths the operator set by dragging, by column (1 ..), as
+    // "col:width,col:width" for the settings file; and back.
+    QString OperatorWidthsText() const;
+    void SetOperatorWidths(const QString &text);
     // Titles may have changed (a language file): repaint them.
     void TitlesChanged();
     // The selected cells (the current one without a selection) as lines of
@@ -98,6 +105,10 @@ class TItemGrid : public TEditGrid {
     // Keeps the grid at least ColumnsWidth() wide (the department grid).
     void SetKeepColumnsVisible(bool keep);
 
+  signals:
+    // The operator dragged a column to another width.
+    void OperatorWidthsChanged();
+
   protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -106,6 +117,9 @@ class TItemGrid : public TEditGrid {
   private:
     void FitWidth();
     bool KeepColumnsVisible = false;
+    QMap<int, int> OperatorWidths;
+    bool SizingColumns = false;  // the program is setting widths, not the operator
+    void ApplyOperatorWidths();
     void PlaceCellBox();
     void PlaceHeaderBox();
 };
