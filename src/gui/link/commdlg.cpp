@@ -1,5 +1,7 @@
 #include "commdlg.h"
 
+#include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 #include "link/portmap.h"
@@ -19,6 +20,37 @@
 #include "settings/inifile.h"
 
 namespace {
+
+// The device list of DeviceCB: the list shows path and description, the field
+// takes the path (an editable combo box puts an item's edit text there).
+class TDeviceListModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    void SetDevices(const QList<TSerialDevice> &devices) {
+        beginResetModel();
+        Devices = devices;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(Devices.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || index.row() >= Devices.size()) return {};
+        const TSerialDevice &d = Devices[index.row()];
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::ToolTipRole:
+                return DeviceDisplayText(d);
+            case Qt::EditRole:
+                return d.Path;
+            default:
+                return {};
+        }
+    }
+
+  private:
+    QList<TSerialDevice> Devices;
+};
 
 QGroupBox *RadioGroup(QWidget *parent, const char *name, const QString &title,
                       const QStringList &items, int columns, QButtonGroup *buttons) {
@@ -62,10 +94,14 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     DeviceCB->setObjectName("DeviceCB");
     DeviceCB->setEditable(true);
     DeviceCB->setInsertPolicy(QComboBox::NoInsert);
-    DeviceCB->setMinimumContentsLength(24);
+    DeviceCB->setMinimumContentsLength(32);
+    DeviceCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DeviceCB->setModel(new TDeviceListModel(DeviceCB));
+    DeviceCB->view()->setTextElideMode(Qt::ElideMiddle);
     DeviceCB->setToolTip(
         "The device this COM number stands for on this computer. Choose one "
-        "the system found, or type a path.");
+        "the system found, or type a path, or tcp://HOST:PORT for a register "
+        "behind a serial device server.");
     DeviceLabel = new QLabel("&Device:", this);
     DeviceLabel->setBuddy(DeviceCB);
 
@@ -101,28 +137,17 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     all->addLayout(top);
     all->addLayout(buttons);
 
-    SetDevices(SystemDevices());
-}
-
-QList<TCommDlg::TDevice> TCommDlg::SystemDevices() {
-    QList<TDevice> out;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QString what = info.description();
-        if (!info.manufacturer().isEmpty())
-            what += (what.isEmpty() ? "" : ", ") + info.manufacturer();
-        out.append({info.systemLocation(), what});
-    }
-    return out;
+    SetDevices(ListSerialDevices());
 }
 
 void TCommDlg::SetDevices(const QList<TDevice> &devices) {
     const QString text = DeviceCB->currentText();
-    DeviceCB->clear();
-    for (const TDevice &d : devices) {
-        DeviceCB->addItem(d.first);
-        if (!d.second.isEmpty())
-            DeviceCB->setItemData(DeviceCB->count() - 1, d.second, Qt::ToolTipRole);
-    }
+    static_cast<TDeviceListModel *>(DeviceCB->model())->SetDevices(devices);
+    // The popup is as wide as its longest line, the field stays as it is.
+    int width = 0;
+    for (const TDevice &d : devices)
+        width = std::max(width, DeviceCB->fontMetrics().horizontalAdvance(DeviceDisplayText(d)));
+    DeviceCB->view()->setMinimumWidth(std::min(width + 32, 900));
     DeviceCB->setEditText(text);
 }
 
