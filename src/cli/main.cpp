@@ -61,8 +61,10 @@ Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
                        of this program)
   --port PORT          COM1 .. COM10 or just the number (mapped by [Comm] COMn of
-                       SYSTEM.CFG), or a device path such as /dev/ttyUSB0
-                       (default: [Comm] Port)
+                       SYSTEM.CFG), or a device path such as /dev/ttyUSB0, or
+                       tcp://HOST:PORT for a register behind a serial device
+                       server or ser2net in raw TCP mode (its line at 115200
+                       baud) (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
                                    message, serviceinfo (the fast sale
