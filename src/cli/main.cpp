@@ -19,6 +19,7 @@
 #include "items/selectionchecks.h"
 #include "link/marvoibus.h"
 #include "link/portopener.h"
+#include "session/programdir.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/registry.h"
@@ -59,7 +60,8 @@ Commands:
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
-                       of this program)
+                       of this program; for an installed program the user's
+                       data folder ~/.local/share/veltrano)
   --port PORT          COM1 .. COM10 or just the number (mapped by [Comm] COMn of
                        SYSTEM.CFG), or a device path such as /dev/ttyUSB0, or
                        tcp://HOST:PORT for a register behind a serial device
@@ -237,7 +239,7 @@ int main(int argc, char *argv[]) {
     TProgramState state;
     UseCommandLineTexts(state.Texts.MessageTexts);
     state.ProgramDir = WithTrailingSeparator(
-        p.isSet(dirOpt) ? p.value(dirOpt) : QCoreApplication::applicationDirPath());
+        p.isSet(dirOpt) ? p.value(dirOpt) : ProgramDirFor(QCoreApplication::applicationDirPath()));
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();

@@ -2,10 +2,12 @@
 // trying the program without a register, for tests and for bug reports.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <csignal>
 #include <cstdio>
 
+#include "session/programdir.h"
 #include "sim/ecrsim.h"
 #include "sim/simtables.h"
 
@@ -211,11 +213,18 @@ int main(int argc, char *argv[]) {
     if (!p.isSet(quiet)) {
         std::fprintf(stderr,
                      "veltrano-ecr-sim: register on %s%s, listening at %d baud, type code %d.\n"
-                     "Set [Comm] COM1=%s in SYSTEM.CFG and choose COM1. Ctrl+C ends.\n",
+                     "Set [Comm] COM1=%s in %s and choose COM1. Ctrl+C ends.\n",
                      qPrintable(sim.DevicePath()),
                      p.isSet(link) ? qPrintable(" (link " + p.value(link) + ")") : "",
                      reg.BaseBaud(), uint8_t(reg.Status()[simstatus::TypeCode]),
-                     qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()));
+                     qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()),
+                     qPrintable(QDir::toNativeSeparators(
+                         ProgramDirFor(QCoreApplication::applicationDirPath()) + "/SYSTEM.CFG")));
+        if (p.isSet(tcp) && reg.BaseBaud() != sim.Line.TcpBaud)
+            std::fprintf(stderr,
+                         "veltrano-ecr-sim: the register listens at %d baud, the device server's "
+                         "line runs at %d: the program does not reach it over TCP.\n",
+                         reg.BaseBaud(), sim.Line.TcpBaud);
         if (p.isSet(tcp))
             std::fprintf(stderr,
                          "veltrano-ecr-sim: and behind a device server on %s (its line at %d "
