@@ -64,6 +64,7 @@ TEST(CommDlg, WithoutSettingsOpensOnCom1And9600) {
             EXPECT_EQ(dlg.DeviceCB->itemData(1, Qt::DisplayRole).toString(), "/dev/ttyACM0");
             dlg.DeviceCB->setCurrentIndex(0);
             EXPECT_EQ(dlg.DeviceCB->currentText(), byId);
+            EXPECT_EQ(dlg.DeviceInfo->text(), "FT232R USB UART, S/N A50285BI, /dev/ttyUSB0");
             EXPECT_FALSE(dlg.ParityRG->isEnabled());
             EXPECT_FALSE(dlg.StopBitsRG->isEnabled());
             EXPECT_EQ(dlg.windowTitle(), "Communication setting");

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "link/portmap.h"
+#include "link/tcpcomm.h"
 #include "session/programstate.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
@@ -104,6 +105,11 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
         "behind a serial device server.");
     DeviceLabel = new QLabel("&Device:", this);
     DeviceLabel->setBuddy(DeviceCB);
+    DeviceInfo = new QLabel(this);
+    DeviceInfo->setObjectName("DeviceInfo");
+    DeviceInfo->setWordWrap(true);
+    DeviceInfo->setEnabled(false);  // shown greyed: a remark, not a control
+    connect(DeviceCB, &QComboBox::editTextChanged, this, &TCommDlg::DeviceChanged);
 
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
@@ -119,6 +125,7 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     ports->addWidget(PortCB, 0, 1);
     ports->addWidget(DeviceLabel, 1, 0);
     ports->addWidget(DeviceCB, 1, 1);
+    ports->addWidget(DeviceInfo, 2, 1);
     auto *left = new QVBoxLayout;
     left->addLayout(ports);
     left->addWidget(BaudRateRG);
@@ -140,7 +147,24 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     SetDevices(ListSerialDevices());
 }
 
+void TCommDlg::DeviceChanged(const QString &text) {
+    const QString path = text.trimmed();
+    QString info;
+    if (IsTcpAddress(path))
+        info =
+            "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    for (const TDevice &d : Devices)
+        if (d.Path == path) {
+            QStringList parts;
+            if (!d.Description.isEmpty()) parts << d.Description;
+            if (d.Tty != d.Path) parts << d.Tty;
+            info = parts.join(", ");
+        }
+    DeviceInfo->setText(info);
+}
+
 void TCommDlg::SetDevices(const QList<TDevice> &devices) {
+    Devices = devices;
     const QString text = DeviceCB->currentText();
     static_cast<TDeviceListModel *>(DeviceCB->model())->SetDevices(devices);
     // The popup is as wide as its longest line, the field stays as it is.

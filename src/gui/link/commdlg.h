@@ -49,11 +49,16 @@ class TCommDlg : public QDialog {
     // The device of the chosen COM number; a path or tcp://HOST:PORT may be typed.
     QComboBox *DeviceCB;
     QLabel *DeviceLabel;
+    // What the device in the field is: the adapter's description and tty, or
+    // a device server.
+    QLabel *DeviceInfo;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 
   private:
     void PortChanged(int index);
+    void DeviceChanged(const QString &text);
+    QList<TDevice> Devices;
     TProgramState &State;
     QString Mapped[11];  // device of each COM number as the settings have it
     QString Chosen[11];  // as the operator left it
