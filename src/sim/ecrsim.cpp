@@ -266,7 +266,8 @@ void TEcrSimulator::Serve() {
             char drain[16];
             [[maybe_unused]] ssize_t n = ::read(WakePipe[0], drain, sizeof drain);
         }
-        if (fds[2].revents & POLLIN) Accept();
+        // The connection first: a program that closes and reconnects at once
+        // must find the port free again.
         if (Client >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::recv(Client, buf, sizeof buf, 0);
             if (n > 0)
@@ -274,6 +275,7 @@ void TEcrSimulator::Serve() {
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 DropClient();  // the program closed the connection
         }
+        if (fds[2].revents & POLLIN) Accept();
         if (!(fds[0].revents & POLLIN)) continue;
         const ssize_t n = ::read(Master, buf, sizeof buf);
         if (n <= 0) continue;
@@ -287,9 +289,16 @@ void TEcrSimulator::Accept() {
     const int fd = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     if (Client >= 0) {
-        // One program at a time, as a device server's serial port.
-        ::close(fd);
-        return;
+        // A connection whose program has closed it (not yet noticed) gives way.
+        char probe;
+        const ssize_t n = ::recv(Client, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            DropClient();
+        } else {
+            // One program at a time, as a device server's serial port.
+            ::close(fd);
+            return;
+        }
     }
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

@@ -207,6 +207,14 @@ int main(int argc, char *argv[]) {
             return Fail("--tcp " + error);
     }
 
+    // Ready for Ctrl+C and kill before anyone learns the device: a caller may
+    // end the simulator as soon as it has read the path.
+    Running = &sim;
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+
     std::printf("%s\n", qPrintable(sim.DevicePath()));
     if (p.isSet(tcp)) std::printf("%s\n", qPrintable(sim.TcpAddress()));
     std::fflush(stdout);
@@ -232,12 +240,6 @@ int main(int argc, char *argv[]) {
                          qPrintable(sim.TcpAddress()), sim.Line.TcpBaud,
                          qPrintable(sim.TcpAddress()), qPrintable(sim.TcpAddress()));
     }
-
-    Running = &sim;
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
 
     sim.Run();
     Running = nullptr;
