@@ -21,6 +21,7 @@
 #include "link/marvoibus.h"
 #include "link/portopener.h"
 #include "servicecommands.h"
+#include "session/programdir.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/registry.h"
@@ -76,10 +77,13 @@ Commands:
 
 Options:
   --dir DIR            program folder holding SYSTEM.CFG (default: the folder
-                       of this program)
+                       of this program; for an installed program the user's
+                       data folder ~/.local/share/veltrano)
   --port PORT          COM1 .. COM10 or just the number (mapped by [Comm] COMn of
-                       SYSTEM.CFG), or a device path such as /dev/ttyUSB0
-                       (default: [Comm] Port)
+                       SYSTEM.CFG), or a device path such as /dev/ttyUSB0, or
+                       tcp://HOST:PORT for a register behind a serial device
+                       server or ser2net in raw TCP mode (its line at 115200
+                       baud) (default: [Comm] Port)
   --items LIST         comma list of items (default: plu,department,recycling)
                          download: plu, department, recycling, parameter, vat,
                                    message, serviceinfo, fastkeys, tariff,
@@ -290,7 +294,7 @@ int main(int argc, char *argv[]) {
     TProgramState state;
     UseCommandLineTexts(state.Texts.MessageTexts);
     state.ProgramDir = WithTrailingSeparator(
-        p.isSet(dirOpt) ? p.value(dirOpt) : QCoreApplication::applicationDirPath());
+        p.isSet(dirOpt) ? p.value(dirOpt) : ProgramDirFor(QCoreApplication::applicationDirPath()));
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();

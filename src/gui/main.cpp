@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "mainform.h"
+#include "session/programdir.h"
 #include "session/programstate.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     TProgramState state;
-    state.ProgramDir = WithTrailingSeparator(QCoreApplication::applicationDirPath());
+    // Beside the program, or in the user's data folder for an installed one.
+    state.ProgramDir = WithTrailingSeparator(ProgramDirFor(QCoreApplication::applicationDirPath()));
     state.LoadStartSettings();
     TMainForm mainForm(state);
     mainForm.show();

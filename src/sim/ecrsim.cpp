@@ -8,8 +8,12 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -112,6 +116,26 @@ bool TEcrSimulator::Open(QString *error) {
 }
 
 bool TEcrSimulator::MakeLink(const QString &path, QString *error) {
+    // The link belongs to the simulator that holds its lock: another one that
+    // still runs keeps it; the lock of one that is gone (killed, crashed) is
+    // taken over.
+    auto lock = std::make_unique<QLockFile>(path + ".lock");
+    lock->setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
+    if (!lock->tryLock(0)) {
+        if (error) {
+            qint64 pid = 0;
+            QString host, app;
+            if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app))
+                *error = QStringLiteral(
+                             "%1 belongs to another simulator (process %2, lock file "
+                             "%1.lock); stop that one or name another link")
+                             .arg(path)
+                             .arg(pid);
+            else
+                *error = "cannot make the lock file " + path + ".lock";
+        }
+        return false;
+    }
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         if (!info.isSymLink()) {
@@ -125,7 +149,58 @@ bool TEcrSimulator::MakeLink(const QString &path, QString *error) {
         return false;
     }
     Link = path;
+    LinkLock = std::move(lock);
     return true;
+}
+
+bool TEcrSimulator::ListenTcp(const QString &host, uint16_t port, QString *error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int r = getaddrinfo(host.isEmpty() ? nullptr : host.toLocal8Bit().constData(),
+                              service.constData(), &hints, &found);
+    if (r != 0) {
+        if (error) *error = host + ": " + QString::fromLocal8Bit(gai_strerror(r));
+        return false;
+    }
+    int fd = -1;
+    QString why;
+    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) {
+            why = SystemError("TCP port");
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        if (error) *error = QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(why);
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &len);
+    ListenPort =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                                          : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (Listener >= 0) ::close(Listener);
+    Listener = fd;
+    ListenHost = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+    return true;
+}
+
+QString TEcrSimulator::TcpAddress() const {
+    if (Listener < 0) return QString();
+    const QString host = ListenHost.contains(':') ? "[" + ListenHost + "]" : ListenHost;
+    return QStringLiteral("tcp://%1:%2").arg(host).arg(ListenPort);
 }
 
 bool TEcrSimulator::Start(QString *error) {
@@ -151,12 +226,14 @@ void TEcrSimulator::Stop() {
 void TEcrSimulator::Close() {
     Stop();
     if (Thread.joinable()) Thread.join();
-    for (int *fd : {&Master, &Slave, &WakePipe[0], &WakePipe[1]}) {
+    for (int *fd : {&Master, &Slave, &WakePipe[0], &WakePipe[1], &Listener, &Client}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+    ListenPort = 0;
     if (!Link.isEmpty() && QFileInfo(Link).isSymLink()) QFile::remove(Link);
     Link.clear();
+    LinkLock.reset();  // removes the lock file
 }
 
 int TEcrSimulator::LineBaud() const {
@@ -167,12 +244,14 @@ int TEcrSimulator::LineBaud() const {
 
 void TEcrSimulator::Serve() {
     uint8_t buf[4096];
-    QList<TSimRegister::TOutput> out;
     int64_t lastHeard = NowNs();
     bool exclusive = true;
     while (!Stopping) {
-        pollfd fds[2] = {{Master, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-        const int r = poll(fds, 2, 200);
+        pollfd fds[4] = {{Master, POLLIN, 0},
+                         {WakePipe[0], POLLIN, 0},
+                         {Listener, POLLIN, 0},
+                         {Client, POLLIN, 0}};
+        const int r = poll(fds, 4, 200);
         if (Stopping) break;
         if (r <= 0) {
             // A program that died with the line open leaves it "exclusive", and
@@ -187,23 +266,61 @@ void TEcrSimulator::Serve() {
             char drain[16];
             [[maybe_unused]] ssize_t n = ::read(WakePipe[0], drain, sizeof drain);
         }
+        // The connection first: a program that closes and reconnects at once
+        // must find the port free again.
+        if (Client >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t n = ::recv(Client, buf, sizeof buf, 0);
+            if (n > 0)
+                Hear(Client, buf, int(n), Line.TcpBaud);
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                DropClient();  // the program closed the connection
+        }
+        if (fds[2].revents & POLLIN) Accept();
         if (!(fds[0].revents & POLLIN)) continue;
         const ssize_t n = ::read(Master, buf, sizeof buf);
         if (n <= 0) continue;
         lastHeard = NowNs();
         exclusive = true;
-        const int baud = LineBaud();
-        if (Line.Pace) {
-            // On a wire these bytes arrive one after the other at the line speed.
-            RxFreeAt = std::max(RxFreeAt, NowNs()) + int64_t(n) * ByteNs(baud);
-        }
-        out.clear();
-        Reg.Receive(buf, int(n), baud, out);
-        for (const auto &o : out) Send(o);
+        Hear(Master, buf, int(n), LineBaud());
     }
 }
 
-void TEcrSimulator::Send(const TSimRegister::TOutput &o) {
+void TEcrSimulator::Accept() {
+    const int fd = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (Client >= 0) {
+        // A connection whose program has closed it (not yet noticed) gives way.
+        char probe;
+        const ssize_t n = ::recv(Client, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            DropClient();
+        } else {
+            // One program at a time, as a device server's serial port.
+            ::close(fd);
+            return;
+        }
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    Client = fd;
+}
+
+void TEcrSimulator::DropClient() {
+    if (Client >= 0) ::close(Client);
+    Client = -1;
+}
+
+void TEcrSimulator::Hear(int fd, const uint8_t *bytes, int n, int baud) {
+    if (Line.Pace) {
+        // On a wire these bytes arrive one after the other at the line speed.
+        RxFreeAt = std::max(RxFreeAt, NowNs()) + int64_t(n) * ByteNs(baud);
+    }
+    QList<TSimRegister::TOutput> out;
+    Reg.Receive(bytes, n, baud, out);
+    for (const auto &o : out) Send(fd, o);
+}
+
+void TEcrSimulator::Send(int fd, const TSimRegister::TOutput &o) {
     QByteArray bytes;
     if (Line.NoiseBytes > 0) {
         // Noise never holds an answer byte nor a frame's start or end byte.
@@ -222,13 +339,13 @@ void TEcrSimulator::Send(const TSimRegister::TOutput &o) {
 
     if (!Line.Pace) {
         if (!Line.SplitChunks) {
-            WriteAll(p, total);
+            WriteAll(fd, p, total);
             return;
         }
         std::uniform_int_distribution<int> size(1, 64), gapUs(0, 2000);
         for (int at = 0; at < total;) {
             const int n = std::min(total - at, size(Random));
-            if (!WriteAll(p + at, n)) return;
+            if (!WriteAll(fd, p + at, n)) return;
             at += n;
             if (at < total) SleepUntilNs(NowNs() + int64_t(gapUs(Random)) * 1000);
         }
@@ -245,17 +362,19 @@ void TEcrSimulator::Send(const TSimRegister::TOutput &o) {
     for (int at = 0; at < total;) {
         const int n = std::min(total - at, Line.SplitChunks ? size(Random) : perMs);
         SleepUntilNs(start + int64_t(at + n) * byteNs);
-        if (!WriteAll(p + at, n)) return;
+        if (!WriteAll(fd, p + at, n)) return;
         at += n;
     }
     RxFreeAt = start + int64_t(total) * byteNs;
 }
 
-bool TEcrSimulator::WriteAll(const uint8_t *p, int n) {
+bool TEcrSimulator::WriteAll(int fd, const uint8_t *p, int n) {
     // Nobody may be reading the line: give up after a few seconds.
     const int64_t giveUp = NowNs() + 3 * int64_t(1000000000);
     while (n > 0 && !Stopping) {
-        const ssize_t w = ::write(Master, p, size_t(n));
+        // A connection the program has closed must not end the simulator.
+        const ssize_t w =
+            fd == Master ? ::write(fd, p, size_t(n)) : ::send(fd, p, size_t(n), MSG_NOSIGNAL);
         if (w > 0) {
             p += w;
             n -= int(w);
@@ -263,8 +382,8 @@ bool TEcrSimulator::WriteAll(const uint8_t *p, int n) {
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
         if (NowNs() > giveUp) return false;
-        pollfd fd{Master, POLLOUT, 0};
-        poll(&fd, 1, 20);
+        pollfd out{fd, POLLOUT, 0};
+        poll(&out, 1, 20);
     }
     return n == 0;
 }

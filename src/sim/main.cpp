@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "session/programdir.h"
 #include "sim/ecrsim.h"
 #include "sim/simlogo.h"
 #include "sim/simsdcard.h"
@@ -52,7 +53,17 @@ int main(int argc, char *argv[]) {
     p.addHelpOption();
     const QCommandLineOption link("link", "Put a symbolic link to the pseudo-terminal at PATH.",
                                   "PATH");
-    const QCommandLineOption quiet("quiet", "Print only the device path.");
+    const QCommandLineOption quiet("quiet", "Print only the device path (and the TCP address).");
+    const QCommandLineOption tcp(
+        "tcp",
+        "Also stand behind a serial device server: listen for one connection at a time on TCP\n"
+        "[HOST:]PORT (host 127.0.0.1 unless given; port 0 picks a free one). The program opens\n"
+        "it as tcp://HOST:PORT. The device server's line runs at --tcp-baud.",
+        "[HOST:]PORT");
+    const QCommandLineOption tcpBaud("tcp-baud",
+                                     "Line speed of the device server's serial side (default "
+                                     "115200, the speed of every session).",
+                                     "BAUD", "115200");
     const QCommandLineOption log("log", "Print every frame received, decoded, to stdout.");
     const QCommandLineOption logFile("log-file", "Append the frame log to FILE.", "FILE");
     const QCommandLineOption speed("speed", "Listen at BAUD outside a session (default 115200).",
@@ -109,6 +120,7 @@ int main(int argc, char *argv[]) {
                                     "DIR");
     p.addOptions({logoOut, sdCard});
     p.addOptions({memory, firmwareOut});
+    p.addOptions({tcp, tcpBaud});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -208,6 +220,9 @@ int main(int argc, char *argv[]) {
             std::fflush(logOut);
         });
 
+    if (!ReadInt(p.value(tcpBaud), 1200, 230400, v))
+        return Fail("--tcp-baud: a speed in baud, e.g. 115200");
+    sim.Line.TcpBaud = v;
     // What a program download brought: a line on stderr, and the program in a file.
     const QString firmwareFile = p.value(firmwareOut);
     const bool quietRun = p.isSet(quiet);
@@ -241,24 +256,50 @@ int main(int argc, char *argv[]) {
         return Fail("--sd-card: " + error);
     if (!sim.Open(&error)) return Fail(error);
     if (p.isSet(link) && !sim.MakeLink(p.value(link), &error)) return Fail(error);
-
-    std::printf("%s\n", qPrintable(sim.DevicePath()));
-    std::fflush(stdout);
-    if (!p.isSet(quiet)) {
-        std::fprintf(stderr,
-                     "veltrano-ecr-sim: register on %s%s, listening at %d baud, type code %d.\n"
-                     "Set [Comm] COM1=%s in SYSTEM.CFG and choose COM1. Ctrl+C ends.\n",
-                     qPrintable(sim.DevicePath()),
-                     p.isSet(link) ? qPrintable(" (link " + p.value(link) + ")") : "",
-                     reg.BaseBaud(), uint8_t(reg.Status()[simstatus::TypeCode]),
-                     qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()));
+    if (p.isSet(tcp)) {
+        const QString spec = p.value(tcp);
+        const qsizetype colon = spec.lastIndexOf(':');
+        const QString host = colon < 0 ? QStringLiteral("127.0.0.1") : spec.left(colon);
+        int port = 0;
+        if (!ReadInt(spec.mid(colon + 1), 0, 65535, port))
+            return Fail("--tcp: [HOST:]PORT with PORT in 0..65535");
+        if (!sim.ListenTcp(QString(host).remove('[').remove(']'), uint16_t(port), &error))
+            return Fail("--tcp " + error);
     }
 
+    // Ready for Ctrl+C and kill before anyone learns the device: a caller may
+    // end the simulator as soon as it has read the path.
     Running = &sim;
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+
+    std::printf("%s\n", qPrintable(sim.DevicePath()));
+    if (p.isSet(tcp)) std::printf("%s\n", qPrintable(sim.TcpAddress()));
+    std::fflush(stdout);
+    if (!p.isSet(quiet)) {
+        std::fprintf(stderr,
+                     "veltrano-ecr-sim: register on %s%s, listening at %d baud, type code %d.\n"
+                     "Set [Comm] COM1=%s in %s and choose COM1. Ctrl+C ends.\n",
+                     qPrintable(sim.DevicePath()),
+                     p.isSet(link) ? qPrintable(" (link " + p.value(link) + ")") : "",
+                     reg.BaseBaud(), uint8_t(reg.Status()[simstatus::TypeCode]),
+                     qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()),
+                     qPrintable(QDir::toNativeSeparators(
+                         ProgramDirFor(QCoreApplication::applicationDirPath()) + "/SYSTEM.CFG")));
+        if (p.isSet(tcp) && reg.BaseBaud() != sim.Line.TcpBaud)
+            std::fprintf(stderr,
+                         "veltrano-ecr-sim: the register listens at %d baud, the device server's "
+                         "line runs at %d: the program does not reach it over TCP.\n",
+                         reg.BaseBaud(), sim.Line.TcpBaud);
+        if (p.isSet(tcp))
+            std::fprintf(stderr,
+                         "veltrano-ecr-sim: and behind a device server on %s (its line at %d "
+                         "baud): --port %s, or [Comm] COM1=%s.\n",
+                         qPrintable(sim.TcpAddress()), sim.Line.TcpBaud,
+                         qPrintable(sim.TcpAddress()), qPrintable(sim.TcpAddress()));
+    }
 
     sim.Run();
     Running = nullptr;

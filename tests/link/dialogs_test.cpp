@@ -3,18 +3,22 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "link/commdlg.h"
 #include "link/detectportdlg.h"
 #include "link/marvoibus.h"
 #include "link/portopener.h"
 #include "recordingoperator.h"
+#include "settings/inifile.h"
 #include "sim/simfixture.h"
 #include "tempprogramdir.h"
 
@@ -43,7 +47,9 @@ const QString Found = "Marvo found!";
 TEST(CommDlg, WithoutSettingsOpensOnCom1And9600) {
     TTempProgramDir dir;
     TCommDlg dlg(dir.State);
-    dlg.SetDevices({{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyACM0", ""}});
+    const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    dlg.SetDevices({{byId, "/dev/ttyUSB0", "FT232R USB UART, S/N A50285BI"},
+                    {"/dev/ttyACM0", "/dev/ttyACM0", ""}});
     WhileShown(
         dlg,
         [&] {
@@ -52,7 +58,13 @@ TEST(CommDlg, WithoutSettingsOpensOnCom1And9600) {
             EXPECT_EQ(dlg.BaudButtons->checkedButton()->text(), "9600");
             EXPECT_EQ(dlg.DeviceCB->currentText(), "/dev/ttyS0");
             EXPECT_EQ(dlg.DeviceCB->count(), 2);
-            EXPECT_EQ(dlg.DeviceCB->itemText(0), "/dev/ttyUSB0");
+            // The list names the adapter; choosing it puts only its path into the field.
+            EXPECT_EQ(dlg.DeviceCB->itemData(0, Qt::DisplayRole).toString(),
+                      byId + "  (FT232R USB UART, S/N A50285BI, /dev/ttyUSB0)");
+            EXPECT_EQ(dlg.DeviceCB->itemData(1, Qt::DisplayRole).toString(), "/dev/ttyACM0");
+            dlg.DeviceCB->setCurrentIndex(0);
+            EXPECT_EQ(dlg.DeviceCB->currentText(), byId);
+            EXPECT_EQ(dlg.DeviceInfo->text(), "FT232R USB UART, S/N A50285BI, /dev/ttyUSB0");
             EXPECT_FALSE(dlg.ParityRG->isEnabled());
             EXPECT_FALSE(dlg.StopBitsRG->isEnabled());
             EXPECT_EQ(dlg.windowTitle(), "Communication setting");
@@ -61,7 +73,7 @@ TEST(CommDlg, WithoutSettingsOpensOnCom1And9600) {
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(dir.State.PortNo, 1);
     EXPECT_EQ(dir.State.BaudIndex, 0);
-    EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=1\r\nBaudRate=0\r\n");
+    EXPECT_EQ(dir.Settings(), "[Comm]\r\nPort=1\r\nBaudRate=0\r\nCOM1=" + byId.toUtf8() + "\r\n");
 }
 
 TEST(CommDlg, OkStoresPortSpeedAndTheDeviceOfEachComNumber) {
@@ -147,7 +159,9 @@ TEST(DetectPort, FindsTheRegisterOnTheSecondOfTwoPortsAndKeepsIt) {
     only34.MarvoIBusComm1->Timing.HandshakeReply = 20;
     only34.DetectBtnClick();
     EXPECT_EQ(Fields(only34), (QStringList{No, No, No, Found, "", "", "", "", "", ""}));
-    EXPECT_EQ(op.Boxes, QStringList{"question: Port found! Do you want to apply it?"});
+    // The system's question, with the port and its device under it.
+    EXPECT_EQ(op.Boxes, QStringList{"question: Port found! Do you want to apply it?\n\nCOM4: " +
+                                    answering.Device()});
     EXPECT_EQ(dir.State.PortNo, 4);
     EXPECT_EQ(dir.Settings(), before + "Port=4\r\n");
     EXPECT_TRUE(only34.DetectBtn->isEnabled());
@@ -238,4 +252,42 @@ TEST(DetectPort, APortThatCannotBeOpenedShowsTheOpenErrorToo) {
     ASSERT_GE(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: Error opening COM2!\r\nplease select other ports."))
         << op.Boxes[0].toStdString();
+}
+
+TEST(DetectPort, TriesTheOtherDevicesAfterTheComNumbersAndKeepsTheFindAsAFreeComNumber) {
+    TTempProgramDir dir;
+    TSimFixture silent, answering;
+    silent.Register().SetSilent(true);
+    ASSERT_TRUE(silent.MapAsCom(dir.State.SettingsPath(), 1));
+    ASSERT_TRUE(answering.Start()) << answering.Error.toStdString();
+    // The answering register sits behind a by-id link that no COM number names.
+    ASSERT_TRUE(QDir().mkpath(dir.Path("serial/by-id")));
+    const QString byId = dir.Path("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    ASSERT_TRUE(QFile::link(answering.Device(), byId));
+    const QList<TSerialDevice> devices{
+        {silent.Device(), silent.Device(), ""},          // COM1's device: tried once, as COM1
+        {dir.Path("ttyUSB9"), dir.Path("ttyUSB9"), ""},  // cannot be opened
+        {byId, answering.Device(), "FT232R USB UART"},
+    };
+    TRecordingOperator op;
+    op.Answers.enqueue(TAnswer::Yes);
+    TDetectPortDlg dlg(dir.State, &op, {"COM1"}, devices);
+    dlg.MarvoIBusComm1->Timing.HandshakeReply = 20;
+    ASSERT_EQ(dlg.OtherList->topLevelItemCount(), 2);
+    dlg.DetectBtnClick();
+
+    EXPECT_EQ(Fields(dlg), QStringList(10, No));
+    EXPECT_EQ(dlg.OtherList->topLevelItem(0)->text(1), No);
+    EXPECT_EQ(dlg.OtherList->topLevelItem(1)->text(1), Found);
+    ASSERT_EQ(op.Boxes.size(), 2);
+    EXPECT_TRUE(op.Boxes[0].startsWith("error: Error opening " + dir.Path("ttyUSB9") + "!"));
+    // COM1 is taken by the silent register: the adapter becomes COM2.
+    EXPECT_EQ(op.Boxes[1], "question: Port found! Do you want to apply it?\n\n" + byId +
+                               "  (FT232R USB UART, " + answering.Device() + ")\nas COM2");
+    EXPECT_EQ(dir.State.PortNo, 2);
+    TIniFile ini(dir.State.SettingsPath());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", -1), 2);
+    EXPECT_EQ(ini.ReadString("Comm", "COM2", ""), byId);
+    EXPECT_EQ(ini.ReadString("Comm", "COM1", ""), silent.Device());
+    EXPECT_EQ(silent.Register().Log().size(), 21);  // tried once only
 }

@@ -4,8 +4,9 @@
 // received bytes, and "everything written has left the line". The line is
 // always 8 data bits, no parity, one stop bit, no flow control.
 //
-// The real port is TSerialComm (serialcomm.h); tests plug in a scripted port
-// or the simulator's pseudo-terminal here.
+// The real port is TDeviceComm (devicecomm.h): a serial device (TSerialComm)
+// or a network connection to a serial device server (TTcpComm). Tests plug in
+// a scripted port or the simulator's pseudo-terminal here.
 
 #include <QByteArray>
 #include <QObject>
@@ -18,6 +19,11 @@ enum class TOpenFailure {
     PermissionDenied,  // the user may not open it
     Busy,              // another program holds it
     Other,
+    // A network port (tcp://HOST:PORT):
+    BadAddress,   // the name is not of that form
+    UnknownHost,  // the host name is not known
+    Refused,      // nothing accepts connections there
+    NoReply,      // no connection within the time (host down, network)
 };
 
 class TComm : public QObject {

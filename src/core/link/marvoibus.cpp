@@ -6,7 +6,7 @@
 
 #include "link/blocklayouts.h"
 #include "link/comm.h"
-#include "link/serialcomm.h"
+#include "link/devicecomm.h"
 #include "text/byteview.h"
 #include "text/helpers.h"
 
@@ -52,7 +52,7 @@ const char *LinkResultName(TLinkResult r) {
     return "?";
 }
 
-TMarvoIBusComm::TMarvoIBusComm(QObject *parent) : TMarvoIBusComm(new TSerialComm, parent) {}
+TMarvoIBusComm::TMarvoIBusComm(QObject *parent) : TMarvoIBusComm(new TDeviceComm, parent) {}
 
 TMarvoIBusComm::TMarvoIBusComm(TComm *comm, QObject *parent) : QObject(parent), Port(comm) {
     if (!Port->parent()) Port->setParent(this);

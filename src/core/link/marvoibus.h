@@ -85,7 +85,7 @@ class TBlockData {
 class TMarvoIBusComm : public QObject {
     Q_OBJECT
   public:
-    // With the real serial port.
+    // With the real port: a serial device or tcp://HOST:PORT (TDeviceComm).
     explicit TMarvoIBusComm(QObject *parent = nullptr);
     // With another port (a test double, the simulator's line). A port without
     // a parent becomes the component's child.

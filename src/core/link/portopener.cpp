@@ -68,6 +68,14 @@ QString TPortOpener::ErrorText(const TMarvoIBusComm &link, const QString &portNa
             return text + "\r\n" + Texts.sOpenAdviceBusy;
         case TOpenFailure::NotFound:
             return text + "\r\n" + Texts.sOpenAdviceNotFound;
+        case TOpenFailure::BadAddress:
+            return text + "\r\n" + Texts.sOpenAdviceTcpAddress;
+        case TOpenFailure::UnknownHost:
+            return text + "\r\n" + Texts.sOpenAdviceUnknownHost;
+        case TOpenFailure::Refused:
+            return text + "\r\n" + Texts.sOpenAdviceRefused;
+        case TOpenFailure::NoReply:
+            return text + "\r\n" + Texts.sOpenAdviceNoReply;
         default:
             return text;
     }

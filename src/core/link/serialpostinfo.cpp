@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "link/portmap.h"
+#include "link/tcpcomm.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 
@@ -48,7 +49,7 @@ void TSerialPostInfo::Enumerate(const QString &settingsPath, const QStringList &
         }
         if (!mapped) device = DefaultComDevice(n);
         const bool exists = listed.contains(device) || listed.contains(Canonical(device)) ||
-                            (mapped && QFileInfo::exists(device));
+                            (mapped && (QFileInfo::exists(device) || IsTcpAddress(device)));
         if (exists) Ports << QStringLiteral("COM%1").arg(n);
     }
 }

@@ -2,7 +2,8 @@
 // The COM numbers that exist on this PC: "COM1", "COM3", ... in ascending
 // order, found once when the object is made. COM n exists when the device it
 // maps to (portmap.h) is a serial port the system lists, or when [Comm] COMn
-// names a device that is there (a pseudo-terminal, a symbolic link).
+// names a device that is there (a pseudo-terminal, a symbolic link) or a
+// network port tcp://HOST:PORT.
 
 #include <QString>
 #include <QStringList>

@@ -73,6 +73,19 @@ struct TMessageTexts {
     QString sOpenAdviceNotFound =
         "There is no such device. Check the cable, or assign the right device to this COM "
         "number under Communication > Setting.";
+    // … of a register behind a serial device server (tcp://HOST:PORT).
+    QString sOpenAdviceTcpAddress =
+        "Write a network port as tcp://HOST:PORT, for example tcp://192.168.1.50:4001.";
+    QString sOpenAdviceUnknownHost =
+        "This host name is not known. Check its spelling, or give the device server's IP "
+        "address instead.";
+    QString sOpenAdviceRefused =
+        "Nothing accepts connections at this address. Check that the serial device server "
+        "(or ser2net) is running, its TCP port number, and that no other program is connected "
+        "to it.";
+    QString sOpenAdviceNoReply =
+        "The device server does not answer. Check that it is switched on and connected to the "
+        "network, and its address.";
     QString sDepDefName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";

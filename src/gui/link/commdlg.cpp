@@ -1,5 +1,7 @@
 #include "commdlg.h"
 
+#include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,15 +12,46 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 #include "link/portmap.h"
+#include "link/tcpcomm.h"
 #include "session/programstate.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 
 namespace {
+
+// The device list of DeviceCB: the list shows path and description, the field
+// takes the path (an editable combo box puts an item's edit text there).
+class TDeviceListModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    void SetDevices(const QList<TSerialDevice> &devices) {
+        beginResetModel();
+        Devices = devices;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(Devices.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || index.row() >= Devices.size()) return {};
+        const TSerialDevice &d = Devices[index.row()];
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::ToolTipRole:
+                return DeviceDisplayText(d);
+            case Qt::EditRole:
+                return d.Path;
+            default:
+                return {};
+        }
+    }
+
+  private:
+    QList<TSerialDevice> Devices;
+};
 
 QGroupBox *RadioGroup(QWidget *parent, const char *name, const QString &title,
                       const QStringList &items, int columns, QButtonGroup *buttons) {
@@ -62,12 +95,21 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     DeviceCB->setObjectName("DeviceCB");
     DeviceCB->setEditable(true);
     DeviceCB->setInsertPolicy(QComboBox::NoInsert);
-    DeviceCB->setMinimumContentsLength(24);
+    DeviceCB->setMinimumContentsLength(32);
+    DeviceCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DeviceCB->setModel(new TDeviceListModel(DeviceCB));
+    DeviceCB->view()->setTextElideMode(Qt::ElideMiddle);
     DeviceCB->setToolTip(
         "The device this COM number stands for on this computer. Choose one "
-        "the system found, or type a path.");
+        "the system found, or type a path, or tcp://HOST:PORT for a register "
+        "behind a serial device server.");
     DeviceLabel = new QLabel("&Device:", this);
     DeviceLabel->setBuddy(DeviceCB);
+    DeviceInfo = new QLabel(this);
+    DeviceInfo->setObjectName("DeviceInfo");
+    DeviceInfo->setWordWrap(true);
+    DeviceInfo->setEnabled(false);  // shown greyed: a remark, not a control
+    connect(DeviceCB, &QComboBox::editTextChanged, this, &TCommDlg::DeviceChanged);
 
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
@@ -83,6 +125,7 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     ports->addWidget(PortCB, 0, 1);
     ports->addWidget(DeviceLabel, 1, 0);
     ports->addWidget(DeviceCB, 1, 1);
+    ports->addWidget(DeviceInfo, 2, 1);
     auto *left = new QVBoxLayout;
     left->addLayout(ports);
     left->addWidget(BaudRateRG);
@@ -101,28 +144,34 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     all->addLayout(top);
     all->addLayout(buttons);
 
-    SetDevices(SystemDevices());
+    SetDevices(ListSerialDevices());
 }
 
-QList<TCommDlg::TDevice> TCommDlg::SystemDevices() {
-    QList<TDevice> out;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QString what = info.description();
-        if (!info.manufacturer().isEmpty())
-            what += (what.isEmpty() ? "" : ", ") + info.manufacturer();
-        out.append({info.systemLocation(), what});
-    }
-    return out;
+void TCommDlg::DeviceChanged(const QString &text) {
+    const QString path = text.trimmed();
+    QString info;
+    if (IsTcpAddress(path))
+        info =
+            "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    for (const TDevice &d : Devices)
+        if (d.Path == path) {
+            QStringList parts;
+            if (!d.Description.isEmpty()) parts << d.Description;
+            if (d.Tty != d.Path) parts << d.Tty;
+            info = parts.join(", ");
+        }
+    DeviceInfo->setText(info);
 }
 
 void TCommDlg::SetDevices(const QList<TDevice> &devices) {
+    Devices = devices;
     const QString text = DeviceCB->currentText();
-    DeviceCB->clear();
-    for (const TDevice &d : devices) {
-        DeviceCB->addItem(d.first);
-        if (!d.second.isEmpty())
-            DeviceCB->setItemData(DeviceCB->count() - 1, d.second, Qt::ToolTipRole);
-    }
+    static_cast<TDeviceListModel *>(DeviceCB->model())->SetDevices(devices);
+    // The popup is as wide as its longest line, the field stays as it is.
+    int width = 0;
+    for (const TDevice &d : devices)
+        width = std::max(width, DeviceCB->fontMetrics().horizontalAdvance(DeviceDisplayText(d)));
+    DeviceCB->view()->setMinimumWidth(std::min(width + 32, 900));
     DeviceCB->setEditText(text);
 }
 

@@ -6,8 +6,9 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPair>
 #include <QString>
+
+#include "link/serialdevices.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -19,8 +20,9 @@ struct TProgramState;
 class TCommDlg : public QDialog {
     Q_OBJECT
   public:
-    // A serial device the system lists: path and description.
-    using TDevice = QPair<QString, QString>;
+    // A serial device of the computer: path (a by-id link or a tty), its tty
+    // and its description.
+    using TDevice = TSerialDevice;
 
     explicit TCommDlg(TProgramState &state, QWidget *parent = nullptr);
 
@@ -34,22 +36,29 @@ class TCommDlg : public QDialog {
     bool Store();
     QString StoreError;
 
-    // The devices offered for a COM number (default: what the system lists).
+    // The devices offered for a COM number (default: ListSerialDevices()).
+    // The list shows each with its description; choosing one puts its path
+    // into the field.
     void SetDevices(const QList<TDevice> &devices);
-    static QList<TDevice> SystemDevices();
 
     QGroupBox *BaudRateRG;
     QButtonGroup *BaudButtons;  // ids 0..4
     QGroupBox *ParityRG;
     QGroupBox *StopBitsRG;
-    QComboBox *PortCB;    // "None", "COM1" … "COM10"
-    QComboBox *DeviceCB;  // the device of the chosen COM number; a path may be typed
+    QComboBox *PortCB;  // "None", "COM1" … "COM10"
+    // The device of the chosen COM number; a path or tcp://HOST:PORT may be typed.
+    QComboBox *DeviceCB;
     QLabel *DeviceLabel;
+    // What the device in the field is: the adapter's description and tty, or
+    // a device server.
+    QLabel *DeviceInfo;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 
   private:
     void PortChanged(int index);
+    void DeviceChanged(const QString &text);
+    QList<TDevice> Devices;
     TProgramState &State;
     QString Mapped[11];  // device of each COM number as the settings have it
     QString Chosen[11];  // as the operator left it

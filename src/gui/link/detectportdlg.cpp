@@ -2,28 +2,30 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "link/marvoibus.h"
+#include "link/portdetect.h"
+#include "link/portmap.h"
 #include "link/portopener.h"
 #include "link/serialpostinfo.h"
 #include "session/programstate.h"
 #include "session/transfercontext.h"
-#include "settings/appsettings.h"
-#include "settings/inifile.h"
 #include "text/operator.h"
 
 TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, QWidget *parent)
-    : QDialog(parent), State(state), Operator(op) {
+    : QDialog(parent), State(state), Operator(op), Devices(ListSerialDevices()) {
     Build(TSerialPostInfo(state.SettingsPath()).Names());
 }
 
 TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, const QStringList &portNames,
-                               QWidget *parent)
-    : QDialog(parent), State(state), Operator(op) {
+                               const QList<TSerialDevice> &devices, QWidget *parent)
+    : QDialog(parent), State(state), Operator(op), Devices(devices) {
     Build(portNames);
 }
 
@@ -44,6 +46,18 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
         grid->addWidget(label, i % 5, (i / 5) * 2);
         grid->addWidget(Edits[i], i % 5, (i / 5) * 2 + 1);
     }
+    OtherList = new QTreeWidget(this);
+    OtherList->setObjectName("OtherList");
+    OtherList->setColumnCount(2);
+    OtherList->setHeaderLabels({"Other serial devices", ""});
+    OtherList->setRootIsDecorated(false);
+    OtherList->setSelectionMode(QAbstractItemView::NoSelection);
+    OtherList->setFocusPolicy(Qt::NoFocus);
+    OtherList->header()->setStretchLastSection(false);
+    OtherList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    OtherList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    OtherList->setMinimumWidth(520);
+    OtherList->setMaximumHeight(140);
     DetectBtn = new QPushButton("&Detect", this);
     DetectBtn->setObjectName("DetectBtn");
     CloseBtn = new QPushButton("&Close", this);
@@ -56,6 +70,7 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     buttons->addWidget(CloseBtn);
     auto *all = new QVBoxLayout(this);
     all->addLayout(grid);
+    all->addWidget(OtherList);
     all->addLayout(buttons);
 
     // Its own component, as designed.
@@ -64,6 +79,8 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     MarvoIBusComm1->SetBaudIndex(tbr115200);
     MarvoIBusComm1->RetryInterval = 2000;
     MarvoIBusComm1->RetryCount = 10;
+
+    ShowOthers(PlanDetection(Names, State.SettingsPath(), Devices).Others);
 }
 
 void TDetectPortDlg::SetField(int n, const QString &text) {
@@ -71,11 +88,53 @@ void TDetectPortDlg::SetField(int n, const QString &text) {
     Edits[n - 1]->repaint();
 }
 
+void TDetectPortDlg::SetOther(int row, const QString &text) {
+    if (QTreeWidgetItem *item = OtherList->topLevelItem(row)) {
+        item->setText(1, text);
+        OtherList->viewport()->repaint();
+    }
+}
+
+void TDetectPortDlg::ShowOthers(const QList<TSerialDevice> &others) {
+    OtherList->clear();
+    for (const TSerialDevice &d : others) {
+        auto *item = new QTreeWidgetItem(OtherList, {DeviceDisplayText(d), QString()});
+        item->setData(0, Qt::UserRole, d.Path);
+        item->setToolTip(0, DeviceDisplayText(d));
+    }
+    OtherList->setVisible(!others.isEmpty());
+}
+
 void TDetectPortDlg::ShowDetect() {
     for (QLineEdit *e : Edits) e->clear();
+    ShowOthers(PlanDetection(Names, State.SettingsPath(), Devices).Others);
     DetectBtn->setEnabled(true);
     Closed = false;
     exec();
+}
+
+bool TDetectPortDlg::Try(const QString &portName) {
+    const TPortOpener opener(State.SettingsPath(), State.Texts.MessageTexts);
+    const TOpenOutcome open = opener.Open(*MarvoIBusComm1, portName);
+    if (!open.Ok) {
+        if (Operator) Operator->Error(open.Error);
+        return false;
+    }
+    // No disconnect: the register is only asked whether it is there.
+    const bool found = MarvoIBusComm1->Connect(TerminalId, false) == TLinkResult::Ok;
+    MarvoIBusComm1->ClosePort();
+    return found;
+}
+
+void TDetectPortDlg::Offer(int n, const QString &device, const QString &what) {
+    // The system's question, and under it the device it is about.
+    if (!Operator ||
+        Operator->Question(State.Texts.MessageTexts.sApply + "\n\n" + what) != TAnswer::Yes)
+        return;
+    State.PortNo = n;
+    QString why;
+    if (!StoreDetectedPort(State.SettingsPath(), n, device, &why))
+        Operator->Error("The port could not be saved to " + State.SettingsPath() + ":\n" + why);
 }
 
 void TDetectPortDlg::DetectBtnClick() {
@@ -86,46 +145,38 @@ void TDetectPortDlg::DetectBtnClick() {
         e->repaint();
     }
     const TMessageTexts &t = State.Texts.MessageTexts;
-    if (Names.isEmpty()) {
-        for (int n = 1; n <= 10; ++n) SetField(n, t.sTestERROR);
-        DetectBtn->setEnabled(true);
-        return;
-    }
-    bool ok = false;
-    int first = Names.first().mid(3).toInt(&ok);
-    if (!ok) first = 1;
+    const TDetectPlan plan = PlanDetection(Names, State.SettingsPath(), Devices);
+    ShowOthers(plan.Others);
 
-    const TPortOpener opener(State.SettingsPath(), t);
-    for (int n = 1; n <= 10; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        // A plain search in the list text, as it always was: COM1 is also
-        // "found" in a list holding only COM12, and then n < first rules it out.
-        if (!PortList.contains(name) || n < first) {
+    bool found = false;
+    for (int n = 1; n <= DetectComCount && !found && !Closed; ++n) {
+        if (!plan.TryCom[size_t(n)]) {
             SetField(n, t.sTestERROR);
             continue;
         }
         SetField(n, t.sTest);
-        bool found = false;
-        const TOpenOutcome open = opener.Open(*MarvoIBusComm1, PortName(n));
-        if (open.Ok) {
-            found = MarvoIBusComm1->Connect(TerminalId, false) == TLinkResult::Ok;
-            MarvoIBusComm1->ClosePort();
-        } else if (Operator) {
-            Operator->Error(open.Error);
-        }
+        found = Try(PortName(n));
         if (found) {
             SetField(n, t.sTestOK);
-            if (Operator && Operator->Question(t.sApply) == TAnswer::Yes) {
-                State.PortNo = n;
-                TIniFile ini(State.SettingsPath());
-                if (!ini.WriteInteger(appkeys::Comm, appkeys::Port, n))
-                    Operator->Error("The port could not be saved to " + ini.FileName() + ":\n" +
-                                    ini.LastError());
-            }
-            break;
+            const QString device = ComDevice(n, State.SettingsPath());
+            Offer(n, QString(), QStringLiteral("COM%1: %2").arg(n).arg(device));
+        } else if (!Closed) {
+            SetField(n, t.sTestERROR);
         }
-        if (Closed) break;
-        SetField(n, t.sTestERROR);
+    }
+    for (int i = 0; i < plan.Others.size() && !found && !Closed; ++i) {
+        const TSerialDevice &d = plan.Others[i];
+        SetOther(i, t.sTest);
+        found = Try(d.Path);
+        if (found) {
+            SetOther(i, t.sTestOK);
+            // A device without a COM number gets one, so that the settings
+            // dialog shows it and sessions open it as that number.
+            const int n = ComNumberForDevice(d.Path, State.SettingsPath(), Names, State.PortNo);
+            Offer(n, d.Path, DeviceDisplayText(d) + QStringLiteral("\nas COM%1").arg(n));
+        } else if (!Closed) {
+            SetOther(i, t.sTestERROR);
+        }
     }
     DetectBtn->setEnabled(true);
 }
