@@ -1,0 +1,156 @@
+// Takes the screenshots of the user guide from the windows of this build,
+// offscreen, into the folder named on the command line:
+//   QT_QPA_PLATFORM=offscreen veltrano-guideshots docs/guide
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "logo/logo.h"
+#include "mainform.h"
+#include "session/programstate.h"
+#include "session/transferdlgs.h"
+#include "settings/logopreviewdlg.h"
+
+namespace {
+
+QString OutDir;
+
+bool Save(QWidget *w, const QString &name) {
+    const QString path = QDir(OutDir).filePath(name);
+    const bool ok = w->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// Grabs the modal window that `open` brings up, then closes it.
+void GrabModal(const QString &name, const std::function<void()> &open,
+               const std::function<void(QWidget *)> &prepare = {}) {
+    QTimer::singleShot(300, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (prepare) prepare(modal);
+        QApplication::processEvents();
+        Save(modal, name);
+        modal->close();
+    });
+    open();
+}
+
+void FillSampleTables(TProgramState &s) {
+    const struct {
+        const char *barcode, *name, *price, *dept;
+    } plu[] = {
+        {"5900512300108", "CHLEB ŻYTNI 500G", "4.99", "1"},
+        {"5900512300115", "BUŁKA KAJZERKA", "0.69", "1"},
+        {"5901234123457", "MLEKO ŁACIATE 3,2% 1L", "3.79", "2"},
+        {"5906040063218", "MASŁO EKSTRA 200G", "7.49", "2"},
+        {"5900497312004", "WODA MINERALNA 1,5L", "2.19", "3"},
+        {"5900820000011", "SOK JABŁKOWY 1L", "4.29", "3"},
+        {"5901520000059", "PIWO JASNE 0,5L", "3.49", "4"},
+        {"5900001000014", "KAWA ZIARNISTA 250G", "18.99", "5"},
+    };
+    TItemTable &p = s.Tables.PLU;
+    int row = 1;
+    for (const auto &r : plu) {
+        p.SetCell(row, pcBarcode, r.barcode);
+        p.SetCell(row, pcName, QString::fromUtf8(r.name));
+        p.SetCell(row, pcPrice, r.price);
+        p.SetCell(row, pcDept, r.dept);
+        p.SetCell(row, pcStock, "25.000");
+        ++row;
+    }
+    p.SetCell(7, pcAlcohol, "1");
+    p.SetRefused(8, true);  // a department the register does not have
+    const char *depts[] = {"PIECZYWO", "NABIAŁ", "NAPOJE", "ALKOHOL", "KAWA I HERBATA"};
+    const char *tax[] = {"2", "2", "1", "1", "1"};
+    for (int n = 1; n <= 5; ++n) {
+        s.Tables.Dept.SetCell(n, dcName, QString::fromUtf8(depts[n - 1]));
+        s.Tables.Dept.SetCell(n, dcTax, tax[n - 1]);
+    }
+}
+
+QByteArray SampleLogo() {
+    QImage picture(320, 80, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QLinearGradient fade(0, 0, 320, 0);
+    fade.setColorAt(0, QColor(40, 40, 40));
+    fade.setColorAt(1, Qt::white);
+    painter.fillRect(0, 56, 320, 24, fade);
+    QFont font("DejaVu Sans", 22, QFont::Bold);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 320, 56), Qt::AlignCenter, QString::fromUtf8("PIEKARNIA ŻYTO"));
+    painter.end();
+    QByteArray record;
+    TLogoProblem problem;
+    LogoFromImage(picture, record, problem);
+    return record;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: veltrano-guideshots FOLDER\n");
+        return 2;
+    }
+    OutDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(OutDir);
+    QTemporaryDir dir;
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(dir.path());
+    // A journal model: fast sale buttons with kinds, logos, the SD card.
+    QFile cfg(state.SettingsPath());
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(
+        "[Other]\r\nService=1\r\n[Comm]\r\nPort=1\r\nCOM1=/dev/serial/by-id/"
+        "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\r\n");
+    cfg.close();
+    state.LoadStartSettings();
+
+    TMainForm form(state);
+    form.resize(1240, 760);
+    form.show();
+    FillSampleTables(state);
+    QApplication::processEvents();
+    bool ok = Save(&form, "mainwindow.png");
+
+    GrabModal("commdlg.png", [&] { form.CommsetItemClick(); });
+
+    GrabModal(
+        "download.png", [&] { form.DownloadDlg->ShowDownloadDialog(); },
+        [&](QWidget *) {
+            form.DownloadDlg->SetTicked(0, true);
+            form.DownloadDlg->SetTicked(1, true);
+            form.DownloadDlg->RangeEndEdit->setValue(12);
+        });
+
+    auto &keys = state.FastKeys.FastKeysEJ;
+    keys[0].DepNo = 1;
+    keys[0].KeyType = 1;
+    keys[0].Barcode[0] = "5900512300108";
+    keys[1].DepNo = 2;
+    keys[1].KeyType = 3;
+    keys[1].Barcode[0] = "5901234123457";
+    keys[1].Barcode[1] = "5906040063218";
+    keys[1].Barcode[2] = "5900512300115";
+    form.HotKey1Click();
+    QApplication::processEvents();
+    if (form.FastSaleButtonsfrm_EJ) ok &= Save(form.FastSaleButtonsfrm_EJ, "fastkeys.png");
+
+    TLogoPreviewDlg preview(SampleLogo(), "Head Logo", &form);
+    preview.show();
+    QApplication::processEvents();
+    ok &= Save(&preview, "logo.png");
+    return ok ? 0 : 1;
+}
