@@ -516,7 +516,11 @@ int main(int argc, char *argv[]) {
                              qPrintable(QString("This clears %1 PLUs on the register that your "
                                                 "table leaves empty")
                                             .arg(n)));
-        if (p.isSet(backupOpt)) {
+        if (p.isSet(backupOpt) && ItemsToBackUp(downloadItems).isEmpty()) {
+            if (!p.isSet(quietOpt))
+                std::fprintf(stderr, "Backup: none of these items can be read back from the "
+                                     "register\n");
+        } else if (p.isSet(backupOpt)) {
             const TBackup backup = BackupRegister(state, link, op, downloadItems, backupRoot);
             if (cancelled()) return ExitCancelled;
             if (!backup.Ok()) {

@@ -407,6 +407,11 @@ TUploadItems ReadBackItems(const TComparison *previous, const TDownloadItems &it
 TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperator &op,
                              const TDownloadItems &items, int first, int last) {
     TVerifyResult result;
+    // Items no upload reads back (tariffs, cars, logos) cannot be compared.
+    if (ItemsToBackUp(items).isEmpty()) {
+        result.ReadOk = true;
+        return result;
+    }
     QList<int> rows;
     for (int r = first; r <= std::min(last, live.Tables.PLU.LastRow()); ++r) rows << r;
 
