@@ -466,6 +466,19 @@ TEST_F(CliFixture, BackupVerifyAndRestore) {
     ASSERT_EQ(Run({"restore", backup}), 0) << err.toStdString();
     ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-3", dir.Path("after.PLU")}), 0);
     EXPECT_EQ(dir.ReadFile("after.PLU"), dir.ReadFile("before.PLU"));
+
+    // The fast sale buttons: the backup keeps the register's, a restore sends
+    // those back, not the ones SYSTEM.CFG holds now.
+    const QByteArray registers = sim.Register().Block(98, 0);
+    {
+        TIniFile ini(dir.Path("SYSTEM.CFG"));
+        ASSERT_TRUE(ini.WriteString("FastKeys", "Barcode1", "999"));
+    }
+    ASSERT_EQ(Run({"download", "--items", "fastkeys", "--backup"}), 0) << err.toStdString();
+    ASSERT_NE(sim.Register().Block(98, 0), registers);
+    const QString keysBackup = err.section("Backup: ", 1).section('\n', 0, 0);
+    ASSERT_EQ(Run({"restore", keysBackup}), 0) << err.toStdString();
+    EXPECT_EQ(sim.Register().Block(98, 0), registers);
 }
 
 // export and import need no register: a table goes out as CSV and comes back,

@@ -206,6 +206,8 @@ bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &o
     // holds the register's parameters as they were read.
     TProgramState state;
     state.ProgramDir = backup.Dir;
+    // The fast sale buttons the backup read are in its SYSTEM.CFG.
+    state.LoadStartSettings();
     state.PortNo = live.PortNo;
     state.BaudIndex = live.BaudIndex;
     state.PortDevice = live.PortDevice;
@@ -226,11 +228,12 @@ bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &o
                         backup.Items.contains(TUploadItem::Department) ||
                         backup.Items.contains(TUploadItem::Recycling);
     if (tables && !ReadItemFiles(state.Tables, backup.Dir + backupfiles::ItemSet, op)) return false;
-    if (backup.Items.contains(TUploadItem::FastSaleButton)) state.FastKeys = live.FastKeys;
     TDownloadItems items;
     if (backup.Items.contains(TUploadItem::PLU)) items.insert(TDownloadItem::PLU);
     if (backup.Items.contains(TUploadItem::Department)) items.insert(TDownloadItem::Department);
     if (backup.Items.contains(TUploadItem::Recycling)) items.insert(TDownloadItem::Recycling);
+    if (backup.Items.contains(TUploadItem::FastSaleButton))
+        items.insert(TDownloadItem::FastSaleButton);
     if (backup.Items.contains(TUploadItem::Parameter))
         for (TDownloadItem i : {TDownloadItem::Parameter, TDownloadItem::Vat,
                                 TDownloadItem::Message, TDownloadItem::ServiceInfo})
