@@ -54,6 +54,7 @@ void TMainForm::InitGrids() {
 void TMainForm::SetItemSeams(IOperator *messages, TItemDialogs *dialogs) {
     ItemMessages = messages;
     ItemDialogs = dialogs;
+    if (dialogs && !dialogs->Texts) dialogs->Texts = &State.Texts.MessageTexts;
     for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid),
                             static_cast<TEditGrid *>(DeptmentGrid), RecyForm->RecyGrid})
         grid->Messages = messages;

@@ -1,5 +1,7 @@
 #include "status.h"
 
+#include "lang/languageapplier.h"
+
 #include <dlfcn.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -194,6 +196,7 @@ TStatus::TStatus(QWidget *parent) : TMyPanel(parent) {
         l->SetBevelInner(lbvLowered);
         l->SetBevelOuter(lbvNone);
         l->setAlignment(Qt::AlignCenter);
+        MarkFilledText(l);  // the date, the keys and the program's lines
         return l;
     };
     DateTimeArea = makeArea("DateTimeArea");

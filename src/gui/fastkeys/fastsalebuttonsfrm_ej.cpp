@@ -118,13 +118,11 @@ QVariant TFastKeyRecords::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole) return {};
     switch (section) {
         case DepNo:
-            return "DepNo";
         case KeyType:
-            return "KeyType";
         case Sign:
-            return "Sign";
+            return Titles.value(section);
         default:
-            return QString("Barcode%1").arg(section - Barcode1 + 1);
+            return Titles.value(Barcode1).arg(section - Barcode1 + 1);
     }
 }
 
@@ -191,6 +189,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
 
     dxFastKey = new TFastKeyRecords(this);
     dxFastKey->setObjectName("dxFastKey");
+    dxFastKey->Titles = State.Texts.FastEJTitles;
     wwDBGroupDta1 = new QTableView(this);
     wwDBGroupDta1->setObjectName("wwDBGroupDta1");
     wwDBGroupDta1->setModel(dxFastKey);
@@ -247,6 +246,7 @@ void TFastSaleButtonsfrm_EJ::ShowRecords() {
     if (QWidget *editor = wwDBGroupDta1->indexWidget(wwDBGroupDta1->currentIndex()))
         emit wwDBGroupDta1->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
     wwDBGroupDta1->setUpdatesEnabled(false);
+    dxFastKey->Titles = State.Texts.FastEJTitles;
     dxFastKey->Clear();
     for (int i = 1; i <= FastKeyCount; ++i) {
         const TSignEJ &key = State.FastKeys.FastKeysEJ[size_t(i - 1)];

@@ -13,6 +13,7 @@
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
+#include "lang/languageapplier.h"
 #include "link/portmap.h"
 #include "session/programstate.h"
 #include "settings/appsettings.h"
@@ -28,6 +29,7 @@ QGroupBox *RadioGroup(QWidget *parent, const char *name, const QString &title,
     const int rows = (int(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto *r = new QRadioButton(items[i], box);
+        r->setObjectName(QString("%1%2").arg(name).arg(i));
         grid->addWidget(r, i % rows, i / rows);
         buttons->addButton(r, i);
     }
@@ -56,6 +58,7 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     PortCB->addItem("None");
     for (int n = 1; n <= MappedComCount; ++n) PortCB->addItem(QStringLiteral("COM%1").arg(n));
     auto *portLabel = new QLabel("P&ort:", this);
+    portLabel->setObjectName("PortLabel");
     portLabel->setBuddy(PortCB);
 
     DeviceCB = new QComboBox(this);
@@ -66,7 +69,9 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     DeviceCB->setToolTip(
         "The device this COM number stands for on this computer. Choose one "
         "the system found, or type a path.");
+    MarkFilledText(DeviceCB);  // the devices of this computer
     DeviceLabel = new QLabel("&Device:", this);
+    DeviceLabel->setObjectName("DeviceLabel");
     DeviceLabel->setBuddy(DeviceCB);
 
     OKBtn = new QPushButton("OK", this);
@@ -174,7 +179,7 @@ bool TCommDlg::Store() {
     }
     if (!ini.LastError().isEmpty()) {
         StoreError =
-            "The settings could not be saved to " + ini.FileName() + ":\n" + ini.LastError();
+            State.Texts.MessageTexts.sSettingsNotSaved.arg(ini.FileName(), ini.LastError());
         return false;
     }
     StoreError.clear();
