@@ -30,7 +30,8 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(2, 2, 2, 2);
+    // The status bar closes the window at its foot.
+    column->setContentsMargins(2, 2, 2, 0);
     CreateTopDock(column);
     GridPlace = new QHBoxLayout;
     column->addLayout(GridPlace, 1);

@@ -63,6 +63,9 @@ class QTranslator;
 QString PLUDownloadSummary(const TItemTable &plu, int first, int last,
                            const TMessageTexts &texts = TMessageTexts());
 
+// The width a toolbar button needs for its caption.
+int ToolbarCaptionWidth(const QWidget *button, const QAction *action);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
@@ -123,11 +126,12 @@ class TMainForm : public QMainWindow {
     QAction *ReportBtn, *ToolbarButton976, *ToolbarButton977, *ToolbarButton978, *ToolbarButton979,
         *ToolbarSep975;
 
-    QLabel *ClerkLBL1;        // the model's display name on the top bar
-    QWidget *TopDock;         // the top bar: toolbar, model label and the pictures
-    QLabel *Image1, *Image2;  // the pictures at the top bar's right end
-    QBoxLayout *GridPlace;    // where the PLU and department grids stand
-    QBoxLayout *ReportPlace;  // where the report box stands, under the grids
+    QLabel *ClerkLBL1;                        // the model's display name on the top bar
+    QWidget *TopDock;                         // the top bar: toolbar, model label and the pictures
+    QLabel *Image1, *Image2;                  // the pictures at the top bar's right end
+    QBoxLayout *GridPlace;                    // where the PLU and department grids stand
+    class QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
+    QBoxLayout *ReportPlace;                  // where the report box stands, under the grids
     TStatus *Status1;
     // The progress window (owned by ProgressFormOwner below). It is a window
     // of its own without a Qt parent: it disables the main window while it

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QToolBar>
 #include <QTranslator>
 
@@ -36,6 +37,7 @@
 #include "settings/logopreviewdlg.h"
 #include "settings/logosddialogs.h"
 #include "settings/registertablefrms.h"
+#include "status.h"
 
 namespace {
 
@@ -88,6 +90,10 @@ QPixmap NamePicture(const QFont &base) {
 }
 
 }  // namespace
+
+int ToolbarCaptionWidth(const QWidget *button, const QAction *action) {
+    return button->fontMetrics().horizontalAdvance(action->iconText()) + 10;
+}
 
 void TMainForm::CreateTopDock(QBoxLayout *column) {
     TopDock = new QWidget(column->parentWidget());
@@ -142,11 +148,23 @@ void TMainForm::FormShow() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
     RptEd->setFont(fixed);
-    // 4. The screen.
+    // 4. The screen. On a wide one the window opens wide enough for its top
+    // bar and both grids.
     if (const QScreen *s = screen()) {
         ScreenWidth = s->geometry().width();
         ScreenHeight = s->geometry().height();
+        const int needed = MainToolbar->sizeHint().width() + 10 + ClerkLBL1->sizeHint().width() +
+                           Image1->width() + Image2->width() + 24;
+        if (ScreenWidth >= 1280)
+            resize(std::min(std::max({width(), needed, 1240}), s->availableGeometry().width()),
+                   height());
     }
+    // The department grid as wide as its columns, but never more than two
+    // fifths of the window: the PLU grid comes first.
+    const int grids = width() - 8;
+    const int dept = std::min(DeptmentGrid->ColumnsWidth(), grids * 2 / 5);
+    GridSplitter->setSizes({grids - dept, dept});
+    if (!LanguageCode.isEmpty()) Status1->DateLocale = QLocale(LanguageCode);
     // 5. The buttons whose commands are in the File menu stay hidden.
     for (QAction *a :
          {ToolbarButton979, ToolbarButton978, ToolbarButton977, ToolbarButton976, ToolbarSep975})
@@ -320,7 +338,7 @@ void TMainForm::FormResize() {
         QWidget *button = MainToolbar->widgetForAction(const_cast<QAction *>(a));
         if (!button) continue;
         // A caption wider than the button gets the room it needs.
-        button->setFixedWidth(std::max(wide ? 50 : 40, button->sizeHint().width()));
+        button->setFixedWidth(std::max(wide ? 50 : 40, ToolbarCaptionWidth(button, a)));
     }
     const int toolbarWidth = MainToolbar->sizeHint().width();
     MainToolbar->setGeometry(0, 0, toolbarWidth, TopDock->height());
@@ -330,6 +348,10 @@ void TMainForm::FormResize() {
     Image2->move(wide ? w - w2 : w - w2 + 6, (TopDock->height() - Image2->height()) / 2);
     Image1->move(wide ? w - w2 - w1 + 10 : w - w2 - w1 + 25,
                  (TopDock->height() - Image1->height()) / 2);
+    // Pictures that would cover the model's name stay away.
+    const bool room = Image1->x() >= ClerkLBL1->geometry().right() + 8;
+    Image1->setVisible(room);
+    Image2->setVisible(room);
     if (!wide && width() != ScreenWidth) resize(ScreenWidth, height());
 }
 

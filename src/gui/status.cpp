@@ -258,7 +258,7 @@ void TStatus::changeEvent(QEvent *event) {
 }
 
 void TStatus::Refresh() {
-    const QLocale locale;
+    const QLocale &locale = DateLocale;
     const QDateTime now = QDateTime::currentDateTime();
     QString dateTime;
     if (FShowDate && FShowTime)

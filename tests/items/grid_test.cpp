@@ -206,6 +206,9 @@ TEST(ItemGrid, NameCellFilterAndRefusalMark) {
     w.t.PLU.SetRefused(3, true);
     w.t.PLU.SetCell(3, pcName, "Old");
     w.plu->SetCurrentCell(3, pcName);
+    // The columns are as wide as their texts can be: the price may lie
+    // beyond the grid's right edge.
+    w.plu->scrollTo(w.plu->model()->index(2, pcPrice - 1));
     // A red row, from the number column to the last.
     const QImage before = w.plu->viewport()->grab().toImage();
     const QRect price = w.plu->visualRect(w.plu->model()->index(2, pcPrice - 1));
@@ -278,6 +281,7 @@ TEST(ItemGrid, DeleteClearsTheSelectionAndBackspaceAndDoubleClick) {
 TEST(ItemGrid, AlcoholCheckBoxes) {
     TWindow w;
     QCheckBox *header = w.plu->AlkoholHeaderBox;
+    w.plu->scrollTo(w.plu->model()->index(0, pcAlcohol - 1));  // the wide grid's far end
     ASSERT_TRUE(header->isVisible());
     EXPECT_EQ(header->text(), "Alkohol");
     QTest::mouseClick(header, Qt::LeftButton);

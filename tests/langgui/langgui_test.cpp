@@ -374,6 +374,7 @@ TEST(MainWindowLayout, TheScreenWidthDecides) {
     QWidget *exit = f.MainToolbar->widgetForAction(f.ExitBtn);
     // The offscreen screen is narrow: the first show left "Exit" as it was.
     EXPECT_EQ(exit->width(), exit->sizeHint().width());
+    EXPECT_EQ(f.ScreenWidth, f.screen()->geometry().width());
     f.resize(1000, 700);
     struct Case {
         int screen;
@@ -385,9 +386,14 @@ TEST(MainWindowLayout, TheScreenWidthDecides) {
         f.ScreenWidth = c.screen;
         f.FormResize();
         QWidget *com = f.MainToolbar->widgetForAction(f.CommBtn);
+        ASSERT_LE(ToolbarCaptionWidth(com, f.CommBtn), 40);  // "COM" takes either width
+        EXPECT_EQ(com->width(), c.wide ? 50 : 40);
         // A caption wider than the rule's width gets the room it needs.
-        EXPECT_EQ(com->width(), std::max(c.wide ? 50 : 40, com->sizeHint().width()));
-        EXPECT_EQ(exit->width(), c.wide ? std::max(50, exit->sizeHint().width()) : exitBefore);
+        QWidget *recycling = f.MainToolbar->widgetForAction(f.ToolbarButton974);
+        EXPECT_EQ(recycling->width(), ToolbarCaptionWidth(recycling, f.ToolbarButton974));
+        EXPECT_GT(recycling->width(), 50);
+        EXPECT_EQ(exit->width(),
+                  c.wide ? std::max(50, ToolbarCaptionWidth(exit, f.ExitBtn)) : exitBefore);
         EXPECT_EQ(f.width(), c.wide ? widthBefore : c.screen);
         const int toolbar = f.MainToolbar->width();
         EXPECT_EQ(f.ClerkLBL1->x(), toolbar + (c.wide ? 10 : 2));

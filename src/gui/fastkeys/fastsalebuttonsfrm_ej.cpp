@@ -1,11 +1,13 @@
 #include "fastsalebuttonsfrm_ej.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -206,8 +208,13 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     const int ch = wwDBGroupDta1->fontMetrics().horizontalAdvance(u'0');
     const auto width = [ch](int chars) { return chars * ch + 12; };
     const int fixed = width(6) + width(15) + width(5);
+    // On a screen narrower than the window it takes the screen's width and
+    // the codes scroll sideways.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int clientWidth =
+        screen ? std::min(ClientWidth, screen->availableGeometry().width() - 16) : ClientWidth;
     const int codes = std::max(
-        width(CodeLimit), (ClientWidth - 2 * wwDBGroupDta1->frameWidth() - fixed) / FastKeySlots);
+        width(CodeLimit), (clientWidth - 2 * wwDBGroupDta1->frameWidth() - fixed) / FastKeySlots);
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::DepNo, width(6));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::KeyType, width(15));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::Sign, width(5));
@@ -221,7 +228,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     main->setSpacing(0);
     main->addWidget(panel);
     main->addWidget(wwDBGroupDta1, 1);
-    setFixedSize(ClientWidth, 373);
+    setFixedSize(clientWidth, 373);
 
     connect(btn1, &QPushButton::clicked, this, [this] {
         // An edit in progress counts.

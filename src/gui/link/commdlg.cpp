@@ -65,7 +65,9 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     DeviceCB->setObjectName("DeviceCB");
     DeviceCB->setEditable(true);
     DeviceCB->setInsertPolicy(QComboBox::NoInsert);
-    DeviceCB->setMinimumContentsLength(24);
+    // Wide enough for a device path such as /dev/serial/by-id/usb-FTDI_...
+    DeviceCB->setMinimumContentsLength(64);
+    DeviceCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DeviceCB->setToolTip(
         "The device this COM number stands for on this computer. Choose one "
         "the system found, or type a path.");

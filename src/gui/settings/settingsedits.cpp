@@ -50,7 +50,7 @@ int TypingLimit(const QLineEdit *edit) {
 TRateEdit::TRateEdit(QWidget *parent) : QLineEdit(parent) {
     setInputMask(QString("99") + DecimalSeparator() + "99;0");
     SetRateText(DefaultRateText());
-    setMaximumWidth(fontMetrics().horizontalAdvance("000000") + 16);
+    setFixedWidth(fontMetrics().horizontalAdvance("000000") + 16);
     MarkFilledText(this);  // a rate, no text of the window
 }
 
