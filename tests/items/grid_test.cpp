@@ -284,7 +284,9 @@ TEST(ItemGrid, AlcoholCheckBoxes) {
     w.plu->scrollTo(w.plu->model()->index(0, pcAlcohol - 1));  // the wide grid's far end
     ASSERT_TRUE(header->isVisible());
     EXPECT_EQ(header->text(), "Alkohol");
-    QTest::mouseClick(header, Qt::LeftButton);
+    // The box itself: the column is as wide as its 30 characters.
+    const QPoint headerBox(6, header->height() / 2);
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerBox);
     EXPECT_EQ(w.t.PLU.Cell(1, pcAlcohol), "1");
     EXPECT_EQ(w.t.PLU.Cell(5000, pcAlcohol), "1");  // empty rows too
     EXPECT_TRUE(w.t.Modified);
@@ -300,7 +302,7 @@ TEST(ItemGrid, AlcoholCheckBoxes) {
     QTest::mouseClick(cell, Qt::LeftButton, {}, box);
     EXPECT_EQ(w.t.PLU.Cell(7, pcAlcohol), "0");
     EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "1");
-    QTest::mouseClick(header, Qt::LeftButton);
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerBox);
     EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "0");
     Key(Qt::Key_Right);
     EXPECT_FALSE(cell->isVisible());
