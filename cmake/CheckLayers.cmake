@@ -1,10 +1,11 @@
 # The layering of the core, checked on every test run:
-#   text <- model <- settings <- link <- logo <- items, fastkeys <- session
-# (items and fastkeys stand side by side; the check orders them in a line)
+#   text <- lang, model <- settings <- link <- logo <- items, fastkeys <- session
+# (lang and model, items and fastkeys stand side by side; the check orders
+# them in a line)
 # A file of a core folder may include headers of its own folder and of the
 # folders below it only, and no core file includes a widget header.
 # Run: cmake -DCORE_DIR=src/core -P cmake/CheckLayers.cmake
-set(layers text model settings link logo items fastkeys session)
+set(layers text lang model settings link logo items fastkeys session)
 set(failures "")
 list(LENGTH layers count)
 math(EXPR last "${count} - 1")

@@ -1,10 +1,15 @@
 // Veltrano: prepares the programming data of a cash register and moves it
 // over a serial line between the PC and the register.
+//
+// veltrano --language-template FILE writes every text a language file can
+// replace, with its English text, into FILE (UTF-8): a translator's start.
 #include <QApplication>
+#include <cstdio>
 
 #include "mainform.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
+#include "text/savefile.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -13,6 +18,21 @@ int main(int argc, char *argv[]) {
     state.ProgramDir = WithTrailingSeparator(ProgramDirFor(QCoreApplication::applicationDirPath()));
     state.LoadStartSettings();
     TMainForm mainForm(state);
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf("--language-template"); at > 0) {
+        if (at + 1 >= args.size()) {
+            std::fprintf(stderr, "veltrano --language-template FILE\n");
+            return 2;
+        }
+        const QByteArray bytes =
+            "\xEF\xBB\xBF" + mainForm.LanguageTemplate().join("\r\n").toUtf8() + "\r\n";
+        QString error;
+        if (!SaveFileAtomically(args[at + 1], bytes, &error)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(args[at + 1]), qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
     mainForm.show();
     return app.exec();
 }

@@ -30,14 +30,9 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(2, 2, 2, 2);
-    ClerkLBL1 = new QLabel(central);
-    ClerkLBL1->setObjectName("ClerkLBL1");
-    QFont big = ClerkLBL1->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 2);
-    ClerkLBL1->setFont(big);
-    column->addWidget(ClerkLBL1);
+    // The status bar closes the window at its foot.
+    column->setContentsMargins(2, 2, 2, 0);
+    CreateTopDock(column);
     GridPlace = new QHBoxLayout;
     column->addLayout(GridPlace, 1);
     ReportPlace = new QVBoxLayout;
@@ -51,6 +46,7 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     CreateSettingsForms();
     resize(1000, 680);
     FormCreate();
+    CreatePresentation();
 }
 
 TMainForm::~TMainForm() {
@@ -59,7 +55,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateMenus() {
     FileMenu = menuBar()->addMenu("&File");
-    FileMenu->setObjectName("File1");
+    FileMenu->setObjectName("FileMenu");
     NewItem = MenuItem(FileMenu, "NewItem", "&New");
     OpenItem = MenuItem(FileMenu, "OpenItem", "&Open...");
     OpenItem->setShortcut(Qt::Key_F3);
@@ -93,7 +89,7 @@ void TMainForm::CreateMenus() {
     CreateEditMenu();
 
     CommMenu = menuBar()->addMenu("&Communication");
-    CommMenu->setObjectName("Communication1");
+    CommMenu->setObjectName("CommMenu");
     CommsetItem = MenuItem(CommMenu, "CommsetItem", "&Setting...");
     DetectportItem = MenuItem(CommMenu, "DetectportItem", "&Detect port...");
     TestItem = MenuItem(CommMenu, "TestItem", "Test");
@@ -106,7 +102,7 @@ void TMainForm::CreateMenus() {
     RestoreBackupItem = MenuItem(CommMenu, "RestoreBackupItem", "Restore backup...");
 
     HelpMenu = menuBar()->addMenu("&Help");
-    HelpMenu->setObjectName("Help1");
+    HelpMenu->setObjectName("HelpMenu");
     AboutItem = MenuItem(HelpMenu, "AboutItem", "&About...");
 
     const std::pair<QAction *, void (TMainForm::*)()> bindings[] = {
@@ -145,10 +141,11 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateToolbar() {
-    MainToolbar = addToolBar("Main");
+    // It stands on the top bar with the model label (CreateTopDock).
+    MainToolbar = new QToolBar(this);
     MainToolbar->setObjectName("Main");
     MainToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    MainToolbar->setMovable(true);
+    MainToolbar->setMovable(false);
     auto button = [this](const char *name, const char *caption, const char *hint,
                          void (TMainForm::*handler)()) {
         QAction *a = MainToolbar->addAction(caption);
@@ -175,15 +172,20 @@ void TMainForm::CreateToolbar() {
         button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::HotKey1Click);
     ToolbarButton974 =
         button("ToolbarButton974", "Recycling...", "Recycling", &TMainForm::RecyItemClick);
+    ToolbarButton979 = button("ToolbarButton979", "Tariff", nullptr, &TMainForm::mniariff1Click);
+    ToolbarButton978 = button("ToolbarButton978", "CARS", nullptr, &TMainForm::mniCARS1Click);
+    ToolbarButton976 =
+        button("ToolbarButton976", "Drivers", nullptr, &TMainForm::mniDriverMessage1Click);
+    ToolbarButton977 =
+        button("ToolbarButton977", "Discount", nullptr, &TMainForm::SetDiscount1Click);
+    ToolbarSep975 = MainToolbar->addSeparator();
+    ToolbarSep975->setObjectName("ToolbarSep975");
     DownLoadBtn = button("DownLoadBtn", "Down", "Download data", &TMainForm::DownloadItemClick);
     UploadBtn = button("UploadBtn", "Upload", "Upload data", &TMainForm::UploadItemClick);
     ExitBtn = button("ExitBtn", "Exit", "Exit", &TMainForm::ExitItemClick);
     ReportBtn = button("ReportBtn", "Upload report", nullptr, nullptr);
-    TariffBtn = button("TariffBtn", "Tariff", nullptr, nullptr);
-    CarsBtn = button("CarsBtn", "CARS", nullptr, nullptr);
-    DriversBtn = button("DriversBtn", "Drivers", nullptr, nullptr);
-    DiscountBtn = button("DiscountBtn", "Discount", nullptr, nullptr);
-    for (QAction *hidden : {ReportBtn, TariffBtn, CarsBtn, DriversBtn, DiscountBtn})
+    for (QAction *hidden : {ReportBtn, ToolbarButton979, ToolbarButton978, ToolbarButton976,
+                            ToolbarButton977, ToolbarSep975})
         hidden->setVisible(false);
 }
 
@@ -201,10 +203,6 @@ void TMainForm::showEvent(QShowEvent *event) {
         Shown = true;
         FormShow();
     }
-}
-
-void TMainForm::FormShow() {
-    ApplyModel();
 }
 
 void TMainForm::ApplyModel() {
@@ -230,7 +228,3 @@ void TMainForm::ApplyModel() {
 void TMainForm::ExitItemClick() {
     close();
 }
-
-// Commands that have no action in this window: choosing them does nothing.
-void TMainForm::FontItemClick() {}
-void TMainForm::AboutItemClick() {}

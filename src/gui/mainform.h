@@ -51,10 +51,20 @@ enum class TLogoKind : uint8_t;
 class TDataDlg;
 class TPasswordDlg;
 class TServiceSessions;
+class TAboutBox;
+struct TBackup;
+class TBackupDlg;
+class TLogoPreviewDlg;
+class TLanguageFile;
+class QTranslator;
 
 // The status bar's line after a download that sent PLU rows first .. last:
 // how many records went and the rows the register refused among them.
-QString PLUDownloadSummary(const TItemTable &plu, int first, int last);
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last,
+                           const TMessageTexts &texts = TMessageTexts());
+
+// The width a toolbar button needs for its caption.
+int ToolbarCaptionWidth(const QWidget *button, const QAction *action);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -112,12 +122,18 @@ class TMainForm : public QMainWindow {
     QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
         *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
         *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
-    // Buttons without a command; they stay hidden for the whole run.
-    QAction *ReportBtn, *TariffBtn, *CarsBtn, *DriversBtn, *DiscountBtn;
+    // "Upload report" has no command. "Drivers", "Discount", "CARS" and
+    // "Tariff" (their commands are in the File menu) and the separator stay
+    // hidden for the whole run.
+    QAction *ReportBtn, *ToolbarButton976, *ToolbarButton977, *ToolbarButton978, *ToolbarButton979,
+        *ToolbarSep975;
 
-    QLabel *ClerkLBL1;        // the model's display name on the top bar
-    QBoxLayout *GridPlace;    // where the PLU and department grids stand
-    QBoxLayout *ReportPlace;  // where the report box stands, under the grids
+    QLabel *ClerkLBL1;                        // the model's display name on the top bar
+    QWidget *TopDock;                         // the top bar: toolbar, model label and the pictures
+    QLabel *Image1, *Image2;                  // the pictures at the top bar's right end
+    QBoxLayout *GridPlace;                    // where the PLU and department grids stand
+    class QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
+    QBoxLayout *ReportPlace;                  // where the report box stands, under the grids
     TStatus *Status1;
     // The progress window (owned by ProgressFormOwner below). It is a window
     // of its own without a Qt parent: it disables the main window while it
@@ -295,4 +311,62 @@ class TMainForm : public QMainWindow {
 
   private:
     void CreateServiceCommands();
+
+    // Presentation (mainform_presentation.cpp): the first show, the
+    // language file, the lock, the layout rule, the font command and the
+    // About box.
+  public:
+    TAboutBox *AboutBox = nullptr;
+    // The screen's size as recorded at the first show; the layout rule
+    // reads the width.
+    int ScreenWidth = 0, ScreenHeight = 0;
+    // The program file whose name the language file bears; the running
+    // program's by default (tests name another).
+    QString ProgramFile;
+    // The language file read at the first show (empty: English), and the
+    // language of the standard dialogs ("pl"; empty: English).
+    std::shared_ptr<const TLanguageFile> Language;
+    QString LanguageCode;
+    // Gives a window made after the first show the language file's texts.
+    void Translate(QWidget *window);
+    // False locks the commands that need a register found by Test; true
+    // unlocks them for the current model (and never disables anything).
+    void LockCommands(bool unlock);
+    bool CommandsLocked() const { return MenusLocked; }
+    // The layout rule: button widths, model label and pictures by the screen
+    // width recorded at the first show.
+    void FormResize();
+    // The font dialog of "Font..." (false: cancelled); tests replace it.
+    std::function<bool(QFont &font)> AskFont;
+    // Gives the grids and the report view a font and fits rows and columns to it.
+    void SetGridFont(const QFont &font);
+    // The dialogs made at their first use, made (and translated) if not yet.
+    TCommDlg *CommDialog();
+    TDetectPortDlg *DetectDialog();
+    TFastSaleButtonsfrm *FastKeyEditor();
+    TFastSaleButtonsfrm_EJ *FastKeyEditorEJ();
+    // Dialogs made for one use, as their commands make them.
+    std::unique_ptr<TBackupDlg> MakeBackupDlg(const QList<TBackup> &backups);
+    std::unique_ptr<TLogoPreviewDlg> MakeLogoPreview(const QByteArray &record,
+                                                     const QString &caption);
+    // Every window of the program: this one, the progress window, the
+    // dialogs made at start and, with `onDemand`, the dialogs made at their
+    // first use (made now if they are not yet).
+    QList<QWidget *> Windows(bool onDemand);
+    // Every text a language file can replace, with its current text, as the
+    // lines of a language file.
+    QStringList LanguageTemplate();
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    // The top bar's resize re-applies the layout rule.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void CreatePresentation();
+    void CreateTopDock(QBoxLayout *column);
+    void ApplyLanguage();
+    bool MenusLocked = false;
+    QTranslator *QtTranslator = nullptr;
+    QTranslator *QtSerialTranslator = nullptr;
 };

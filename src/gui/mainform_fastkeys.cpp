@@ -11,10 +11,8 @@
 // brings it to the front.
 void TMainForm::HotKey1Click() {
     if (ModelRow(State.Model.ModelNo).FastKeys == TFastKeyLayout::Journal64) {
-        if (!FastSaleButtonsfrm_EJ) FastSaleButtonsfrm_EJ = new TFastSaleButtonsfrm_EJ(State, this);
-        FastSaleButtonsfrm_EJ->Open();
+        FastKeyEditorEJ()->Open();
     } else {
-        if (!FastSaleButtonsfrm) FastSaleButtonsfrm = new TFastSaleButtonsfrm(State, this);
-        FastSaleButtonsfrm->Open();
+        FastKeyEditor()->Open();
     }
 }

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -33,9 +34,16 @@ void TMainForm::InitGrids() {
     DeptmentGrid->setObjectName("DeptmentGrid");
     for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
         connect(grid->Model, &TItemTableModel::OperatorChanged, this, &TMainForm::UpdateCaption);
-    GridPlace->addWidget(PLUGrid, 1);
-    GridPlace->addWidget(DeptmentGrid, 0);
-    DeptmentGrid->SetKeepColumnsVisible(true);
+    // The operator moves the border between the grids; the first show
+    // gives the PLU grid the room it needs first.
+    GridSplitter = new QSplitter(Qt::Horizontal, central);
+    GridSplitter->setObjectName("GridSplitter");
+    GridSplitter->addWidget(PLUGrid);
+    GridSplitter->addWidget(DeptmentGrid);
+    GridSplitter->setStretchFactor(0, 1);
+    GridSplitter->setStretchFactor(1, 0);
+    GridSplitter->setChildrenCollapsible(false);
+    GridPlace->addWidget(GridSplitter, 1);
 
     RptEd = new QPlainTextEdit(central);
     RptEd->setObjectName("RptEd");
@@ -54,6 +62,7 @@ void TMainForm::InitGrids() {
 void TMainForm::SetItemSeams(IOperator *messages, TItemDialogs *dialogs) {
     ItemMessages = messages;
     ItemDialogs = dialogs;
+    if (dialogs && !dialogs->Texts) dialogs->Texts = &State.Texts.MessageTexts;
     for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid),
                             static_cast<TEditGrid *>(DeptmentGrid), RecyForm->RecyGrid})
         grid->Messages = messages;

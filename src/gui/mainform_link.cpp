@@ -5,16 +5,13 @@
 #include "progressform.h"
 
 void TMainForm::CommsetItemClick() {
-    if (!CommDlg) CommDlg = new TCommDlg(State, this);
-    CommDlg->Execute();
+    CommDialog()->Execute();
 }
 
 void TMainForm::DetectportItemClick() {
     // The search connects to the ports one by one: it runs as a session.
     RunSession([this] {
-        // The port list is taken when the dialog is made.
-        if (!DetectPortDlg) DetectPortDlg = new TDetectPortDlg(State, ProgressForm, this);
-        DetectPortDlg->ShowDetect();
+        DetectDialog()->ShowDetect();
         return true;
     });
 }

@@ -13,7 +13,11 @@
 #include "status.h"
 
 TLogoSdDialogs &TMainForm::LogoDialogs() {
-    if (!LogoSdDialogs) LogoSdDialogs = new TLogoSdDialogs(this);
+    if (!LogoSdDialogs) {
+        LogoSdDialogs = new TLogoSdDialogs(this);
+        LogoSdDialogs->Texts = &State.Texts.MessageTexts;
+        LogoSdDialogs->Translate = [this](QWidget *window) { Translate(window); };
+    }
     return *LogoSdDialogs;
 }
 
@@ -32,8 +36,7 @@ bool TMainForm::SendLogo(TLogoKind kind) {
         const bool ok = Sessions->DownloadSession();
         if (ok) {
             const QImage logo = LogoImage(record);
-            Status1->SetCaption(QString("%1 sent: %2 x %3 pixels")
-                                    .arg(caption)
+            Status1->SetCaption(State.Texts.MessageTexts.sLogoSent.arg(caption)
                                     .arg(logo.width())
                                     .arg(logo.height()));
         }
@@ -58,6 +61,6 @@ void TMainForm::mniLoadSDData1Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = LoadSDData(State, folder, *ItemMessages);
     QApplication::restoreOverrideCursor();
-    if (ok) Status1->SetCaption("SD card data loaded from " + folder);
+    if (ok) Status1->SetCaption(State.Texts.MessageTexts.sSDLoaded.arg(folder));
     UpdateCaption();
 }

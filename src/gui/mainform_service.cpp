@@ -69,9 +69,10 @@ void TMainForm::CreateServiceCommands() {
     connect(mniChangePassword, &QAction::triggered, this, &TMainForm::mniChangePasswordClick);
 
     AskProgramFile = [this] {
+        const TMessageTexts &t = State.Texts.MessageTexts;
         return QFileDialog::getOpenFileName(
             this, QString(), State.ProgramDir,
-            "Binary Files (*.BIN *.bin);;BMP Files (*.bmp *.BMP);;Hex Files (*.hex *.HEX)");
+            QStringList{t.sFilterBinary, t.sFilterBmp, t.sFilterHex}.join(";;"));
     };
     OpenDocument = [](const QString &path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -94,7 +95,8 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_F12: {
             // A wrong or empty answer does nothing and says nothing; a stored
             // code that no answer can match is a setting to repair, and is said.
-            const QString answer = AskPassword("PassWord", "PassWord:");
+            const QString box = State.Texts.MessageTexts.sPassWordBox;
+            const QString answer = AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
             switch (CheckSecret(path, TSecret::AccessCode, answer)) {
                 case TSecretCheck::Match:
@@ -103,7 +105,8 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
                 case TSecretCheck::Broken:
                     if (!TrimAnswer(answer).isEmpty())
                         ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(
-                            SecretName(TSecret::AccessCode), path, accesskeys::AccessCode));
+                            State.Texts.MessageTexts.sAccessCodeName, path,
+                            accesskeys::AccessCode));
                     break;
                 case TSecretCheck::NoMatch:
                     break;

@@ -27,6 +27,7 @@ void TMainForm::CreateSessionForms() {
     Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
     RegisterItemTransfers(*Sessions);
     Sessions->ApplyModel = [this] { ApplyModel(); };
+    Sessions->UnlockCommands = [this] { LockCommands(true); };
     UploadDlg = new TUploadDlg(State, ProgressForm, this);
     DownloadDlg = new TDownloadDlg(State, ProgressForm, this);
 }
@@ -91,10 +92,11 @@ QString TMainForm::SessionDevice() const {
 }
 
 QString TMainForm::AnsweringRegister() const {
-    return State.Texts.ModelNames.value(State.Model.ModelNo) + " on " + SessionDevice();
+    return State.Texts.MessageTexts.sRegisterOn.arg(
+        State.Texts.ModelNames.value(State.Model.ModelNo), SessionDevice());
 }
 
-QString PLUDownloadSummary(const TItemTable &plu, int first, int last) {
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last, const TMessageTexts &t) {
     constexpr int Listed = 10;  // refused rows named; more are counted only
     const int sent = std::max(0, last - first + 1);
     QStringList refused;
@@ -103,9 +105,9 @@ QString PLUDownloadSummary(const TItemTable &plu, int first, int last) {
         if (!plu.IsRefused(row)) continue;
         if (++refusedCount <= Listed) refused << QString::number(row);
     }
-    QString line = QStringLiteral("%1 PLU record%2 sent, ").arg(sent).arg(sent == 1 ? "" : "s");
-    if (refusedCount == 0) return line + "none refused";
-    line += QStringLiteral("%1 refused: ").arg(refusedCount) + refused.join(", ");
+    QString line = (sent == 1 ? t.sPLUSentOne : t.sPLUSent).arg(sent);
+    if (refusedCount == 0) return line + t.sNoneRefused;
+    line += t.sRefusedRows.arg(refusedCount) + refused.join(", ");
     if (refusedCount > Listed) line += ", ...";
     return line;
 }
@@ -129,6 +131,7 @@ void TMainForm::DownloadItemClick() {
         }
         State.DownloadItems.clear();
         if (!DownloadDlg->ShowDownloadDialog()) return false;
+        const TMessageTexts &t = State.Texts.MessageTexts;
         const TDownloadItems items = State.DownloadItems;
         const bool withPLU = items.contains(TDownloadItem::PLU);
         const int first = State.RangeFirst, last = State.RangeLast;
@@ -138,31 +141,27 @@ void TMainForm::DownloadItemClick() {
                                                   DefaultBackupRoot(State));
             if (!backup.Ok()) {
                 ProgressForm->CloseProgress();
-                ItemMessages->Error(QString("The backup of the register failed (%1); nothing "
-                                            "was sent.")
-                                        .arg(backup.Error));
+                ItemMessages->Error(t.sBackupFailed.arg(backup.Error));
                 return false;
             }
-            result << "backup in " + QDir::toNativeSeparators(backup.Dir);
+            result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
         }
         // The backup's upload session leaves the items of the download alone.
         State.DownloadItems = items;
         State.SelectedCount = int(items.size());
         const bool ok = Sessions->DownloadSession();
         // What the register refused, before the verification marks what differs.
-        if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last));
+        if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
         if (ok && DownloadDlg->VerifyBox->isChecked()) {
             const TVerifyResult v =
                 VerifyDownload(State, *MarvoIBusComm, *ProgressForm, items, first, last);
             if (!v.ReadOk) {
-                result << "the verification could not read the register";
+                result << t.sVerifyNotRead;
             } else if (v.Differences.isEmpty()) {
-                result << QString("%1 records verified").arg(v.Checked);
+                result << t.sRecordsVerified.arg(v.Checked);
             } else {
-                result << QString("%1 records differ").arg(v.Differences.size());
-                QStringList lines{QString("%1 records still differ on the register after a "
-                                          "second sending:")
-                                      .arg(v.Differences.size())};
+                result << t.sRecordsDiffer.arg(v.Differences.size());
+                QStringList lines{t.sRecordsStillDiffer.arg(v.Differences.size())};
                 for (int i = 0; i < v.Differences.size() && i < 20; ++i)
                     lines << QString("%1 %2: %3")
                                  .arg(v.Differences[i].Item)
@@ -179,15 +178,14 @@ void TMainForm::DownloadItemClick() {
 void TMainForm::RestoreBackupItemClick() {
     RunSession([this] {
         const QList<TBackup> backups = ListBackups(DefaultBackupRoot(State));
-        TBackupDlg dialog(backups, State.Texts.ModelNames, this);
-        if (ItemDialogs->Exec(dialog) != QDialog::Accepted || !dialog.Chosen()) return false;
-        const TBackup backup = *dialog.Chosen();
-        if (ItemMessages->Question(QString("Send the backup of %1 back to the register? It "
-                                           "overwrites what the register holds now.")
-                                       .arg(backup.Taken)) != TAnswer::Yes)
+        const std::unique_ptr<TBackupDlg> dialog = MakeBackupDlg(backups);
+        if (ItemDialogs->Exec(*dialog) != QDialog::Accepted || !dialog->Chosen()) return false;
+        const TBackup backup = *dialog->Chosen();
+        const TMessageTexts &t = State.Texts.MessageTexts;
+        if (ItemMessages->Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
             return false;
         const bool ok = RestoreBackup(State, *MarvoIBusComm, *ProgressForm, backup);
-        if (ok) Status1->SetCaption("Backup of " + backup.Taken + " sent to the register");
+        if (ok) Status1->SetCaption(t.sBackupSent.arg(backup.Taken));
         return ok;
     });
 }

@@ -105,11 +105,12 @@ void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
     // A stored password that no answer can match is a setting to repair.
     if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
         ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(
-            SecretName(TSecret::ServicePassword), path, accesskeys::ServicePassword));
+            State.Texts.MessageTexts.sServicePasswordName, path, accesskeys::ServicePassword));
 }
 
 void TMainForm::ToolbarButton975Click() {
-    OpenServiceInfo("PassWord", "PassWord:");
+    const QString box = State.Texts.MessageTexts.sPassWordBox;
+    OpenServiceInfo(box, box + ":");
 }
 
 void TMainForm::mniServiceInfoClick() {

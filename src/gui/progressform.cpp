@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "lang/languageapplier.h"
+
 TProgressForm::TProgressForm(QWidget *mainWindow)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       MainWindow(mainWindow) {
@@ -55,6 +57,10 @@ TProgressForm::TProgressForm(QWidget *mainWindow)
     buttons->addStretch();
     grid->addLayout(buttons, 4, 0, 1, 2);
     setLayout(grid);
+    // The caption and these lines follow the transfer.
+    for (QObject *o : {static_cast<QObject *>(this), static_cast<QObject *>(StatusLabel),
+                       static_cast<QObject *>(CurLabel), static_cast<QObject *>(TotalLabel)})
+        MarkFilledText(o);
     connect(OKBtn, &QPushButton::clicked, this, &TProgressForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TProgressForm::CancelBtnClick);
 }

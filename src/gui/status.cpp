@@ -1,5 +1,7 @@
 #include "status.h"
 
+#include "lang/languageapplier.h"
+
 #include <dlfcn.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -194,6 +196,7 @@ TStatus::TStatus(QWidget *parent) : TMyPanel(parent) {
         l->SetBevelInner(lbvLowered);
         l->SetBevelOuter(lbvNone);
         l->setAlignment(Qt::AlignCenter);
+        MarkFilledText(l);  // the date, the keys and the program's lines
         return l;
     };
     DateTimeArea = makeArea("DateTimeArea");
@@ -255,7 +258,7 @@ void TStatus::changeEvent(QEvent *event) {
 }
 
 void TStatus::Refresh() {
-    const QLocale locale;
+    const QLocale &locale = DateLocale;
     const QDateTime now = QDateTime::currentDateTime();
     QString dateTime;
     if (FShowDate && FShowTime)

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <functional>
 
 class QTimer;
@@ -111,6 +112,9 @@ class TStatus : public TMyPanel {
 
     // The refresh the timer makes every 500 ms.
     void Refresh();
+    // The date and the time in the words of the window's language (the
+    // system's by default).
+    QLocale DateLocale;
 
     TMyLabel *DateTimeArea;
     TMyLabel *KeyArea;

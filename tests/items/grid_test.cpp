@@ -209,6 +209,9 @@ TEST(ItemGrid, NameCellFilterAndRefusalMark) {
     w.t.PLU.SetRefused(3, true);
     w.t.PLU.SetCell(3, pcName, "Old");
     w.plu->SetCurrentCell(3, pcName);
+    // The columns are as wide as their texts can be: the price may lie
+    // beyond the grid's right edge.
+    w.plu->scrollTo(w.plu->model()->index(2, pcPrice - 1));
     // A red row, from the number column to the last.
     const QImage before = w.plu->viewport()->grab().toImage();
     const QRect price = w.plu->visualRect(w.plu->model()->index(2, pcPrice - 1));
@@ -281,9 +284,12 @@ TEST(ItemGrid, DeleteClearsTheSelectionAndBackspaceAndDoubleClick) {
 TEST(ItemGrid, AlcoholCheckBoxes) {
     TWindow w;
     QCheckBox *header = w.plu->AlkoholHeaderBox;
+    w.plu->scrollTo(w.plu->model()->index(0, pcAlcohol - 1));  // the wide grid's far end
     ASSERT_TRUE(header->isVisible());
     EXPECT_EQ(header->text(), "Alkohol");
-    QTest::mouseClick(header, Qt::LeftButton);
+    // The box itself: the column is as wide as its 30 characters.
+    const QPoint headerBox(6, header->height() / 2);
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerBox);
     EXPECT_EQ(w.t.PLU.Cell(1, pcAlcohol), "1");
     EXPECT_EQ(w.t.PLU.Cell(5000, pcAlcohol), "1");  // empty rows too
     EXPECT_TRUE(w.t.Modified);
@@ -299,7 +305,7 @@ TEST(ItemGrid, AlcoholCheckBoxes) {
     QTest::mouseClick(cell, Qt::LeftButton, {}, box);
     EXPECT_EQ(w.t.PLU.Cell(7, pcAlcohol), "0");
     EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "1");
-    QTest::mouseClick(header, Qt::LeftButton);
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerBox);
     EXPECT_EQ(w.t.PLU.Cell(6, pcAlcohol), "0");
     Key(Qt::Key_Right);
     EXPECT_FALSE(cell->isVisible());

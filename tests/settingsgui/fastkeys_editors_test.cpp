@@ -273,6 +273,7 @@ struct MainFastFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         form->show();
+        form->LockCommands(true);  // as after a Test of that model
     }
     TTempProgramDir dir;
     std::unique_ptr<TMainForm> form;

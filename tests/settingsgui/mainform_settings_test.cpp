@@ -22,6 +22,7 @@ struct MainFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         form->show();
+        form->LockCommands(true);  // as after a Test
     }
     // Triggers `action` and returns the modal windows it opened (each closed
     // with Cancel).

@@ -130,6 +130,50 @@ struct TMessageTexts {
     QString sSecretBroken =
         "The %1 stored in %2 ([Access] %3) was not made by this program, so nothing opens with "
         "it. Delete that key to return to the factory value.";
+    // Texts of the windows' own lines, messages and file dialogs.
+    QString sRegisterOn = "%1 on %2";
+    QString sPLUSentOne = "%1 PLU record sent, ";
+    QString sPLUSent = "%1 PLU records sent, ";
+    QString sNoneRefused = "none refused";
+    QString sRefusedRows = "%1 refused: ";
+    QString sBackupFailed = "The backup of the register failed (%1); nothing was sent.";
+    QString sBackupIn = "backup in %1";
+    QString sVerifyNotRead = "the verification could not read the register";
+    QString sRecordsVerified = "%1 records verified";
+    QString sRecordsDiffer = "%1 records differ";
+    QString sRecordsStillDiffer = "%1 records still differ on the register after a second sending:";
+    QString sRestoreConfirm =
+        "Send the backup of %1 back to the register? It overwrites what the register holds now.";
+    QString sBackupSent = "Backup of %1 sent to the register";
+    QString sChooseBackup = "Choose the backup to send back to the register:";
+    QString sNoBackup = "There is no backup in the program folder yet.";
+    QString sClearsPLUs = "This clears %1 PLUs on the register that your table leaves empty";
+    QString sLogoSent = "%1 sent: %2 x %3 pixels";
+    QString sLogoSizeOne = "%1 x %2 pixels, %3 bytes in 1 block";
+    QString sLogoSize = "%1 x %2 pixels, %3 bytes in %4 blocks";
+    QString sSDLoaded = "SD card data loaded from %1";
+    QString sSDFolderCaption = "File folder";
+    QString sFilterPLU = "PLU files(*.PLU) (*.PLU *.plu)";
+    QString sFilterText = "File(*.txt) (*.txt)";
+    QString sFilterCsvOpen = "CSV (*.csv *.CSV *.txt)";
+    QString sFilterCsvSave = "CSV (*.csv)";
+    QString sFilterBinary = "Binary Files (*.BIN *.bin)";
+    QString sFilterBmp = "BMP Files (*.bmp *.BMP)";
+    QString sFilterHex = "Hex Files (*.hex *.HEX)";
+    QString sFilterPicture = "Picture Files (%1)";
+    QString sFilterSDCard = "SD card files (*.hex *.HEX)";
+    QString sNoPrinter =
+        "No printer is set up on this computer. Set up a default printer and try again.";
+    QString sPrinterFailed = "The printer %1 could not print the PLU list.";
+    QString sPassWordBox = "PassWord";
+    QString sServicePasswordName = "service password";
+    QString sAccessCodeName = "access code";
+    QString sSecretWrong = "The current %1 is not right.";
+    QString sSecretUnusable = "The new %1 cannot be used: %2.";
+    QString sSecretRepeat = "The new %1 and its repetition differ.";
+    QString sSecretNotSaved = "The %1 could not be saved in %2: %3";
+    QString sBuild = "Build  %1";
+    QString sVersion = "Version %1";
 };
 
 // A message that a language file may replace, under the key of section "String".
@@ -156,6 +200,9 @@ struct TSharedTexts {
     QStringList DownloadItemNames;
     QStringList UploadItemNames;
     QStringList ModelNames;
+    // Column titles of the fast sale button editor of the journal models;
+    // the last is the title of each code column, %1 its number.
+    QStringList FastEJTitles;
 
     TGridTexts PLU;
     TGridTexts Dept;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "fastkeys/fastkeystore.h"
+#include "lang/languageapplier.h"
 #include "settings/inifile.h"
 #include "settings/registertablefrms.h"
 #include "settings/settingsedits.h"
@@ -55,6 +56,7 @@ TFastSaleButtonsfrm::TFastSaleButtonsfrm(TProgramState &state, QWidget *parent)
     SignAll = new QCheckBox(StringGrid1->horizontalHeader());
     SignAll->setObjectName("SignAll");
     SignAll->setAutoFillBackground(true);
+    MarkFilledText(SignAll);  // the sign column's title
     connect(SignAll, &QCheckBox::clicked, this, [this](bool checked) {
         for (QCheckBox *sign : Signs) sign->setChecked(checked);
     });

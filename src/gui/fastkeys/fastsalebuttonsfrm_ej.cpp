@@ -1,11 +1,13 @@
 #include "fastsalebuttonsfrm_ej.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -118,13 +120,11 @@ QVariant TFastKeyRecords::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole) return {};
     switch (section) {
         case DepNo:
-            return "DepNo";
         case KeyType:
-            return "KeyType";
         case Sign:
-            return "Sign";
+            return Titles.value(section);
         default:
-            return QString("Barcode%1").arg(section - Barcode1 + 1);
+            return Titles.value(Barcode1).arg(section - Barcode1 + 1);
     }
 }
 
@@ -191,6 +191,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
 
     dxFastKey = new TFastKeyRecords(this);
     dxFastKey->setObjectName("dxFastKey");
+    dxFastKey->Titles = State.Texts.FastEJTitles;
     wwDBGroupDta1 = new QTableView(this);
     wwDBGroupDta1->setObjectName("wwDBGroupDta1");
     wwDBGroupDta1->setModel(dxFastKey);
@@ -207,8 +208,13 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     const int ch = wwDBGroupDta1->fontMetrics().horizontalAdvance(u'0');
     const auto width = [ch](int chars) { return chars * ch + 12; };
     const int fixed = width(6) + width(15) + width(5);
+    // On a screen narrower than the window it takes the screen's width and
+    // the codes scroll sideways.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int clientWidth =
+        screen ? std::min(ClientWidth, screen->availableGeometry().width() - 16) : ClientWidth;
     const int codes = std::max(
-        width(CodeLimit), (ClientWidth - 2 * wwDBGroupDta1->frameWidth() - fixed) / FastKeySlots);
+        width(CodeLimit), (clientWidth - 2 * wwDBGroupDta1->frameWidth() - fixed) / FastKeySlots);
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::DepNo, width(6));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::KeyType, width(15));
     wwDBGroupDta1->setColumnWidth(TFastKeyRecords::Sign, width(5));
@@ -222,7 +228,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     main->setSpacing(0);
     main->addWidget(panel);
     main->addWidget(wwDBGroupDta1, 1);
-    setFixedSize(ClientWidth, 373);
+    setFixedSize(clientWidth, 373);
 
     connect(btn1, &QPushButton::clicked, this, [this] {
         // An edit in progress counts.
@@ -247,6 +253,7 @@ void TFastSaleButtonsfrm_EJ::ShowRecords() {
     if (QWidget *editor = wwDBGroupDta1->indexWidget(wwDBGroupDta1->currentIndex()))
         emit wwDBGroupDta1->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
     wwDBGroupDta1->setUpdatesEnabled(false);
+    dxFastKey->Titles = State.Texts.FastEJTitles;
     dxFastKey->Clear();
     for (int i = 1; i <= FastKeyCount; ++i) {
         const TSignEJ &key = State.FastKeys.FastKeysEJ[size_t(i - 1)];

@@ -37,6 +37,9 @@ class TFastKeyRecords : public QAbstractTableModel {
     using QAbstractTableModel::QAbstractTableModel;
 
     void Clear();
+    // The column titles: key number, kind, sign, and the code columns' title
+    // with %1 for the code's number (the shared texts' "FastEJ Titles").
+    QStringList Titles{"DepNo", "KeyType", "Sign", "Barcode%1"};
     void Append(const TRecord &record);
     const TRecord &Record(int row) const { return Records[size_t(row)]; }
     int Count() const { return int(Records.size()); }

@@ -11,9 +11,14 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include "text/sharedtexts.h"
+
 namespace {
 
-const QString ItemFilter = QStringLiteral("PLU files(*.PLU) (*.PLU *.plu)");
+const TMessageTexts &TextsOr(const TMessageTexts *texts) {
+    static const TMessageTexts english;
+    return texts ? *texts : english;
+}
 
 }  // namespace
 
@@ -31,7 +36,7 @@ TAnswer TItemDialogs::AskToSave(QWidget *parent, const QString &text) {
 }
 
 QString TItemDialogs::OpenItemFile(QWidget *parent) {
-    QFileDialog dialog(parent, QString(), QDir::currentPath(), ItemFilter);
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterPLU);
     dialog.setObjectName("OpenDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -41,7 +46,7 @@ QString TItemDialogs::OpenItemFile(QWidget *parent) {
 }
 
 QString TItemDialogs::SaveItemFile(QWidget *parent) {
-    QFileDialog dialog(parent, QString(), QDir::currentPath(), ItemFilter);
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterPLU);
     dialog.setObjectName("SaveDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -51,7 +56,7 @@ QString TItemDialogs::SaveItemFile(QWidget *parent) {
 }
 
 QString TItemDialogs::SaveReportFile(QWidget *parent) {
-    QFileDialog dialog(parent, QString(), QDir::currentPath(), "File(*.txt) (*.txt)");
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterText);
     dialog.setObjectName("dlgSave1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -60,7 +65,7 @@ QString TItemDialogs::SaveReportFile(QWidget *parent) {
 }
 
 QString TItemDialogs::OpenCsvFile(QWidget *parent) {
-    QFileDialog dialog(parent, QString(), QDir::currentPath(), "CSV (*.csv *.CSV *.txt)");
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterCsvOpen);
     dialog.setObjectName("CsvOpenDialog");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -69,7 +74,7 @@ QString TItemDialogs::OpenCsvFile(QWidget *parent) {
 }
 
 QString TItemDialogs::SaveCsvFile(QWidget *parent) {
-    QFileDialog dialog(parent, QString(), QDir::currentPath(), "CSV (*.csv)");
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterCsvSave);
     dialog.setObjectName("CsvSaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -85,12 +90,14 @@ int TItemDialogs::Exec(QDialog &dialog) {
 bool TItemDialogs::Print(QWidget *, const QStringList &lines, const QFont &font, QString &error) {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        error = "No printer is set up on this computer. Set up a default printer and try again.";
+        error = TextsOr(Texts).sNoPrinter;
         return false;
     }
     QPrinter printer(info);
     printer.setDocName("PLU");
-    return PrintLines(printer, lines, font, error);
+    if (PrintLines(printer, lines, font, error)) return true;
+    error = TextsOr(Texts).sPrinterFailed.arg(printer.printerName());
+    return false;
 }
 
 bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error) {

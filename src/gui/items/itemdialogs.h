@@ -8,6 +8,7 @@
 
 #include "text/operator.h"
 
+struct TMessageTexts;
 class QDialog;
 class QFont;
 class QPrinter;
@@ -17,6 +18,9 @@ class TItemDialogs : public QObject {
     Q_OBJECT
   public:
     using QObject::QObject;
+
+    // The texts of the file filters and printer messages (English when not given).
+    const TMessageTexts *Texts = nullptr;
 
     // The unsaved-changes question (the caller passes sFileNotSaved): a warning
     // with Yes, No and Cancel.

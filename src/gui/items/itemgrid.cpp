@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "lang/languageapplier.h"
 #include "tablehistory.h"
 
 // ---------------------------------------------------------------------------
@@ -197,6 +198,7 @@ TItemGrid::TItemGrid(TItemTables &tables, TItemTable &table, QWidget *parent)
         AlkoholHeaderBox->setObjectName("AlkoholHeaderBox");
         AlkoholHeaderBox->setFocusPolicy(Qt::NoFocus);
         AlkoholHeaderBox->setAutoFillBackground(true);
+        MarkFilledText(AlkoholHeaderBox);  // the column's title
         connect(AlkoholHeaderBox, &QCheckBox::clicked, this, [this](bool checked) {
             Model->SetColumnByOperator(pcAlcohol, checked ? "1" : "0");
         });

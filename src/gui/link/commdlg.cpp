@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "lang/languageapplier.h"
 #include "link/portmap.h"
 #include "link/tcpcomm.h"
 #include "session/programstate.h"
@@ -61,6 +62,7 @@ QGroupBox *RadioGroup(QWidget *parent, const char *name, const QString &title,
     const int rows = (int(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto *r = new QRadioButton(items[i], box);
+        r->setObjectName(QString("%1%2").arg(name).arg(i));
         grid->addWidget(r, i % rows, i / rows);
         buttons->addButton(r, i);
     }
@@ -89,13 +91,14 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     PortCB->addItem("None");
     for (int n = 1; n <= MappedComCount; ++n) PortCB->addItem(QStringLiteral("COM%1").arg(n));
     auto *portLabel = new QLabel("P&ort:", this);
+    portLabel->setObjectName("PortLabel");
     portLabel->setBuddy(PortCB);
 
     DeviceCB = new QComboBox(this);
     DeviceCB->setObjectName("DeviceCB");
     DeviceCB->setEditable(true);
     DeviceCB->setInsertPolicy(QComboBox::NoInsert);
-    DeviceCB->setMinimumContentsLength(32);
+    DeviceCB->setMinimumContentsLength(48);
     DeviceCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DeviceCB->setModel(new TDeviceListModel(DeviceCB));
     DeviceCB->view()->setTextElideMode(Qt::ElideMiddle);
@@ -103,7 +106,9 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
         "The device this COM number stands for on this computer. Choose one "
         "the system found, or type a path, or tcp://HOST:PORT for a register "
         "behind a serial device server.");
+    MarkFilledText(DeviceCB);  // the devices of this computer
     DeviceLabel = new QLabel("&Device:", this);
+    DeviceLabel->setObjectName("DeviceLabel");
     DeviceLabel->setBuddy(DeviceCB);
     DeviceInfo = new QLabel(this);
     DeviceInfo->setObjectName("DeviceInfo");
@@ -223,7 +228,7 @@ bool TCommDlg::Store() {
     }
     if (!ini.LastError().isEmpty()) {
         StoreError =
-            "The settings could not be saved to " + ini.FileName() + ":\n" + ini.LastError();
+            State.Texts.MessageTexts.sSettingsNotSaved.arg(ini.FileName(), ini.LastError());
         return false;
     }
     StoreError.clear();

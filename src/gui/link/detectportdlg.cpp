@@ -38,6 +38,7 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     auto *grid = new QGridLayout;
     for (int i = 0; i < 10; ++i) {
         auto *label = new QLabel(QStringLiteral("COM%1 :").arg(i + 1), this);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         Edits[i] = new QLineEdit(this);
         Edits[i]->setObjectName(i == 9 ? QStringLiteral("edit10")
                                        : QStringLiteral("Edit%1").arg(i + 1));

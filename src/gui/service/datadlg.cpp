@@ -32,8 +32,12 @@ TDataDlg::TDataDlg(QWidget *parent) : QDialog(parent) {
     Edit2 = new QLineEdit("8", this);
     Edit2->setObjectName("Edit2");
     auto *form = new QFormLayout;
-    form->addRow(new QLabel("Base addr(hex):", this), Edit1);
-    form->addRow(new QLabel("Package count::", this), Edit2);
+    auto *label1 = new QLabel("Base addr(hex):", this);
+    label1->setObjectName("Label1");
+    auto *label2 = new QLabel("Package count::", this);
+    label2->setObjectName("Label2");
+    form->addRow(label1, Edit1);
+    form->addRow(label2, Edit2);
 
     RadioGroup1 = new QGroupBox(this);
     RadioGroup1->setObjectName("RadioGroup1");
@@ -41,6 +45,7 @@ TDataDlg::TDataDlg(QWidget *parent) : QDialog(parent) {
     auto *areas = new QHBoxLayout(RadioGroup1);
     for (const char *name : {"ROM", "RAM"}) {
         auto *r = new QRadioButton(name, RadioGroup1);
+        r->setObjectName(QString("RadioGroup1Item%1").arg(AreaButtons->buttons().size()));
         areas->addWidget(r);
         AreaButtons->addButton(r, AreaButtons->buttons().size());
     }

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <QLabel>
+
 #include "dialogbuttons.h"
 #include "session/programstate.h"
 
@@ -23,6 +25,8 @@ TPasswordDlg::TPasswordDlg(TProgramState &state, QWidget *parent) : QDialog(pare
     for (const char *name :
          {"Service password (service information)", "Access code (program download)"}) {
         auto *r = new QRadioButton(name, which);
+        r->setObjectName(SecretButtons->buttons().isEmpty() ? "ServicePasswordBtn"
+                                                            : "AccessCodeBtn");
         rows->addWidget(r);
         SecretButtons->addButton(r, SecretButtons->buttons().size());
     }
@@ -38,9 +42,15 @@ TPasswordDlg::TPasswordDlg(TProgramState &state, QWidget *parent) : QDialog(pare
     NewEd = secretEdit("NewEd");
     RepeatEd = secretEdit("RepeatEd");
     auto *form = new QFormLayout;
-    form->addRow("Current:", CurrentEd);
-    form->addRow("New:", NewEd);
-    form->addRow("Repeat new:", RepeatEd);
+    const auto row = [this, form](const char *name, const char *caption, QLineEdit *edit) {
+        auto *label = new QLabel(caption, this);
+        label->setObjectName(name);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+    };
+    row("CurrentLB", "Current:", CurrentEd);
+    row("NewLB", "New:", NewEd);
+    row("RepeatLB", "Repeat new:", RepeatEd);
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(which);
@@ -67,7 +77,8 @@ bool TPasswordDlg::Execute() {
 bool TPasswordDlg::Apply() {
     const QString settingsPath = State.SettingsPath();
     const TSecret secret = Secret();
-    const QString name = SecretName(secret);
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    const QString name = secret == TSecret::AccessCode ? t.sAccessCodeName : t.sServicePasswordName;
     const auto refuse = [this](QLineEdit *focus, const QString &text) {
         ShowMessage(text);
         focus->setFocus();
@@ -78,18 +89,15 @@ bool TPasswordDlg::Apply() {
         case TSecretCheck::Match:
             break;
         case TSecretCheck::Broken:
-            return refuse(CurrentEd, State.Texts.MessageTexts.sSecretBroken.arg(name, settingsPath,
-                                                                                SecretKey(secret)));
+            return refuse(CurrentEd, t.sSecretBroken.arg(name, settingsPath, SecretKey(secret)));
         case TSecretCheck::NoMatch:
-            return refuse(CurrentEd, "The current " + name + " is not right.");
+            return refuse(CurrentEd, t.sSecretWrong.arg(name));
     }
     if (const QString why = NewSecretProblem(NewEd->text()); !why.isEmpty())
-        return refuse(NewEd, "The new " + name + " cannot be used: " + why + ".");
-    if (NewEd->text() != RepeatEd->text())
-        return refuse(RepeatEd, "The new " + name + " and its repetition differ.");
+        return refuse(NewEd, t.sSecretUnusable.arg(name, why));
+    if (NewEd->text() != RepeatEd->text()) return refuse(RepeatEd, t.sSecretRepeat.arg(name));
     QString error;
     if (!SetSecret(settingsPath, secret, NewEd->text(), &error))
-        return refuse(NewEd,
-                      "The " + name + " could not be saved in " + settingsPath + ": " + error);
+        return refuse(NewEd, t.sSecretNotSaved.arg(name, settingsPath, error));
     return true;
 }

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const QStringList &modelNames,
-                       QWidget *parent)
+#include "lang/languageapplier.h"
+
+TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const TSharedTexts &texts, QWidget *parent)
     : QDialog(parent), Backups(backups) {
     setObjectName("BackupDlg");
     setWindowTitle("Restore a backup");
@@ -16,9 +17,10 @@ TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const QStringList &modelNa
     for (const TBackup &b : Backups) {
         QStringList items;
         for (const TUploadItemInfo &info : UploadItemTable)
-            if (b.Items.contains(info.Item)) items << info.CliName;
+            if (b.Items.contains(info.Item))
+                items << texts.UploadItemNames.value(int(info.Item), info.CliName);
         BackupList->addItem(QString("%1    %2    %3    PLU %4-%5")
-                                .arg(b.Taken, modelNames.value(b.ModelNo), items.join(", "))
+                                .arg(b.Taken, texts.ModelNames.value(b.ModelNo), items.join(", "))
                                 .arg(b.RangeFirst)
                                 .arg(b.RangeLast));
     }
@@ -38,10 +40,12 @@ TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const QStringList &modelNa
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     auto *column = new QVBoxLayout(this);
-    column->addWidget(new QLabel(BackupList->count() > 0
-                                     ? "Choose the backup to send back to the register:"
-                                     : "There is no backup in the program folder yet.",
-                                 this));
+    auto *label = new QLabel(
+        BackupList->count() > 0 ? texts.MessageTexts.sChooseBackup : texts.MessageTexts.sNoBackup,
+        this);
+    label->setObjectName("Label1");
+    MarkFilledText(label);
+    column->addWidget(label);
     column->addWidget(BackupList, 1);
     column->addLayout(buttons);
     resize(640, 320);

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "session/registercopy.h"
+#include "text/sharedtexts.h"
 
 class QListWidget;
 class QPushButton;
@@ -13,8 +14,9 @@ class QPushButton;
 class TBackupDlg : public QDialog {
     Q_OBJECT
   public:
-    TBackupDlg(const QList<TBackup> &backups, const QStringList &modelNames,
-               QWidget *parent = nullptr);
+    // Each backup with its date, model and items, named as the shared texts
+    // name them.
+    TBackupDlg(const QList<TBackup> &backups, const TSharedTexts &texts, QWidget *parent = nullptr);
     QListWidget *BackupList;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "items/selectionchecks.h"
+#include "lang/languageapplier.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "text/operator.h"
@@ -31,10 +32,15 @@ TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QStr
     RangeBeginEdit->setValue(1);
     RangeEndEdit->setValue(10);
     auto *range = new QGridLayout(PLURangeGroupBox);
-    range->addWidget(new QLabel("PLU No.", PLURangeGroupBox), 0, 0, 1, 2);
-    range->addWidget(new QLabel("From:", PLURangeGroupBox), 1, 0);
+    const auto label = [this](const char *name, const char *caption) {
+        auto *l = new QLabel(caption, PLURangeGroupBox);
+        l->setObjectName(name);
+        return l;
+    };
+    range->addWidget(label("Label1", "PLU No."), 0, 0, 1, 2);
+    range->addWidget(label("Label2", "From:"), 1, 0);
     range->addWidget(RangeBeginEdit, 1, 1);
-    range->addWidget(new QLabel("To:", PLURangeGroupBox), 2, 0);
+    range->addWidget(label("Label3", "To:"), 2, 0);
     range->addWidget(RangeEndEdit, 2, 1);
 
     OKBtn = new QPushButton("OK", this);
@@ -104,6 +110,7 @@ TDownloadDlg::TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *p
     ClearsLabel->setWordWrap(true);
     ClearsLabel->setStyleSheet("color: #a00000");
     ClearsLabel->hide();
+    MarkFilledText(ClearsLabel);  // a count, from the shared texts
     auto *outer = static_cast<QBoxLayout *>(layout());
     auto *column = new QVBoxLayout;
     column->addWidget(CheckListBox1, 1);
@@ -121,8 +128,7 @@ void TDownloadDlg::UpdateClearsLabel() {
     const int n = Ticked(0) ? EmptyRowsInRange(State.Tables.PLU, RangeBeginEdit->value(),
                                                RangeEndEdit->value())
                             : 0;
-    ClearsLabel->setText(
-        QString("This clears %1 PLUs on the register that your table leaves empty").arg(n));
+    ClearsLabel->setText(State.Texts.MessageTexts.sClearsPLUs.arg(n));
     ClearsLabel->setVisible(n > 0);
 }
 

@@ -7,12 +7,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "lang/languageapplier.h"
 #include "logo/logo.h"
+#include "text/sharedtexts.h"
 
-TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent)
+TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent,
+                                 const TMessageTexts *texts)
     : QDialog(parent) {
     setObjectName("LogoPreviewDlg");
     setWindowTitle(caption);
+    MarkFilledText(this);  // the item's name
     auto *column = new QVBoxLayout(this);
 
     auto *hint = new QLabel("The register prints the logo dot for dot as shown:", this);
@@ -39,13 +43,13 @@ TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &captio
 
     SizeLbl = new QLabel(this);
     SizeLbl->setObjectName("SizeLbl");
+    MarkFilledText(SizeLbl);
+    const TMessageTexts english;
+    const TMessageTexts &t = texts ? *texts : english;
     const int blocks = LogoBlockCount(record.size());
-    SizeLbl->setText(QString("%1 x %2 pixels, %3 bytes in %4 block%5")
-                         .arg(image.width())
-                         .arg(image.height())
-                         .arg(record.size())
-                         .arg(blocks)
-                         .arg(blocks == 1 ? "" : "s"));
+    const QString size =
+        (blocks == 1 ? t.sLogoSizeOne : t.sLogoSize).arg(image.width()).arg(image.height());
+    SizeLbl->setText(blocks == 1 ? size.arg(record.size()) : size.arg(record.size()).arg(blocks));
     column->addWidget(SizeLbl);
 
     SendBtn = new QPushButton("Send", this);

@@ -6,14 +6,17 @@
 #include <QByteArray>
 #include <QDialog>
 
+struct TMessageTexts;
 class QLabel;
 class QPushButton;
 
 class TLogoPreviewDlg : public QDialog {
     Q_OBJECT
   public:
-    // `caption`: "Head Logo" or "Tail Logo".
-    TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent = nullptr);
+    // `caption`: "Head Logo" or "Tail Logo"; the size line in `texts`' words
+    // (English without).
+    TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent = nullptr,
+                    const TMessageTexts *texts = nullptr);
 
     QLabel *LogoImg;  // the logo, one screen pixel per printed dot
     QLabel *SizeLbl;  // "W x H pixels, n bytes in b blocks"

@@ -5,8 +5,11 @@
 #include <QImageReader>
 
 #include "settings/logopreviewdlg.h"
+#include "text/sharedtexts.h"
 
-QStringList LogoFileFilters() {
+QStringList LogoFileFilters(const TMessageTexts *texts) {
+    const TMessageTexts english;
+    const TMessageTexts &t = texts ? *texts : english;
     // The picture formats the reader knows, besides the bitmaps.
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
@@ -14,15 +17,15 @@ QStringList LogoFileFilters() {
         if (f == "bmp" || f == "dib") continue;
         patterns << "*." + f << "*." + f.toUpper();
     }
-    return {"Binary Files (*.BIN *.bin)", "BMP Files (*.bmp *.BMP)", "Hex Files (*.hex *.HEX)",
-            "Picture Files (" + patterns.join(' ') + ")"};
+    return {t.sFilterBinary, t.sFilterBmp, t.sFilterHex, t.sFilterPicture.arg(patterns.join(' '))};
 }
 
 QString TLogoSdDialogs::OpenLogoFile(QWidget *parent) {
     QFileDialog dialog(parent, QString(), QDir::currentPath());
     dialog.setObjectName("OpenLogoDialog");
-    dialog.setNameFilters(LogoFileFilters());
-    dialog.selectNameFilter(LogoFileFilters().value(1));
+    const QStringList filters = LogoFileFilters(Texts);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(1));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
@@ -31,16 +34,25 @@ QString TLogoSdDialogs::OpenLogoFile(QWidget *parent) {
 
 bool TLogoSdDialogs::ConfirmLogo(QWidget *parent, const QByteArray &record,
                                  const QString &caption) {
-    TLogoPreviewDlg dialog(record, caption, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return MakePreview(parent, record, caption)->exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<TLogoPreviewDlg> TLogoSdDialogs::MakePreview(QWidget *parent,
+                                                             const QByteArray &record,
+                                                             const QString &caption) {
+    auto dialog = std::make_unique<TLogoPreviewDlg>(record, caption, parent, Texts);
+    if (Translate) Translate(dialog.get());
+    return dialog;
 }
 
 QString TLogoSdDialogs::ChooseSDFolder(QWidget *parent, const QString &start) {
-    QFileDialog dialog(parent, "File folder", start.isEmpty() ? QDir::currentPath() : start);
+    const TMessageTexts english;
+    const TMessageTexts &t = Texts ? *Texts : english;
+    QFileDialog dialog(parent, t.sSDFolderCaption, start.isEmpty() ? QDir::currentPath() : start);
     dialog.setObjectName("SDFolderDialog");
     dialog.setFileMode(QFileDialog::Directory);
     // The card's files show in the folder, so the operator sees what will be read.
-    dialog.setNameFilter("SD card files (*.hex *.HEX)");
+    dialog.setNameFilter(t.sFilterSDCard);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();

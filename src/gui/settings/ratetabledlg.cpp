@@ -55,7 +55,8 @@ TRateTableDlg::TRateTableDlg(TProgramState &state, QWidget *parent, const TKeys 
     main->addWidget(GroupBox1);
     main->addLayout(buttons);
     KeepWheelOffValues(this);
-    setFixedSize(sizeHint());
+    // Fixed at the size of its texts, also when a language file changes them.
+    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool TRateTableDlg::Execute() {

@@ -66,6 +66,8 @@ class TRegisterTableFrm : public QDialog {
   public:
     // Shows the editor without blocking, with the current titles.
     void Open();
+    // The titles again, after a language file replaced them.
+    void RefreshTitles() { ShowTitles(); }
 
     // "DownLoad" stores the grid into the table, as "OK" does, and sends the
     // table to the register through `downloadSession` (the main window's

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 
+#include "lang/languageapplier.h"
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
 #include "text/cp1250.h"
@@ -49,7 +50,8 @@ int TypingLimit(const QLineEdit *edit) {
 TRateEdit::TRateEdit(QWidget *parent) : QLineEdit(parent) {
     setInputMask(QString("99") + DecimalSeparator() + "99;0");
     SetRateText(DefaultRateText());
-    setMaximumWidth(fontMetrics().horizontalAdvance("000000") + 16);
+    setFixedWidth(fontMetrics().horizontalAdvance("000000") + 16);
+    MarkFilledText(this);  // a rate, no text of the window
 }
 
 void TRateEdit::SetRateText(const QString &stored) {
