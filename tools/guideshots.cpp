@@ -122,6 +122,7 @@ int main(int argc, char *argv[]) {
     form.resize(1240, 760);
     form.show();
     FillSampleTables(state);
+    form.LockCommands(true);  // as after START
     QApplication::processEvents();
     bool ok = Save(&form, "mainwindow.png");
 
