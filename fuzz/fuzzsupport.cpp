@@ -1,6 +1,8 @@
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -18,7 +20,11 @@ void EnsureApplication() {
 }
 
 const QString &WorkDir() {
-    static QTemporaryDir dir;
+    // In memory where there is such a folder: every save ends with a sync to
+    // the disk, which would otherwise cost more than the code under test.
+    static QTemporaryDir dir(
+        (QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        "/veltrano-fuzz-XXXXXX");
     static const QString path = dir.path() + '/';
     return path;
 }
