@@ -206,7 +206,7 @@ void TEcrSimulator::Serve() {
             RxFreeAt = std::max(RxFreeAt, NowNs()) + int64_t(n) * ByteNs(baud);
         }
         out.clear();
-        if (Line.CorruptRate > 0) {
+        if (Line.CorruptRate > 0 && !FaultsPaused) {
             uint8_t sent[sizeof buf];
             std::memcpy(sent, buf, size_t(n));
             const int flips = Corrupt(buf, int(n), HeardRandom, HeardCountdown);
@@ -238,7 +238,7 @@ void TEcrSimulator::Send(const TSimRegister::TOutput &o) {
         }
     }
     bytes += o.Bytes;
-    if (Line.CorruptRate > 0) {
+    if (Line.CorruptRate > 0 && !FaultsPaused) {
         const QByteArray clean = bytes;
         const int flips = Corrupt(reinterpret_cast<uint8_t *>(bytes.data()), int(bytes.size()),
                                   SentRandom, SentCountdown);

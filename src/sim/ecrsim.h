@@ -82,6 +82,10 @@ class TEcrSimulator {
 
     // What the faulty line did so far (safe while the simulator runs).
     TSimLineCounts LineCounts() const;
+    // Holds the faults of Line.CorruptRate off (true) or lets them on again,
+    // at any time: a benchmark connects over a clean line and transfers over
+    // the faulty one.
+    void PauseFaults(bool paused) { FaultsPaused = paused; }
 
   private:
     void Serve();
@@ -114,6 +118,7 @@ class TEcrSimulator {
     int64_t HeardCountdown = -1, SentCountdown = -1;
     TFrame WatchHeardBytes, WatchSentBytes;
     int WatchPos = 0;
+    std::atomic<bool> FaultsPaused{false};
     mutable std::mutex CountsLock;
     TSimLineCounts Counts;
 };
