@@ -4,6 +4,7 @@
 
 #include "mainform.h"
 #include "session/programstate.h"
+#include "testhook.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char *argv[]) {
     state.LoadStartSettings();
     TMainForm mainForm(state);
     mainForm.show();
+    StartTestHook(mainForm);
     return app.exec();
 }
