@@ -60,15 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int c = 0; c < (n & 7); ++c) chunks += in.Take(in.U8());
         QByteArray good;
         if ((n & 0x80) && sent.size() == frame::Size) {
-            // A well-formed answer to this request, damaged at one byte on request.
+            // A well-formed answer to this request.
             TFrame f;
             std::memcpy(f.Bytes.data(), sent.constData(), frame::Size);
             TBlock request;
             DecodeFrame(f, request);
             good = fuzz::AnswerFrame(request, in.Take(block::DataSize));
-            if (n & 0x40) {
+            // Damaged at one or two bytes on request (bit 7 alone too, which
+            // only the receiver's own rule can tell).
+            for (int d = 0; d < ((n & 0x40) ? 1 : 0) + ((n & 0x10) ? 1 : 0); ++d) {
                 const int at = in.U16() % frame::Size;
-                good[at] = char(good[at] ^ (in.U8() | 1));
+                const uint8_t x = in.U8();
+                good[at] = char(good[at] ^ (x ? x : 0x80));
             }
         }
         const QByteArray all = (n & 0x20) ? good + chunks : chunks + good;
