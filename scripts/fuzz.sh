@@ -63,7 +63,9 @@ for t in "${targets[@]}"; do
     found=$((found + 1))
   done
   # Inputs that reach code the corpus does not reach yet.
-  "$build/bin/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=4096 "$corpus" "$work" >"$build/findings/$t.merge" 2>&1 || true
+  "$build/bin/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/" \
+    "$corpus" "$work" >"$build/findings/$t.merge" 2>&1 || true
+  rm -f "$findings"/crash-* "$findings"/timeout-* "$findings"/leak-* "$findings"/oom-*
   after=$(find "$corpus" -type f | wc -l)
   # Files a run that crashed left in memory.
   rm -rf /dev/shm/veltrano-fuzz-* 2>/dev/null || true
