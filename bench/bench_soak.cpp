@@ -114,7 +114,7 @@ TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     QElapsedTimer clock;
     clock.start();
     int next = 1, frames = 0;
-    while (next <= o.PLUs && phase.GivenUp <= o.Budget) {
+    while (next <= o.PLUs && phase.GivenUp < o.Budget) {
         if (!Connect(sim, phase)) break;
         s.RangeFirst = next;
         s.RangeLast = o.PLUs;
@@ -159,7 +159,7 @@ TPhase Upload(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     QElapsedTimer clock;
     clock.start();
     int next = 1, frames = 0;
-    while (next <= o.PLUs && phase.GivenUp <= o.Budget) {
+    while (next <= o.PLUs && phase.GivenUp < o.Budget) {
         if (!Connect(sim, phase)) break;
         s.RangeFirst = next;
         s.RangeLast = o.PLUs;
