@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
+#include "testhook.h"
 #include "text/savefile.h"
 
 int main(int argc, char *argv[]) {
@@ -34,5 +35,6 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     mainForm.show();
+    StartTestHook(mainForm);
     return app.exec();
 }

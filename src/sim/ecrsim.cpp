@@ -79,6 +79,14 @@ TEcrSimulator::~TEcrSimulator() {
 bool TEcrSimulator::Open(QString *error) {
     if (Master >= 0) return true;
     Random.seed(Line.Seed);
+    HeardRandom.seed(Line.Seed ^ 0x5EEDF00Du);
+    SentRandom.seed(Line.Seed ^ 0xF00D5EEDu);
+    HeardCountdown = SentCountdown = -1;
+    WatchPos = 0;
+    {
+        std::lock_guard<std::mutex> lock(CountsLock);
+        Counts = {};
+    }
     Master = posix_openpt(O_RDWR | O_NOCTTY);
     if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) {
         if (error) *error = SystemError("pseudo-terminal");
@@ -315,8 +323,21 @@ void TEcrSimulator::Hear(int fd, const uint8_t *bytes, int n, int baud) {
         // On a wire these bytes arrive one after the other at the line speed.
         RxFreeAt = std::max(RxFreeAt, NowNs()) + int64_t(n) * ByteNs(baud);
     }
+    QByteArray heard(reinterpret_cast<const char *>(bytes), n);
+    auto *buf = reinterpret_cast<uint8_t *>(heard.data());
+    if (Line.CorruptRate > 0 && !FaultsPaused) {
+        const int flips = Corrupt(buf, n, HeardRandom, HeardCountdown);
+        {
+            std::lock_guard<std::mutex> lock(CountsLock);
+            Counts.BytesHeard += n;
+            Counts.FlipsHeard += flips;
+        }
+        // Only frames at the speed the register listens on count: at
+        // another speed it hears garbage anyway.
+        if (baud == Reg.ListenBaud()) WatchHeard(buf, bytes, n);
+    }
     QList<TSimRegister::TOutput> out;
-    Reg.Receive(bytes, n, baud, out);
+    Reg.Receive(buf, n, baud, out);
     for (const auto &o : out) Send(fd, o);
 }
 
@@ -334,6 +355,18 @@ void TEcrSimulator::Send(int fd, const TSimRegister::TOutput &o) {
         }
     }
     bytes += o.Bytes;
+    if (Line.CorruptRate > 0 && !FaultsPaused) {
+        const QByteArray clean = bytes;
+        const int flips = Corrupt(reinterpret_cast<uint8_t *>(bytes.data()), int(bytes.size()),
+                                  SentRandom, SentCountdown);
+        {
+            std::lock_guard<std::mutex> lock(CountsLock);
+            Counts.BytesSent += bytes.size();
+            Counts.FlipsSent += flips;
+        }
+        const qsizetype at = clean.size() - o.Bytes.size();
+        CountSentFrame(clean.mid(at), bytes.mid(at));
+    }
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
     const int total = int(bytes.size());
 
@@ -366,6 +399,78 @@ void TEcrSimulator::Send(int fd, const TSimRegister::TOutput &o) {
         at += n;
     }
     RxFreeAt = start + int64_t(total) * byteNs;
+}
+
+int TEcrSimulator::Corrupt(uint8_t *p, int n, std::mt19937 &random, int64_t &countdown) {
+    const double rate = std::min(Line.CorruptRate, 1.0);
+    std::geometric_distribution<int64_t> gap(rate);
+    std::uniform_int_distribution<int> bit(0, 7);
+    int flips = 0;
+    for (int i = 0; i < n; ++i) {
+        if (countdown < 0) countdown = gap(random);
+        if (countdown-- > 0) continue;
+        p[i] ^= uint8_t(1u << bit(random));
+        ++flips;
+    }
+    return flips;
+}
+
+void TEcrSimulator::WatchHeard(const uint8_t *heard, const uint8_t *sent, int n) {
+    // The register's own assembly rules (TSimRegister::Receive), on what it heard.
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = heard[i];
+        const bool accepted = (WatchPos == 0 && b == frame::StartByte) ||
+                              (WatchPos >= 1 && WatchPos <= 299 && b >= 0x80) ||
+                              (WatchPos == frame::End && b == frame::EndByte);
+        if (!accepted) {
+            WatchPos = 0;
+            if (b != frame::StartByte) continue;
+        }
+        WatchHeardBytes.Bytes[size_t(WatchPos)] = b;
+        WatchSentBytes.Bytes[size_t(WatchPos)] = sent[i];
+        if (WatchPos < frame::End) {
+            ++WatchPos;
+            continue;
+        }
+        WatchPos = 0;
+        TBlock decoded;
+        const bool passes = DecodeFrame(WatchHeardBytes, decoded);
+        std::lock_guard<std::mutex> lock(CountsLock);
+        ++Counts.FramesHeard;
+        if (WatchHeardBytes.Bytes == WatchSentBytes.Bytes) continue;
+        ++(passes ? Counts.FramesHeardWrong : Counts.FramesHeardDamaged);
+    }
+}
+
+void TEcrSimulator::CountSentFrame(const QByteArray &clean, const QByteArray &damaged) {
+    const auto isAnswer = [](char c) {
+        const uint8_t b = uint8_t(c);
+        return b == answer::Ack || b == answer::Busy || b == answer::Nak;
+    };
+    std::lock_guard<std::mutex> lock(CountsLock);
+    if (clean.size() == 1) {
+        if (isAnswer(clean[0]) && isAnswer(damaged[0]) && clean[0] != damaged[0])
+            ++Counts.AnswersChanged;
+        return;
+    }
+    if (clean.size() != frame::Size) return;
+    ++Counts.FramesSent;
+    if (clean == damaged) return;
+    // The program's checks: start and end bytes, the request's header, bit 7
+    // of everything between, then the byte sum.
+    TFrame f;
+    std::memcpy(f.Bytes.data(), damaged.constData(), frame::Size);
+    bool passes = f.Bytes[frame::Start] == frame::StartByte &&
+                  f.Bytes[frame::End] == frame::EndByte && damaged.mid(1, 3) == clean.mid(1, 3);
+    for (int i = 4; passes && i < frame::End; ++i) passes = f.Bytes[size_t(i)] >= 0x80;
+    TBlock decoded;
+    passes = passes && DecodeFrame(f, decoded);
+    ++(passes ? Counts.FramesSentWrong : Counts.FramesSentDamaged);
+}
+
+TSimLineCounts TEcrSimulator::LineCounts() const {
+    std::lock_guard<std::mutex> lock(CountsLock);
+    return Counts;
 }
 
 bool TEcrSimulator::WriteAll(int fd, const uint8_t *p, int n) {

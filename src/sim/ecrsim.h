@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -29,11 +30,32 @@ struct TSimLineOptions {
     int NoiseBytes = 0;
     // Answers go out in chunks of random size with short gaps.
     bool SplitChunks = false;
+    // A faulty line: every byte the register hears and every byte it sends
+    // has one of its eight bits flipped with this probability (0.001 =
+    // 0.1 %), drawn from Seed (a sequence of its own, so the other options
+    // draw as they do without it).
+    double CorruptRate = 0;
     uint32_t Seed = 1;
     // The line speed of the simulated device server's serial side: what comes
     // over TCP reaches the register at this speed, whatever speed the program
     // asked for (a raw TCP port cannot change it).
     int TcpBaud = 115200;
+};
+
+// What the faulty line did. A frame is "wrong" when it differs from the one
+// sent and still passes every check of its receiver (start and end bytes, bit
+// 7, the header, the 16-bit byte sum): the register takes it for a frame the
+// program never sent, or the program for an answer the register never gave.
+struct TSimLineCounts {
+    int64_t BytesHeard = 0, BytesSent = 0;
+    int64_t FlipsHeard = 0, FlipsSent = 0;  // bytes with a bit flipped
+    int64_t FramesHeard = 0;                // frames the register assembled
+    int64_t FramesHeardDamaged = 0;         // ... dropped by their checksum
+    int64_t FramesHeardWrong = 0;           // ... taken though they were changed
+    int64_t FramesSent = 0;
+    int64_t FramesSentDamaged = 0;  // changed so that the program drops them
+    int64_t FramesSentWrong = 0;    // changed and still passing its checks
+    int64_t AnswersChanged = 0;     // an answer byte turned into another answer
 };
 
 class TEcrSimulator {
@@ -76,6 +98,13 @@ class TEcrSimulator {
     // The line speed the program has set now (0 when unknown).
     int LineBaud() const;
 
+    // What the faulty line did so far (safe while the simulator runs).
+    TSimLineCounts LineCounts() const;
+    // Holds the faults of Line.CorruptRate off (true) or lets them on again,
+    // at any time: a benchmark connects over a clean line and transfers over
+    // the faulty one.
+    void PauseFaults(bool paused) { FaultsPaused = paused; }
+
   private:
     void Serve();
     void Accept();
@@ -83,6 +112,14 @@ class TEcrSimulator {
     void Hear(int fd, const uint8_t *bytes, int n, int baud);
     void Send(int fd, const TSimRegister::TOutput &o);
     bool WriteAll(int fd, const uint8_t *p, int n);
+    // Flips one bit of a byte now and then, at Line.CorruptRate; `countdown`
+    // counts the clean bytes before the next damaged one. Returns the bytes
+    // damaged.
+    int Corrupt(uint8_t *p, int n, std::mt19937 &random, int64_t &countdown);
+    // Follows the register's frame assembly on what it hears (as damaged)
+    // beside what was sent (as clean), and counts the frames it takes.
+    void WatchHeard(const uint8_t *heard, const uint8_t *sent, int n);
+    void CountSentFrame(const QByteArray &clean, const QByteArray &damaged);
 
     TSimRegister Reg;
     int Master = -1;
@@ -99,4 +136,15 @@ class TEcrSimulator {
     std::atomic<bool> Stopping{false};
     std::mt19937 Random;
     int64_t RxFreeAt = 0;  // ns (monotonic): when the bytes heard so far have arrived on a wire
+
+    // The faulty line (simulator thread, counts under CountsLock): each way
+    // draws from a sequence of its own, so where the faults fall on a way
+    // depends only on the bytes that went that way.
+    std::mt19937 HeardRandom, SentRandom;
+    int64_t HeardCountdown = -1, SentCountdown = -1;
+    TFrame WatchHeardBytes, WatchSentBytes;
+    int WatchPos = 0;
+    std::atomic<bool> FaultsPaused{false};
+    mutable std::mutex CountsLock;
+    TSimLineCounts Counts;
 };

@@ -92,7 +92,13 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption split("split", "Send answers in chunks of random size.");
     const QCommandLineOption pace("pace",
                                   "Take the wire time of every byte (10 bits at the line speed).");
-    const QCommandLineOption seed("seed", "Seed of the noise and the chunk sizes.", "N", "1");
+    const QCommandLineOption corrupt(
+        "corrupt",
+        "Flip one random bit of a byte, in what it hears and in what it sends, with probability "
+        "RATE (0.001 or 0.1%); the counts go to stderr at the end.",
+        "RATE");
+    const QCommandLineOption seed("seed", "Seed of the noise, the chunk sizes and the bit flips.",
+                                  "N", "1");
     const QCommandLineOption load("load", "Load the register's memory file at start.", "FILE");
     const QCommandLineOption save("save", "Save the register's memory file at the end.", "FILE");
     const QCommandLineOption rom("rom", "ROM image for memory page reads.", "FILE");
@@ -121,6 +127,7 @@ int main(int argc, char *argv[]) {
     p.addOptions({logoOut, sdCard});
     p.addOptions({memory, firmwareOut});
     p.addOptions({tcp, tcpBaud});
+    p.addOption(corrupt);
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -201,6 +208,15 @@ int main(int argc, char *argv[]) {
     if (p.isSet(noise)) {
         if (!ReadInt(p.value(noise), 0, 4096, v)) return Fail("--noise: 0..4096");
         sim.Line.NoiseBytes = v;
+    }
+    if (p.isSet(corrupt)) {
+        QString text = p.value(corrupt).trimmed();
+        const bool percent = text.endsWith('%');
+        if (percent) text.chop(1);
+        bool ok = false;
+        const double rate = text.toDouble(&ok) / (percent ? 100 : 1);
+        if (!ok || !(rate >= 0) || rate > 1) return Fail("--corrupt: a rate in 0..1, or 0%..100%");
+        sim.Line.CorruptRate = rate;
     }
     sim.Line.SplitChunks = p.isSet(split);
     sim.Line.Pace = p.isSet(pace);
@@ -304,6 +320,18 @@ int main(int argc, char *argv[]) {
     sim.Run();
     Running = nullptr;
     sim.Close();
+    if (sim.Line.CorruptRate > 0) {
+        const TSimLineCounts c = sim.LineCounts();
+        std::fprintf(stderr,
+                     "veltrano-ecr-sim: bits flipped in %lld of %lld bytes heard and %lld of %lld "
+                     "sent; frames heard %lld (%lld dropped, %lld taken though changed), frames "
+                     "sent %lld (%lld damaged, %lld changed yet passing), answers changed %lld\n",
+                     qlonglong(c.FlipsHeard), qlonglong(c.BytesHeard), qlonglong(c.FlipsSent),
+                     qlonglong(c.BytesSent), qlonglong(c.FramesHeard),
+                     qlonglong(c.FramesHeardDamaged), qlonglong(c.FramesHeardWrong),
+                     qlonglong(c.FramesSent), qlonglong(c.FramesSentDamaged),
+                     qlonglong(c.FramesSentWrong), qlonglong(c.AnswersChanged));
+    }
 
     if (p.isSet(save) && !reg.Save(p.value(save), &error))
         return Fail(p.value(save) + ": " + error);

@@ -1,6 +1,7 @@
 #include "scriptcomm.h"
 
 #include <QTimer>
+#include <utility>
 
 TScriptComm::TScriptComm() {
     Clock.start();
@@ -19,15 +20,26 @@ bool TScriptComm::Open(const QString &device) {
 
 void TScriptComm::Close() {
     Opened = false;
+    Held.clear();
 }
 
 bool TScriptComm::Write(const uint8_t *bytes, int n) {
     if (!Opened) return false;
     const QByteArray b(reinterpret_cast<const char *>(bytes), n);
     Writes.append({b, Baud, Clock.elapsed()});
-    QTimer::singleShot(SendTime, this, [this] { emit OnSendDataEmpty(); });
+    if (InstantSend)
+        emit OnSendDataEmpty();
+    else
+        QTimer::singleShot(SendTime, this, [this] { emit OnSendDataEmpty(); });
     if (OnWrite) OnWrite(*this, int(Writes.size()) - 1, b);
     return true;
+}
+
+void TScriptComm::Poll() {
+    // A handler may hold more while it runs: hand over what is held now.
+    const QList<QByteArray> chunks = std::exchange(Held, {});
+    for (const QByteArray &chunk : chunks)
+        if (Opened) emit OnReceiveData(chunk);
 }
 
 void TScriptComm::Deliver(const QByteArray &chunk, int afterMs) {

@@ -38,10 +38,18 @@ class TScriptComm : public TComm {
 
     // Emits OnReceiveData(chunk) after `afterMs` (while the port is open).
     void Deliver(const QByteArray &chunk, int afterMs = 0);
+    // Keeps the chunk as bytes the port holds but has not announced: the next
+    // Poll() hands every held chunk over, in order, before it returns (as a
+    // serial port does with bytes that arrived while nobody looked).
+    void Hold(const QByteArray &chunk) { Held.append(chunk); }
+    void Poll() override;
 
     // Set-up.
     std::function<void(TScriptComm &, int index, const QByteArray &bytes)> OnWrite;
     int SendTime = 0;  // ms from a write to "send finished"
+    // "Send finished" before Write returns, without the event loop: with held
+    // answers a command then runs without waiting for any timer.
+    bool InstantSend = false;
     // Make Open fail with this reason (None: it succeeds).
     TOpenFailure FailOpen = TOpenFailure::None;
 
@@ -53,5 +61,6 @@ class TScriptComm : public TComm {
   private:
     bool Opened = false;
     int Baud = 115200;
+    QList<QByteArray> Held;
     QElapsedTimer Clock;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 
 #include "link/comm.h"
 #include "link/marvoibus.h"
@@ -40,6 +41,57 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     EXPECT_LT(read, 2000);
 }
 
+// A line with faults: one bit of about one byte in five hundred flipped each
+// way. Every frame the register takes and every answer frame the program takes
+// is counted; the counts add up with what went over the line.
+TEST(SimLine, ACorruptLineFlipsBitsBothWaysAtItsRate) {
+    TSimFixture sim;
+    sim.Sim.Line.CorruptRate = 0.002;
+    sim.Sim.Line.Seed = 7;
+    for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);  // plain store
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    sim.Link.RetryCount = 10;
+    // The simulator answers within a millisecond: short windows keep the
+    // many repeats quick.
+    sim.Link.RetryInterval = sim.Link.Timing.HandshakeReply = 15;
+    ASSERT_TRUE(sim.Link.OpenDevice(sim.Device()));
+    // Half the 301-byte frames cross whole, and a write or read has eleven sends.
+    // Only a few sends of a speed search go at the register's speed: search again.
+    TLinkResult connected = TLinkResult::Timeout;
+    for (int i = 0; i < 5 && connected != TLinkResult::Ok; ++i)
+        connected = sim.Link.Handshake(TerminalId, false);
+    ASSERT_EQ(connected, TLinkResult::Ok);
+    int writes = 0, reads = 0;
+    for (int i = 0; i < 60; ++i) {
+        std::memset(sim.Link.BlockData.data(), i, TBlockData::Size);
+        writes += sim.Link.WriteBlock(13, i) == TLinkResult::Ok;
+        reads += sim.Link.ReadBlock(11, i) == TLinkResult::Ok;
+    }
+    const TSimLineCounts c = sim.Sim.LineCounts();
+    // Everything was heard and sent through the fault: 0.2 % of the bytes each way.
+    EXPECT_GT(c.BytesHeard, 60 * 2 * 301);
+    EXPECT_GT(c.BytesSent, 60 * 301);
+    EXPECT_NEAR(double(c.FlipsHeard) / double(c.BytesHeard), 0.002, 0.0006);
+    EXPECT_NEAR(double(c.FlipsSent) / double(c.BytesSent), 0.002, 0.0006);
+    // Damaged frames were dropped on both sides, and the retries got most through.
+    EXPECT_GT(c.FramesHeardDamaged, 0);
+    EXPECT_GT(c.FramesSentDamaged, 0);
+    // Each acknowledged write was a frame the register took, each read an
+    // answer frame the program took.
+    EXPECT_GE(c.FramesHeard - c.FramesHeardDamaged, writes + reads);
+    EXPECT_GE(c.FramesSent - c.FramesSentDamaged, reads);
+    EXPECT_GT(writes, 55);
+    EXPECT_GT(reads, 50);
+
+    // Without the option nothing is touched and nothing counted.
+    TSimFixture clean;
+    for (int command : {11, 13}) clean.Register().SetHandler(command, nullptr);
+    ASSERT_TRUE(clean.Connect()) << clean.Error.toStdString();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(clean.Link.WriteBlock(13, i), TLinkResult::Ok);
+    const TSimLineCounts none = clean.Sim.LineCounts();
+    EXPECT_EQ(none.BytesHeard + none.FlipsHeard + none.FramesHeard + none.BytesSent, 0);
+}
+
 namespace {
 
 QString SimProgram() {
@@ -57,7 +109,7 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option :
          {"--link", "--quiet", "--speed", "--type", "--silent", "--nak", "--busy", "--bad-checksum",
-          "--noise", "--split", "--pace", "--log", "--load", "--save"})
+          "--noise", "--split", "--pace", "--corrupt", "--seed", "--log", "--load", "--save"})
         EXPECT_TRUE(help.contains(option)) << option;
 
     QProcess bad;

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Every benchmark figure with its goal, on one screen: start-up, the item
+# tables (cell check, open and save, memory), the link (codec, unpaced round
+# trips, paced writes), whole PLU transfers paced at 115200 baud (300 PLUs;
+# the full 7000-PLU table too with --full, some ten minutes more) and the
+# soak over a line with byte faults (300 PLUs, seed 1).
+#
+#   scripts/bench.sh [--full]
+#
+# Builds the benchmark programs in release mode in build-release/ when
+# needed. A figure without a goal of its own says so.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+full=0
+for a in "$@"; do
+  case $a in
+    --full) full=1 ;;
+    *) echo "usage: scripts/bench.sh [--full]" >&2; exit 2 ;;
+  esac
+done
+
+build=build-release
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  args=(-DCMAKE_BUILD_TYPE=Release -DVELTRANO_TESTS=OFF)
+  command -v ninja >/dev/null && args+=(-G Ninja)
+  command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$build" "${args[@]}" >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" \
+  --target bench_startup bench_items bench_link bench_sessions bench_soak >/dev/null
+bin=$build/bin
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# One line: what, the figure, the goal, and whether it is met.
+#   row LABEL VALUE UNIT [OP GOAL]     OP: < <= >= ; none: "no goal set"
+fails=0
+row() {
+  local label=$1 value=$2 unit=$3 op=${4:-} goal=${5:-} verdict=""
+  if [ -n "$op" ]; then
+    if awk -v v="$value" -v g="$goal" -v op="$op" 'BEGIN {
+         ok = (op == "<") ? v < g : (op == "<=") ? v <= g : (op == ">=") ? v >= g : 0; exit !ok }'; then
+      verdict=ok
+    else
+      verdict=MISSED
+      fails=$((fails + 1))
+    fi
+    printf '  %-46s %12s %-9s goal %-2s %-8s %s\n' "$label" "$value" "$unit" "$op" "$goal" "$verdict"
+  else
+    printf '  %-46s %12s %-9s no goal set\n' "$label" "$value" "$unit"
+  fi
+}
+# The n-th number on the first line of FILE that matches PATTERN.
+num() {  # FILE PATTERN N
+  grep -m1 -E "$2" "$1" | grep -oE '[-]?[0-9]+(\.[0-9]+)?' | sed -n "$3p"
+}
+
+echo "Veltrano benchmarks: release build, $(nproc) cores, $(date '+%Y-%m-%d %H:%M')"
+
+# Start-up: the median of five.
+for i in 1 2 3 4 5; do "$bin/bench_startup" >"$out/startup.$i" 2>>"$out/stderr"; done
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+startup_ms=$(for i in 1 2 3 4 5; do num "$out/startup.$i" 'start-up' 1; done | median)
+startup_mb=$(for i in 1 2 3 4 5; do num "$out/startup.$i" 'resident' 1; done | median)
+echo "Start-up (median of 5)"
+row "start-up to shown main window" "$startup_ms" ms
+row "resident memory after start-up" "$startup_mb" MB
+
+"$bin/bench_items" >"$out/items" 2>>"$out/stderr"
+echo "Item tables, 7000 PLUs"
+row "check of a unique PLU name (99th percentile)" "$(num "$out/items" 'unique' 4)" ms '<' 2
+row "check of a repeated PLU name (99th percentile)" "$(num "$out/items" 'repeated' 4)" ms '<' 2
+row "check of a department name (99th percentile)" "$(num "$out/items" 'department name' 4)" ms '<' 2
+row "open the item file set (slowest of 7)" "$(num "$out/items" '^open 7000' 3)" ms '<' 150
+row "save the item file set (slowest of 7)" "$(num "$out/items" '^save 7000' 4)" ms '<' 150
+row "open with the grids shown and repainted" "$(num "$out/items" 'grids shown' 2)" ms '<' 150
+row "save with the grids shown" "$(num "$out/items" 'grids shown' 1)" ms '<' 150
+row "peak memory with the full table shown" "$(num "$out/items" 'resident memory' 3)" MB '<' 120
+
+"$bin/bench_link" >"$out/link" 2>>"$out/stderr"
+echo "Link"
+row "frame codec: frames encoded per second" "$(num "$out/link" '^codec' 1)" frames/s
+row "frame codec: frames decoded per second" "$(num "$out/link" '^codec' 2)" frames/s
+row "unpaced block writes per second" "$(num "$out/link" '^round trips' 1)" blocks/s '>=' 2000
+row "unpaced block reads per second" "$(num "$out/link" '^round trips' 2)" blocks/s '>=' 2000
+row "paced 115200: 500 block writes / wire time" "$(num "$out/link" '^paced' 5)" ratio '<=' 1.05
+
+# The transfer goals are the full table's: in a 300-PLU transfer the connect,
+# status read and disconnect weigh more, so it shows its figures only.
+sessions() {  # PLUs
+  "$bin/bench_sessions" --plu "$1" >"$out/sessions.$1" 2>>"$out/stderr"
+  local ratio=() speed=()
+  if [ "$1" -eq 7000 ]; then
+    ratio=('<=' 1.05)
+    speed=('>=' 2000)
+    echo "Whole PLU transfers, the full table of 7000 PLUs"
+  else
+    echo "Whole PLU transfers, $1 PLUs (the goals are the full table's: --full)"
+  fi
+  row "paced 115200: download / wire time" "$(num "$out/sessions.$1" '^paced' 5)" ratio "${ratio[@]}"
+  row "paced 115200: upload / wire time" "$(num "$out/sessions.$1" '^paced' 8)" ratio "${ratio[@]}"
+  row "unpaced download" "$(num "$out/sessions.$1" '^unpaced' 2)" blocks/s "${speed[@]}"
+  row "unpaced upload" "$(num "$out/sessions.$1" '^unpaced' 3)" blocks/s "${speed[@]}"
+}
+sessions 300
+if [ "$full" -eq 1 ]; then sessions 7000; fi
+
+"$bin/bench_soak" --quick >"$out/soak" 2>>"$out/stderr"
+echo "Soak: 300 PLUs down and up over a line flipping bits (seed 1; goal: no record differs)"
+for rate in '0.1 %' '1.0 %'; do
+  for phase in download upload; do
+    line=$(awk -v r="$rate" -v p="$phase" '
+      index($0, r " byte faults") { on = 1; next }
+      /byte faults/ { on = 0 }
+      on && $1 == p { print; exit }' "$out/soak")
+    repeats=$(echo "$line" | grep -oE '[0-9]+ repeats' | grep -oE '[0-9]+')
+    givenup=$(echo "$line" | grep -oE '[0-9]+ frames given up' | grep -oE '^[0-9]+')
+    wrong=$(echo "$line" | grep -oE '[0-9]+ wrong frames' | grep -oE '^[0-9]+')
+    differ=$(echo "$line" | grep -oE '[0-9]+ records differ' | grep -oE '^[0-9]+')
+    reached=$(echo "$line" | grep -oE '[0-9]+ of [0-9]+ not reached' || true)
+    printf '  %-5s %-8s %5s repeats, %3s given up, %2s wrong frames passed the byte sum%s\n' \
+      "$rate" "$phase" "$repeats" "$givenup" "$wrong" "${reached:+, $reached}"
+    row "  $rate $phase: records that differ" "$differ" records '<=' 0
+  done
+done
+echo
+if [ "$fails" -eq 0 ]; then echo "Every goal met."; elif [ "$fails" -eq 1 ]; then echo "1 goal missed."; else echo "$fails goals missed."; fi
+echo "(messages of the programs: $build/bench-stderr.log)"
+cp "$out/stderr" "$build/bench-stderr.log"

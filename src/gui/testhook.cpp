@@ -1,0 +1,61 @@
+#include "testhook.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+
+#include "mainform.h"
+#include "session/sessions.h"
+#include "text/operator.h"
+
+namespace {
+
+// Messages go to stderr; nothing waits for an answer.
+class TStderrOperator : public IOperator {
+  public:
+    void ShowProgress() override {}
+    void CloseProgress() override {}
+    void ShowStatus(bool error, const QString &text) override {
+        if (error) Error(text);
+    }
+    void SetTotal(int) override {}
+    void SetProgress(int) override {}
+    TProgressState ProgressState() const override { return TProgressState::Running; }
+    void WaitForOperator() override {}
+    void Information(const QString &text) override { Error(text); }
+    void Error(const QString &text) override {
+        std::fprintf(stderr, "veltrano: %s\n", text.toLocal8Bit().constData());
+    }
+    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
+};
+
+}  // namespace
+
+bool StartTestHook(TMainForm &form) {
+    const QString path = qEnvironmentVariable("VELTRANO_TEST_SAVE");
+    if (path.isEmpty()) return false;
+    QTimer::singleShot(0, &form, [&form, path] {
+        static TStderrOperator messages;
+        form.SetItemSeams(&messages, form.ItemDialogs);
+        bool ok = true;
+        const QStringList upload =
+            qEnvironmentVariable("VELTRANO_TEST_UPLOAD").split(',', Qt::SkipEmptyParts);
+        if (upload.isEmpty()) {
+            form.FillTestData();
+        } else {
+            TUploadItems items;
+            for (const TUploadItemInfo &info : UploadItemTable)
+                if (upload.contains(QLatin1String(info.CliName))) items.insert(info.Item);
+            form.State.UploadItems = items;
+            // The whole PLU table, as the command line reads it.
+            form.State.RangeFirst = 1;
+            form.State.RangeLast = form.State.Model.PLUCount;
+            ok = form.RunSession([&form] { return form.Sessions->UploadSession(nullptr); });
+            if (!ok) messages.Error("the upload failed");
+        }
+        ok = ok && form.WriteItemFiles(QFileInfo(path).absoluteFilePath());
+        QCoreApplication::exit(ok ? 0 : 1);
+    });
+    return true;
+}
