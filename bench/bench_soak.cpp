@@ -32,6 +32,7 @@
 #include "link/marvoibus.h"
 #include "session/itemtransfers.h"
 #include "session/programstate.h"
+#include "session/registercopy.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "text/operator.h"
@@ -220,6 +221,34 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
         return false;
     }
     const TPhase down = Download(sim, s, o);
+    // The download's read-back check on the same faulty line: what still
+    // differs afterwards, and what it cost.
+    int differAfterVerify = 0, resent = 0;
+    double verifySeconds = 0;
+    if (down.NotReached == 0) {
+        TQuietOperator op;
+        sim.Link.ClosePort();
+        s.PortDevice = sim.Device();
+        s.RangeFirst = 1;
+        s.RangeLast = o.PLUs;
+        QElapsedTimer clock;
+        clock.start();
+        const TVerifyResult v =
+            VerifyDownload(s, sim.Link, op, TDownloadItems{TDownloadItem::PLU}, 1, o.PLUs);
+        verifySeconds = clock.nsecsElapsed() / 1e9;
+        resent = v.Resent;
+        const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
+        for (int p = 1; p <= o.PLUs; ++p) {
+            QByteArray expected(l.PLURecordSize(), '\0');
+            BuildPLURecord(s.Tables.PLU, p, l, 2, TByteView(expected));
+            if (SimPLURecord(sim.Register(), p) != expected) ++differAfterVerify;
+        }
+        std::printf(
+            "    verify   %s; %d records sent a second time, %d records differ "
+            "afterwards (%d before)  [%.1f s]\n",
+            v.ReadOk ? "read back" : "READ-BACK FAILED", resent, differAfterVerify, down.Differ,
+            verifySeconds);
+    }
     TProgramState back;
     PrepareState(back, dir.path());
     const TPhase up = Upload(sim, back, o);
