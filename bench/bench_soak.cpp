@@ -107,6 +107,21 @@ TLinkTiming SoakTiming() {
     return t;
 }
 
+// PLU rows 1..last whose record on the register is not what the table
+// builds (rows the register refused left out when `skipRefused`).
+int RecordsDiffering(TSimFixture &sim, const TProgramState &s, int last, bool skipRefused) {
+    const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
+    const int decimals = TEcrStatus{}.PriceDecimals;  // the simulator's two
+    int differ = 0;
+    for (int p = 1; p <= last; ++p) {
+        if (skipRefused && s.Tables.PLU.IsRefused(p)) continue;
+        QByteArray expected(l.PLURecordSize(), '\0');
+        BuildPLURecord(s.Tables.PLU, p, l, decimals, TByteView(expected));
+        if (SimPLURecord(sim.Register(), p) != expected) ++differ;
+    }
+    return differ;
+}
+
 TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     TPhase phase;
     TQuietOperator op;
@@ -136,16 +151,9 @@ TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     phase.Repeats = frames - (next - 1);
     phase.WrongFrames = sim.Sim.LineCounts().FramesHeardWrong - wrongBefore;
     // What the register holds against what the table says.
-    const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
-    for (int p = 1; p < next; ++p) {
-        if (s.Tables.PLU.IsRefused(p)) {
-            ++phase.Refused;
-            continue;
-        }
-        QByteArray expected(l.PLURecordSize(), '\0');
-        BuildPLURecord(s.Tables.PLU, p, l, status.PriceDecimals, TByteView(expected));
-        if (SimPLURecord(sim.Register(), p) != expected) ++phase.Differ;
-    }
+    for (int p = 1; p < next; ++p)
+        if (s.Tables.PLU.IsRefused(p)) ++phase.Refused;
+    phase.Differ = RecordsDiffering(sim, s, next - 1, true);
     return phase;
 }
 
@@ -237,12 +245,7 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
             VerifyDownload(s, sim.Link, op, TDownloadItems{TDownloadItem::PLU}, 1, o.PLUs);
         verifySeconds = clock.nsecsElapsed() / 1e9;
         resent = v.Resent;
-        const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
-        for (int p = 1; p <= o.PLUs; ++p) {
-            QByteArray expected(l.PLURecordSize(), '\0');
-            BuildPLURecord(s.Tables.PLU, p, l, 2, TByteView(expected));
-            if (SimPLURecord(sim.Register(), p) != expected) ++differAfterVerify;
-        }
+        differAfterVerify = RecordsDiffering(sim, s, o.PLUs, false);
         std::printf(
             "    verify   %s; %d records sent a second time, %d records differ "
             "afterwards (%d before)  [%.1f s]\n",
