@@ -13,6 +13,7 @@ program="$bin/veltrano"
 if [ -x "$bin/veltrano-ecr-sim" ]; then
   mkdir -p "$demo"
   cp -f "$bin/veltrano" "$demo/veltrano"
+  cp -f "$bin"/*.LNG "$demo/" 2>/dev/null || true  # the translations beside it
   "$bin/veltrano-ecr-sim" --link "$PWD/$demo/ecr" --speed 9600 --quiet &
   sim=$!
   trap 'kill $sim 2>/dev/null || true' EXIT
