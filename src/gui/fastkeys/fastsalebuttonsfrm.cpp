@@ -1,4 +1,5 @@
 #include "fastsalebuttonsfrm.h"
+#include "fastkeywindow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,24 +23,7 @@ constexpr int CodeLimit = 13;
 
 TFastSaleButtonsfrm::TFastSaleButtonsfrm(TProgramState &state, QWidget *parent)
     : QDialog(parent), State(state) {
-    setObjectName("FastSaleButtonsfrm");
-    setWindowTitle("Fast Sale Buttons");
-    setModal(false);
-    // A fixed single border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    auto *panel = new QWidget(this);
-    panel->setObjectName("Panel1");
-    btn1 = new QPushButton("OK", panel);
-    btn1->setObjectName("btn1");
-    btn2 = new QPushButton("Close", panel);
-    btn2->setObjectName("btn2");
-    auto *buttons = new QHBoxLayout(panel);
-    buttons->setContentsMargins(4, 4, 4, 4);
-    buttons->addWidget(btn1);
-    buttons->addWidget(btn2);
-    buttons->addStretch(1);
+    auto *panel = SetUpFastKeyWindow(this, "FastSaleButtonsfrm", btn1, btn2);
 
     // A code takes digits only: it travels as a whole number of 13 digits.
     StringGrid1 = new TRegisterGrid(

@@ -1,4 +1,5 @@
 #include "fastsalebuttonsfrm_ej.h"
+#include "fastkeywindow.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -171,23 +172,7 @@ void TFastKeyDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 
 TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *parent)
     : QDialog(parent), State(state) {
-    setObjectName("FastSaleButtonsfrm_EJ");
-    setWindowTitle("Fast Sale Buttons");
-    setModal(false);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    auto *panel = new QWidget(this);
-    panel->setObjectName("Panel1");
-    btn1 = new QPushButton("OK", panel);
-    btn1->setObjectName("btn1");
-    btn2 = new QPushButton("Close", panel);
-    btn2->setObjectName("btn2");
-    auto *buttons = new QHBoxLayout(panel);
-    buttons->setContentsMargins(4, 4, 4, 4);
-    buttons->addWidget(btn1);
-    buttons->addWidget(btn2);
-    buttons->addStretch(1);
+    auto *panel = SetUpFastKeyWindow(this, "FastSaleButtonsfrm_EJ", btn1, btn2);
 
     dxFastKey = new TFastKeyRecords(this);
     dxFastKey->setObjectName("dxFastKey");
