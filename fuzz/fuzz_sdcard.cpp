@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         s.ProgramDir = fuzz::WorkDir();
         s.Model.SelectModel(1);
         s.ApplyModel();
+        // A file shorter than the register's table reads as zero records up
+        // to its end, so with all 5000 PLUs every input would fill the whole
+        // table (twice, under the sanitizers). Each record goes through the
+        // same code, so a smaller register tries far more files per second.
+        s.Model.PLUCount = 200;
     }
     QString error;
     switch (kind) {

@@ -120,6 +120,13 @@ void TFastSaleButtonsfrm::resizeEvent(QResizeEvent *event) {
 
 // The title row's check box lies over the sign column's title cell, two
 // pixels inside it.
+TFastSaleButtonsfrm::~TFastSaleButtonsfrm() {
+    // The grid goes only when QWidget deletes the children, and its header
+    // says its geometry changed as it goes: by then this window is no longer
+    // a TFastSaleButtonsfrm, so it must not hear it.
+    disconnect(StringGrid1->horizontalHeader(), nullptr, this, nullptr);
+}
+
 void TFastSaleButtonsfrm::PlaceSignAll() {
     const QHeaderView *header = StringGrid1->horizontalHeader();
     const int column = SignColumn - 1;

@@ -25,6 +25,7 @@ class TFastSaleButtonsfrm : public QDialog {
     Q_OBJECT
   public:
     explicit TFastSaleButtonsfrm(TProgramState &state, QWidget *parent = nullptr);
+    ~TFastSaleButtonsfrm() override;
 
     // Shows the editor with the rows of the table, or brings it to the front
     // as it is when it is open.
