@@ -15,11 +15,6 @@
 
 namespace {
 
-QByteArray Contents(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const TDownloadItems AllGroups{TDownloadItem::Parameter, TDownloadItem::Vat, TDownloadItem::Message,
                                TDownloadItem::ServiceInfo};
 
@@ -54,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RoundTrip(image, first, second);
     RoundTrip(image, second, third);
 
-    const QByteArray a = Contents(first), b = Contents(second), c = Contents(third);
+    const QByteArray a = fuzz::Contents(first), b = fuzz::Contents(second),
+                     c = fuzz::Contents(third);
     // A register text that holds the word of the header keys is taken for a
     // header line by the settings file's own rule.
     if (a.count("HeaderTxt") > 5) return 0;

@@ -71,9 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(keys == again);
             break;
         }
-        default:
-            ImportSDSystemSet(path, s.Model.HeaderWidth, s.SettingsPath());
+        default: {
+            // Whatever is not stored leaves SYSTEM.CFG as it was; what is
+            // stored once stays the same when the card is read again.
+            const QByteArray before = fuzz::Contents(s.SettingsPath());
+            const TSystemSetResult r =
+                ImportSDSystemSet(path, s.Model.HeaderWidth, s.SettingsPath());
+            const QByteArray after = fuzz::Contents(s.SettingsPath());
+            if (r.What != TSystemSetImport::Stored) {
+                FUZZ_CHECK(after == before);
+                break;
+            }
+            FUZZ_CHECK(ImportSDSystemSet(path, s.Model.HeaderWidth, s.SettingsPath()).What ==
+                       TSystemSetImport::Stored);
+            FUZZ_CHECK(fuzz::Contents(s.SettingsPath()) == after);
             break;
+        }
     }
     return 0;
 }

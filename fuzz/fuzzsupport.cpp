@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -27,6 +28,11 @@ const QString &WorkDir() {
         "/veltrano-fuzz-XXXXXX");
     static const QString path = dir.path() + '/';
     return path;
+}
+
+QByteArray Contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray TInput::Take(size_t n) {

@@ -40,6 +40,9 @@ void EnsureApplication();
 // slash.
 const QString &WorkDir();
 
+// What a file holds now (empty when it cannot be read).
+QByteArray Contents(const QString &path);
+
 // Reads the input from the front; past its end every read gives zeros.
 class TInput {
   public:
