@@ -204,7 +204,7 @@ void TMainForm::ReportSaveAs1Click() {
         // A text that ends with a line break has no further line.
         if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
     }
-    const TFileResult r = WriteTextLines(lines, path);
+    const TFileResult r = WriteTextLines(lines, path, State.Texts.MessageTexts);
     if (!r.Ok) ItemMessages->Error(r.Error);
 }
 

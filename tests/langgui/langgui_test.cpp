@@ -18,6 +18,7 @@
 #include "about/aboutbox.h"
 #include "fastkeys/fastsalebuttonsfrm.h"
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "lang/languageapplier.h"
 #include "lang/languagefile.h"
@@ -26,6 +27,7 @@
 #include "logo/logo.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "recordingoperator.h"
 #include "session/backupdlg.h"
 #include "session/sessions.h"
 #include "settings/logopreviewdlg.h"
@@ -271,6 +273,52 @@ TEST(PolishLanguageFile, NoEnglishLeftInAnyWindow) {
     }
     // Qt's own texts (message box buttons) in Polish too.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Tak");
+}
+
+// What the core words about files reaches the operator in Polish: an item
+// file set that cannot be read, one that cannot be saved, and a CSV import
+// of a folder, each chosen through the main window's commands.
+TEST(PolishLanguageFile, ReasonsWordedByTheCoreComeInPolish) {
+    struct TNamedFiles : TItemDialogs {
+        QString Name;
+        QString OpenItemFile(QWidget *) override { return Name; }
+        QString SaveItemFile(QWidget *) override { return Name; }
+        QString OpenCsvFile(QWidget *) override { return Name; }
+    };
+    TProgram p("[Other]\r\nLanguage=pl\r\n",
+               {{"veltrano.pl.LNG", ReadBytes(PolishFile)}, {"shop.PLU", "\tChleb\r\n"}});
+    TMainForm &f = *p.form;
+    ASSERT_EQ(f.LanguageCode, "pl");
+    f.Sessions->UnlockCommands();
+    TRecordingOperator boxes;
+    TNamedFiles files;
+    f.SetItemSeams(&boxes, &files);
+    ASSERT_TRUE(QDir(p.dir.Path("")).mkdir("shop.DEP"));  // the department file is a folder
+    const auto native = [&](const QString &name) {
+        return QDir::toNativeSeparators(p.dir.Path(name));
+    };
+    const struct {
+        QAction *command;
+        QString file;
+        QString box;  // how the error box begins
+    } cases[] = {
+        {f.OpenItem, "shop.PLU",
+         QString::fromUtf8("error: Nie można odczytać ") + native("shop.DEP") + ": "},
+        {f.SaveasItem, "none/new.PLU",
+         QString::fromUtf8("error: Nie można zapisać ") + native("none/new.PLU") + ": "},
+        {f.ImportCsvPLU, "shop.DEP", "error: " + p.dir.Path("shop.DEP") + ": to jest folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command->objectName().toStdString());
+        boxes.Boxes.clear();
+        files.Name = p.dir.Path(c.file);
+        ASSERT_TRUE(c.command->isEnabled());
+        c.command->trigger();
+        ASSERT_EQ(boxes.Boxes.size(), 1) << boxes.Boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes.Boxes[0].startsWith(c.box)) << boxes.Boxes[0].toStdString();
+    }
+    // The PLU file before the folder was read.
+    EXPECT_EQ(p.dir.State.Tables.PLU.Name(1), "Chleb");
 }
 
 TEST(LanguageWindows, MissingKeyKeepsAndEmptyValueEmpties) {

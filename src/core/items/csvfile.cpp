@@ -256,7 +256,7 @@ TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv
                              ? msg.sCsvTooLong.arg(title, typed).arg(table.Limit(col))
                              : msg.sCsvNotAccepted.arg(title, typed);
             else
-                reason = title + ": \"" + typed + "\": " + reason;
+                reason = msg.sCsvCellRefused.arg(title, typed, reason);
             result.Refused << TCsvRefusal{it.value(), reason};
             break;
         }
@@ -273,17 +273,16 @@ TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv
 }
 
 TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path) {
+    const TMessageTexts &msg = tables.Texts->MessageTexts;
     TCsvImport result;
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        result.Error =
-            path + ": " +
-            (QFileInfo(path).isDir() ? QStringLiteral("is a folder") : file.errorString());
+        result.Error = path + ": " + (QFileInfo(path).isDir() ? msg.sIsFolder : file.errorString());
         return result;
     }
     const QByteArray bytes = file.read(MaxCsvBytes + 1);
     if (bytes.size() > MaxCsvBytes) {
-        result.Error = path + ": " + tables.Texts->MessageTexts.sCsvTooLarge;
+        result.Error = path + ": " + msg.sCsvTooLarge;
         return result;
     }
     if (file.error() != QFileDevice::NoError) {

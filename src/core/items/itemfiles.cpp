@@ -16,12 +16,12 @@ namespace {
 // file that is not text cannot exhaust memory.
 constexpr qsizetype MaxLineBytes = 64 * 1024;
 
-QString CannotWrite(const QString &path, const QString &why) {
-    return QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), why);
+QString CannotWrite(const TMessageTexts &t, const QString &path, const QString &why) {
+    return t.sCannotSave.arg(QDir::toNativeSeparators(path), why);
 }
 
-QString CannotRead(const QString &path, const QString &why) {
-    return QString("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), why);
+QString CannotRead(const TMessageTexts &t, const QString &path, const QString &why) {
+    return t.sCannotRead.arg(QDir::toNativeSeparators(path), why);
 }
 
 QString FieldText(const QString &cell) {
@@ -31,9 +31,9 @@ QString FieldText(const QString &cell) {
     return out;
 }
 
-TFileResult SaveBytes(const QString &path, const QByteArray &bytes) {
+TFileResult SaveBytes(const QString &path, const QByteArray &bytes, const TMessageTexts &t) {
     QString why;
-    if (!SaveFileAtomically(path, bytes, &why)) return {false, CannotWrite(path, why)};
+    if (!SaveFileAtomically(path, bytes, &why)) return {false, CannotWrite(t, path, why)};
     return {};
 }
 
@@ -87,14 +87,15 @@ class TLineReader {
 };
 
 // Opens an item file for reading; `missing` when there is none.
-bool OpenForReading(const QString &path, QFile &file, TReadResult &result, bool &missing) {
+bool OpenForReading(const QString &path, QFile &file, TReadResult &result, bool &missing,
+                    const TMessageTexts &t) {
     const QString real = ExistingItemFile(path);
     missing = real.isEmpty();
     if (missing) return false;
     file.setFileName(real);
     if (!file.open(QIODevice::ReadOnly)) {
         result.Ok = false;
-        result.Error = CannotRead(real, file.errorString());
+        result.Error = CannotRead(t, real, file.errorString());
         return false;
     }
     return true;
@@ -143,7 +144,7 @@ QString ExistingItemFile(const QString &path) {
     return QString();
 }
 
-TFileResult WriteTableText(const TItemTable &table, const QString &path) {
+TFileResult WriteTableText(const TItemTable &table, const QString &path, const TMessageTexts &t) {
     const int last = table.LastNamedRow();
     QString text;
     text.reserve(qsizetype(last) * 64);
@@ -154,27 +155,29 @@ TFileResult WriteTableText(const TItemTable &table, const QString &path) {
         }
         text += QLatin1String("\r\n");
     }
-    return SaveBytes(path, cp1250::Encode(text));
+    return SaveBytes(path, cp1250::Encode(text), t);
 }
 
-TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path) {
+TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path,
+                               const TMessageTexts &t) {
     QString text;
     for (const TRecy &e : recy.Entries)
         text += FieldText(e.No) + u'\t' + FieldText(e.Price) + QLatin1String("\r\n");
-    return SaveBytes(path, cp1250::Encode(text));
+    return SaveBytes(path, cp1250::Encode(text), t);
 }
 
-TFileResult WriteTextLines(const QStringList &lines, const QString &path) {
+TFileResult WriteTextLines(const QStringList &lines, const QString &path, const TMessageTexts &t) {
     QString text;
     for (const QString &line : lines) text += line + QLatin1String("\r\n");
-    return SaveBytes(path, cp1250::Encode(text));
+    return SaveBytes(path, cp1250::Encode(text), t);
 }
 
 TReadResult ReadTableText(TItemTables &tables, TItemTable &table, const QString &path) {
+    const TMessageTexts &t = tables.Texts->MessageTexts;
     TReadResult result;
     QFile file;
     bool missing;
-    if (!OpenForReading(path, file, result, missing)) return result;
+    if (!OpenForReading(path, file, result, missing, t)) return result;
 
     TItemTable::Batch batch(table);
     TLineReader reader(file);
@@ -191,16 +194,16 @@ TReadResult ReadTableText(TItemTables &tables, TItemTable &table, const QString 
     }
     if (reader.Failed()) {
         result.Ok = false;
-        result.Error = CannotRead(file.fileName(), file.errorString());
+        result.Error = CannotRead(t, file.fileName(), file.errorString());
     }
     return result;
 }
 
-TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path) {
+TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path, const TMessageTexts &t) {
     TReadResult result;
     QFile file;
     bool missing;
-    if (!OpenForReading(path, file, result, missing)) return result;
+    if (!OpenForReading(path, file, result, missing, t)) return result;
 
     TLineReader reader(file);
     QString line;
@@ -214,21 +217,22 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path) {
     }
     if (reader.Failed()) {
         result.Ok = false;
-        result.Error = CannotRead(file.fileName(), file.errorString());
+        result.Error = CannotRead(t, file.fileName(), file.errorString());
     }
     return result;
 }
 
 bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
                     TItemFileSet which) {
+    const TMessageTexts &t = tables.Texts->MessageTexts;
     auto ok = [&op](const TFileResult &r) {
         if (!r.Ok) op.Error(r.Error);
         return r.Ok;
     };
     // In order, and the first failure ends the save.
-    return (!which.PLU || ok(WriteTableText(tables.PLU, path))) &&
-           (!which.Dept || ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP")))) &&
-           (!which.Recy || ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"))));
+    return (!which.PLU || ok(WriteTableText(tables.PLU, path, t))) &&
+           (!which.Dept || ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP"), t))) &&
+           (!which.Recy || ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"), t)));
 }
 
 bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
@@ -252,7 +256,8 @@ bool ReadItemFiles(TItemTables &tables, const QString &path, IOperator &op) {
     };
     if (take(ReadTableText(tables, tables.PLU, path)) &&
         take(ReadTableText(tables, tables.Dept, WithExtension(path, ".DEP"))) &&
-        take(ReadRecyclingText(tables.Recy, WithExtension(path, ".RCY"))))
+        take(ReadRecyclingText(tables.Recy, WithExtension(path, ".RCY"),
+                               tables.Texts->MessageTexts)))
         tables.Modified = false;
     return complete;
 }

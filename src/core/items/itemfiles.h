@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "text/sharedtexts.h"
+
 class IOperator;
 class TItemTable;
 class TItemTables;
@@ -42,10 +44,13 @@ QString ExistingItemFile(const QString &path);
 
 // The lines of a table file: rows 1 .. the last row with a name, columns 1 ..
 // last joined by TAB. A TAB, CR or LF inside a cell is written as a blank so
-// that it cannot split the row.
-TFileResult WriteTableText(const TItemTable &table, const QString &path);
+// that it cannot split the row. `texts` word the error of a file that cannot
+// be written.
+TFileResult WriteTableText(const TItemTable &table, const QString &path,
+                           const TMessageTexts &texts = EnglishMessageTexts());
 // The 100 recycling entries: number TAB price.
-TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path);
+TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path,
+                               const TMessageTexts &texts = EnglishMessageTexts());
 
 // Reads a table file into `table` (one of `tables`), row n from line n, field
 // k into column k; columns without a field keep their text; lines beyond the
@@ -55,10 +60,12 @@ TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path);
 TReadResult ReadTableText(TItemTables &tables, TItemTable &table, const QString &path);
 // Reads recycling lines with at least two fields into the entries in order;
 // shorter lines are skipped; at most 100 entries.
-TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path);
+TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path,
+                              const TMessageTexts &texts = EnglishMessageTexts());
 
 // Saves text lines in Windows-1250, each ended by CR LF (the report box).
-TFileResult WriteTextLines(const QStringList &lines, const QString &path);
+TFileResult WriteTextLines(const QStringList &lines, const QString &path,
+                           const TMessageTexts &texts = EnglishMessageTexts());
 
 // Writes the three files of the set named by its ".PLU" path; the first
 // failure ends the save with its message through `op` (the files written before

@@ -76,14 +76,14 @@ QString TLanguageFile::Value(const QString &text) {
     return v;
 }
 
-TLanguageFile TLanguageFile::Load(const QString &path, QString *error) {
+TLanguageFile TLanguageFile::Load(const QString &path, QString *error, const TMessageTexts &texts) {
     const TFileStart start = ReadFileStart(path, MaxSize + 1);
     if (!start.Ok) {
         if (error) *error = start.Exists ? start.Error : QString();
         return {};
     }
     if (start.Size > MaxSize) {
-        if (error) *error = QStringLiteral("larger than %1 bytes").arg(MaxSize);
+        if (error) *error = texts.sLanguageFileTooLarge.arg(MaxSize);
         return {};
     }
     if (error) error->clear();

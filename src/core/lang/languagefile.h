@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "text/sharedtexts.h"
+
 class TLanguageFile {
   public:
     enum class TEncoding { None, Windows1250, Utf8 };
@@ -24,8 +26,9 @@ class TLanguageFile {
     TLanguageFile() = default;
     static TLanguageFile FromBytes(const QByteArray &bytes);
     // A missing file is an empty one; so is one that cannot be read, and
-    // then `error` (when given) says why.
-    static TLanguageFile Load(const QString &path, QString *error = nullptr);
+    // then `error` (when given) says why, worded in `texts`.
+    static TLanguageFile Load(const QString &path, QString *error = nullptr,
+                              const TMessageTexts &texts = EnglishMessageTexts());
 
     bool IsEmpty() const { return Sections.isEmpty(); }
     TEncoding Encoding() const { return FileEncoding; }

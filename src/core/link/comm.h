@@ -13,6 +13,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "text/sharedtexts.h"
+
 enum class TOpenFailure {
     None,
     NotFound,          // no such device
@@ -49,6 +51,12 @@ class TComm : public QObject {
     // The system's reason for the last failure, in its own words.
     QString ErrorText() const { return Reason; }
 
+    // The texts in which the port words the reasons it gives itself (the
+    // English ones while none are set). The opener sets them for an open and
+    // takes them away after it.
+    void SetTexts(const TMessageTexts *texts) { Texts = texts; }
+    const TMessageTexts &MessageTexts() const { return Texts ? *Texts : EnglishMessageTexts(); }
+
   signals:
     void OnReceiveData(const QByteArray &chunk);
     void OnSendDataEmpty();
@@ -62,4 +70,5 @@ class TComm : public QObject {
   private:
     TOpenFailure Failure = TOpenFailure::None;
     QString Reason;
+    const TMessageTexts *Texts = nullptr;
 };

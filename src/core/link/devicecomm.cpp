@@ -18,7 +18,9 @@ bool TDeviceComm::Open(const QString &device) {
     Close();
     Current = IsTcpAddress(device) ? static_cast<TComm *>(TcpPort) : SerialPort;
     Current->SetBaudRate(Baud);
+    Current->SetTexts(&MessageTexts());
     const bool ok = Current->Open(device);
+    Current->SetTexts(nullptr);
     SetFailure(Current->LastOpenFailure(), Current->ErrorText());
     return ok;
 }

@@ -47,7 +47,9 @@ TOpenOutcome TPortOpener::Open(TMarvoIBusComm &link, const QString &portName) co
         o.TraceFile = trace;
         o.TraceError = Texts.sTraceNotOpened.arg(trace, link.Trace().ErrorText());
     }
+    link.Comm()->SetTexts(&Texts);
     o.Ok = !o.Device.isEmpty() && link.OpenDevice(o.Device);
+    link.Comm()->SetTexts(nullptr);
     if (!o.Ok) {
         o.Error = ErrorText(link, portName, o.Device);
         link.ClosePort();  // ends the trace too

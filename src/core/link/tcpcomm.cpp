@@ -45,7 +45,7 @@ bool TTcpComm::Open(const QString &device) {
     QString host;
     quint16 port = 0;
     if (!ParseTcpAddress(device, host, port)) {
-        SetFailure(TOpenFailure::BadAddress, QStringLiteral("not an address tcp://HOST:PORT"));
+        SetFailure(TOpenFailure::BadAddress, MessageTexts().sTcpNotAddress);
         return false;
     }
     QEventLoop loop;
@@ -71,7 +71,7 @@ bool TTcpComm::Open(const QString &device) {
         QString text = Socket.errorString();
         if (timedOut) {
             why = TOpenFailure::NoReply;
-            text = QStringLiteral("no connection within %1 s").arg(ConnectTimeoutMs / 1000.0);
+            text = MessageTexts().sTcpNoConnection.arg(ConnectTimeoutMs / 1000.0);
         } else {
             switch (Socket.error()) {
                 case QAbstractSocket::HostNotFoundError:

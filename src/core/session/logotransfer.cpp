@@ -65,8 +65,7 @@ TLinkResult DownloadLogo(TTransferContext &c) {
         return TLinkResult::Failed;
     }
     if (record.size() > logorecord::MaxSize) {
-        c.Operator.Error(t.sFileNotRead.arg(
-            path, QString("a logo has at most %1 bytes").arg(logorecord::MaxSize)));
+        c.Operator.Error(t.sFileNotRead.arg(path, t.sLogoTooLarge.arg(logorecord::MaxSize)));
         return TLinkResult::Failed;
     }
     if (record.isEmpty()) return TLinkResult::Ok;

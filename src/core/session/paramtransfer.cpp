@@ -50,8 +50,8 @@ TLinkResult UploadParameters(TTransferContext &c) {
     SaveStagingFile(c.State, staging::UpFun, image.Bytes());
     QString error;
     if (!StoreParameterImage(image, c.State.SettingsPath(), &error)) {
-        c.Operator.Error(QString("The register's parameters could not be saved in %1: %2")
-                             .arg(c.State.SettingsPath(), error));
+        c.Operator.Error(
+            c.State.Texts.MessageTexts.sParametersNotSaved.arg(c.State.SettingsPath(), error));
         return TLinkResult::Failed;
     }
     return TLinkResult::Ok;

@@ -57,7 +57,7 @@ std::unique_ptr<TProgramState> CopyState(const TProgramState &live, const QStrin
     auto copy = std::make_unique<TProgramState>();
     copy->ProgramDir = WithTrailingSeparator(dir);
     if (!QDir().mkpath(copy->ProgramDir)) {
-        error = copy->ProgramDir + ": the folder cannot be made";
+        error = live.Texts.MessageTexts.sFolderNotMade.arg(copy->ProgramDir);
         return nullptr;
     }
     const QByteArray settings = ReadAll(live.SettingsPath());
@@ -111,6 +111,7 @@ QStringList ItemNames(const TUploadItems &items) {
 
 TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
                        const TDownloadItems &download, const QString &root) {
+    const TMessageTexts &t = live.Texts.MessageTexts;
     TBackup b;
     b.Items = ItemsToBackUp(download);
     b.ModelNo = live.Model.ModelNo;
@@ -124,7 +125,7 @@ TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperato
         name = now.toString("yyyy-MM-ddTHH-mm-ss") + QString("-%1").arg(n);
     b.Dir = WithTrailingSeparator(WithTrailingSeparator(root) + name);
     if (b.Items.isEmpty()) {
-        b.Error = "nothing of this download can be read back from the register";
+        b.Error = t.sBackupNothing;
         return b;
     }
     const auto fail = [&](const QString &why) {
@@ -136,13 +137,13 @@ TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperato
     std::unique_ptr<TProgramState> copy = CopyState(live, b.Dir, error);
     if (!copy) return fail(error);
     if (!ReadRegister(*copy, link, op, b.Items, b.RangeFirst, b.RangeLast))
-        return fail("the register's tables could not be read");
+        return fail(t.sBackupNotRead);
     const TItemFileSet files{b.Items.contains(TUploadItem::PLU),
                              b.Items.contains(TUploadItem::Department),
                              b.Items.contains(TUploadItem::Recycling)};
     if ((files.PLU || files.Dept || files.Recy) &&
         !WriteItemFiles(copy->Tables, b.Dir + backupfiles::ItemSet, op, files))
-        return fail("the item files could not be written");
+        return fail(t.sBackupNotWritten);
     const QString about = QString("%1: %2 %3\r\n%4: %5\r\n%6: %7-%8\r\n%9: %10\r\n")
                               .arg(kModelKey)
                               .arg(b.ModelNo)
@@ -155,12 +156,12 @@ TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperato
     return b;
 }
 
-TBackup ReadBackup(const QString &dir) {
+TBackup ReadBackup(const QString &dir, const TMessageTexts &t) {
     TBackup b;
     b.Dir = WithTrailingSeparator(dir);
     const QByteArray text = ReadAll(b.Dir + backupfiles::About);
     if (text.isEmpty()) {
-        b.Error = b.Dir + backupfiles::About + ": no backup description";
+        b.Error = t.sBackupNoDescription.arg(b.Dir + backupfiles::About);
         return b;
     }
     for (const QString &line : QString::fromUtf8(text).split('\n')) {
@@ -181,7 +182,7 @@ TBackup ReadBackup(const QString &dir) {
         }
     }
     if (b.Items.isEmpty() || b.ModelNo < 0 || b.RangeFirst < 1 || b.RangeLast < b.RangeFirst)
-        b.Error = b.Dir + backupfiles::About + ": not a backup description of this program";
+        b.Error = t.sBackupNotOurs.arg(b.Dir + backupfiles::About);
     return b;
 }
 
@@ -217,11 +218,9 @@ bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &o
     state.Tables.ApplyModel(state.Model);
     state.Tables.NewDocument();
     if (backup.ModelNo != live.Model.ModelNo) {
-        op.Error(QString("The backup in %1 is of model %2 (%3); the register in use is model %4.")
-                     .arg(backup.Dir)
-                     .arg(backup.ModelNo)
-                     .arg(live.Texts.ModelNames.value(backup.ModelNo))
-                     .arg(live.Model.ModelNo));
+        op.Error(live.Texts.MessageTexts.sBackupOtherModel.arg(
+            backup.Dir, QString::number(backup.ModelNo),
+            live.Texts.ModelNames.value(backup.ModelNo), QString::number(live.Model.ModelNo)));
         return false;
     }
     const bool tables = backup.Items.contains(TUploadItem::PLU) ||
@@ -282,10 +281,11 @@ QList<TField> DeptFields(const TItemTable &dept, const TRecordLayout &l) {
 }
 
 // The first field in which two records differ; empty when they agree.
-QString DifferingField(const QByteArray &a, const QByteArray &b, const QList<TField> &fields) {
+QString DifferingField(const QByteArray &a, const QByteArray &b, const QList<TField> &fields,
+                       const TMessageTexts &t) {
     for (const TField &f : fields)
         if (a.mid(f.At, f.Size) != b.mid(f.At, f.Size)) return f.Name;
-    return a == b ? QString() : QStringLiteral("record");
+    return a == b ? QString() : t.sVerifyRecord;
 }
 
 QByteArray PLURecord(const TItemTable &plu, int row, const TRecordLayout &l, int d) {
@@ -320,6 +320,7 @@ struct TComparison {
 
 TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadItems &items,
                     const QList<int> &rows, int d) {
+    const TMessageTexts &t = live.Texts.MessageTexts;
     TComparison c;
     const TRecordLayout l(live.Model.ModelNo, live.Model.NameWidth);
     if (items.contains(TDownloadItem::PLU)) {
@@ -329,10 +330,10 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
             ++c.Checked;
             const QByteArray sent = PLURecord(live.Tables.PLU, row, l, d);
             const QByteArray read = PLURecord(copy.Tables.PLU, row, l, d);
-            const QString field = DifferingField(sent, read, fields);
+            const QString field = DifferingField(sent, read, fields, t);
             if (field.isEmpty()) continue;
             c.PLURows << row;
-            c.Differences << TRecordDifference{"PLU", row, field};
+            c.Differences << TRecordDifference{TUploadItem::PLU, "PLU", row, field};
         }
     }
     if (items.contains(TDownloadItem::Department)) {
@@ -342,10 +343,11 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
                 continue;
             ++c.Checked;
             const QString field = DifferingField(DeptRecord(live.Tables.Dept, n, l, d),
-                                                 DeptRecord(copy.Tables.Dept, n, l, d), fields);
+                                                 DeptRecord(copy.Tables.Dept, n, l, d), fields, t);
             if (field.isEmpty()) continue;
             c.Dept = true;
-            c.Differences << TRecordDifference{"department", n, field};
+            c.Differences << TRecordDifference{TUploadItem::Department, t.sVerifyDepartment, n,
+                                               field};
         }
     }
     if (items.contains(TDownloadItem::Recycling)) {
@@ -356,7 +358,8 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
             const int at = j * recyclingslot::Size + recyclingslot::Price;
             if (sent.mid(at, 4) == read.mid(at, 4)) continue;
             c.Recy = true;
-            c.Differences << TRecordDifference{"recycling", j + 1, live.Texts.Recy.Titles.value(1)};
+            c.Differences << TRecordDifference{TUploadItem::Recycling, t.sVerifyRecycling, j + 1,
+                                               live.Texts.Recy.Titles.value(1)};
         }
     }
     const bool params =
@@ -375,7 +378,8 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
             int at = 0;
             while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
             c.Params = true;
-            c.Differences << TRecordDifference{"parameter", n, QString("byte %1").arg(at)};
+            c.Differences << TRecordDifference{TUploadItem::Parameter, t.sVerifyParameter, n,
+                                               t.sVerifyByte.arg(at)};
         }
     }
     if (items.contains(TDownloadItem::FastSaleButton)) {
@@ -388,7 +392,8 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
                                             KeyImage(copy.FastKeys.FastKeys, i, NineByteImage);
             if (same) continue;
             c.Keys = true;
-            c.Differences << TRecordDifference{"fast keys", i + 1, "key"};
+            c.Differences << TRecordDifference{TUploadItem::FastSaleButton, t.sVerifyFastKeys,
+                                               i + 1, t.sVerifyKey};
         }
     }
     return c;
@@ -479,6 +484,6 @@ TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperato
     result.Differences = second.Differences;
     for (int row : second.PLURows) live.Tables.PLU.SetRefused(row, true);
     for (const TRecordDifference &d : second.Differences)
-        if (d.Item == "department") live.Tables.Dept.SetRefused(d.Record, true);
+        if (d.Kind == TUploadItem::Department) live.Tables.Dept.SetRefused(d.Record, true);
     return result;
 }

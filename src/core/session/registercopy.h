@@ -61,7 +61,8 @@ TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperato
 
 // The backups of a folder, newest first (folders with a readable backup.txt).
 QList<TBackup> ListBackups(const QString &root);
-TBackup ReadBackup(const QString &dir);
+// `texts` word why a folder holds no backup.
+TBackup ReadBackup(const QString &dir, const TMessageTexts &texts = EnglishMessageTexts());
 
 // Sends a backup back to the register: its item files and the parameters of
 // its SYSTEM.CFG, over the live state's port.
@@ -76,7 +77,10 @@ int EmptyRowsInRange(const TItemTable &plu, int first, int last);
 // ---- verify ----------------------------------------------------------------
 
 struct TRecordDifference {
-    QString Item;    // "PLU", "department", "recycling", "parameter", "fast keys"
+    TUploadItem Kind = TUploadItem::PLU;
+    // Its name in the live state's texts ("PLU", "department", "recycling",
+    // "parameter", "fast keys" in English).
+    QString Item;
     int Record = 0;  // row, entry, block or key number
     QString Field;
 };

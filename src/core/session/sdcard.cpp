@@ -27,7 +27,7 @@ bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {
     const TMessageTexts &t = state.Texts.MessageTexts;
     const QDir dir(folder);
     if (!dir.exists()) {
-        op.Error(t.sFileNotRead.arg(folder, "no such folder"));
+        op.Error(t.sFileNotRead.arg(folder, t.sNoSuchFolder));
         return false;
     }
     TItemTables &tables = state.Tables;

@@ -16,12 +16,11 @@
 
 // ---------------------------------------------------------------- memory dump
 
-QString DumpRangeProblem(const TDumpRange &range) {
-    if (range.BasePage < 0 || range.BasePage >= MemoryPageCount)
-        return QStringLiteral("the base page must lie in 0 .. FFFF");
+QString DumpRangeProblem(const TDumpRange &range, const TMessageTexts &t) {
+    if (range.BasePage < 0 || range.BasePage >= MemoryPageCount) return t.sDumpBasePage;
     if (range.PageCount < 1 || range.PageCount > MemoryPageCount)
-        return QStringLiteral("the page count must lie in 1 .. %1").arg(MemoryPageCount);
-    if (range.Area != 0 && range.Area != 1) return QStringLiteral("the area is ROM or RAM");
+        return t.sDumpPageCount.arg(MemoryPageCount);
+    if (range.Area != 0 && range.Area != 1) return t.sDumpArea;
     return QString();
 }
 
@@ -76,7 +75,7 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
     namespace pf = programfile;
     if (invalidSize) *invalidSize = false;
     QFile f(path);
-    if (!QFileInfo(path).isFile()) return t.sFileNotRead.arg(path, "it is no regular file");
+    if (!QFileInfo(path).isFile()) return t.sFileNotRead.arg(path, t.sNoRegularFile);
     if (!f.open(QIODevice::ReadOnly)) return t.sFileNotRead.arg(path, f.errorString());
     const qint64 size = f.size();
     if (size % MemoryPageSize != 0) {
@@ -98,19 +97,16 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
         return t.sProgramFileShort.arg(path).arg(size).arg(what);
     };
     if (!v.Holds(size - pf::StartWordFromEnd, 2))
-        return missing(
-            QStringLiteral("start word (%1 bytes before its end)").arg(pf::StartWordFromEnd));
+        return missing(t.sProgramStartWord.arg(pf::StartWordFromEnd));
     out.StartWord = v.U16le(size - pf::StartWordFromEnd);
     uint32_t sum = 0;
     for (const char c : out.Bytes) sum += uint8_t(c);
     out.Sum = uint16_t(sum);
     if (!v.Holds(pf::VectorIndex, 4))
-        return missing(QStringLiteral("vector index at offset 0x%1")
-                           .arg(QString::number(pf::VectorIndex, 16).toUpper()));
+        return missing(t.sProgramVectorIndex.arg(QString::number(pf::VectorIndex, 16).toUpper()));
     const qint64 entry = 4 * qint64(v.U32le(pf::VectorIndex)) + pf::VectorTable;
     if (!v.Holds(entry, 4))
-        return missing(QStringLiteral("vector entry at offset 0x%1")
-                           .arg(QString::number(entry, 16).toUpper()));
+        return missing(t.sProgramVectorEntry.arg(QString::number(entry, 16).toUpper()));
 
     // Block numbers 0 and 1 of the program command are its start and end.
     if (firstPage < pf::LowestFirstPage) return t.sUpdateTooLow.arg(path).arg(firstPage);
@@ -161,7 +157,7 @@ void TServiceSessions::FailWith(const QString &line) {
 
 bool TServiceSessions::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
     const TMessageTexts &t = State.Texts.MessageTexts;
-    if (const QString problem = DumpRangeProblem(range); !problem.isEmpty()) {
+    if (const QString problem = DumpRangeProblem(range, t); !problem.isEmpty()) {
         Operator.Error(problem);
         return false;
     }

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "text/sharedtexts.h"
+
 class IOperator;
 class TMarvoIBusComm;
 class TSessions;
-struct TMessageTexts;
 struct TProgramState;
 
 // ---------------------------------------------------------------- memory dump
@@ -31,7 +32,8 @@ struct TDumpRange {
 
 // Why a range cannot be dumped (the first page beyond 0..FFFF, no pages, more
 // pages than there are, an unknown area); empty when it can.
-QString DumpRangeProblem(const TDumpRange &range);
+QString DumpRangeProblem(const TDumpRange &range,
+                         const TMessageTexts &texts = EnglishMessageTexts());
 
 // Where a dump goes: the binary file and its listing.
 struct TDumpFiles {

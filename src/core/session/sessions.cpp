@@ -26,9 +26,9 @@ QString TSessions::DownloadItemName(TDownloadItem item) const {
     const QStringList &names = StateRef.Texts.DownloadItemNames;
     switch (item) {
         case TDownloadItem::Tariff:
-            return "Tariff";
+            return StateRef.Texts.MessageTexts.sTariffItem;
         case TDownloadItem::Cars:
-            return "CARS";
+            return StateRef.Texts.MessageTexts.sCarsItem;
         case TDownloadItem::ServiceInfo:
             return names.value(7);  // "Service Info"
         case TDownloadItem::Logo:
@@ -187,7 +187,7 @@ bool TSessions::DownloadSession() {
         const auto transfer = DownloadTransfers.find(item);
         if (transfer == DownloadTransfers.end()) {
             AbandonFourTimes();
-            FailWith(t.Download + name + ": this item cannot be sent by this version");
+            FailWith(t.sItemNotSendable.arg(t.Download + name));
             return false;
         }
         TLinkResult r = transfer->second(context);
@@ -243,8 +243,7 @@ bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
         const auto upload = UploadSteps.find(item);
         if (upload == UploadSteps.end()) {
             AbandonFourTimes();
-            Operator.ShowStatus(true,
-                                t.Upload + name + ": this item cannot be read by this version");
+            Operator.ShowStatus(true, t.sItemNotReadable.arg(t.Upload + name));
             Operator.WaitForOperator();
             return finish(false);
         }

@@ -103,9 +103,8 @@ QString SecretKey(TSecret secret) {
     return secret == TSecret::AccessCode ? accesskeys::AccessCode : accesskeys::ServicePassword;
 }
 
-QString SecretName(TSecret secret) {
-    return secret == TSecret::AccessCode ? QStringLiteral("access code")
-                                         : QStringLiteral("service password");
+QString SecretName(TSecret secret, const TMessageTexts &t) {
+    return secret == TSecret::AccessCode ? t.sAccessCodeName : t.sServicePasswordName;
 }
 
 TSecretCheck CheckSecret(const QString &settingsPath, TSecret secret, const QString &answer) {
@@ -129,12 +128,9 @@ bool SetSecret(const QString &settingsPath, TSecret secret, const QString &value
     return false;
 }
 
-QString NewSecretProblem(const QString &value) {
-    if (value.isEmpty()) return QStringLiteral("it is empty");
-    if (TrimAnswer(value) != value)
-        return QStringLiteral(
-            "it begins or ends with a blank or a control character, which "
-            "every answer loses");
+QString NewSecretProblem(const QString &value, const TMessageTexts &t) {
+    if (value.isEmpty()) return t.sSecretEmpty;
+    if (TrimAnswer(value) != value) return t.sSecretBlankEnds;
     return QString();
 }
 

@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "text/sharedtexts.h"
+
 namespace accesskeys {
 inline const QString Access = "Access";
 inline const QString ServicePassword = "ServicePassword";
@@ -51,7 +53,7 @@ QString TrimAnswer(const QString &answer);
 enum class TSecret { ServicePassword, AccessCode };
 // The settings key of a secret, and its name in messages ("service password").
 QString SecretKey(TSecret secret);
-QString SecretName(TSecret secret);
+QString SecretName(TSecret secret, const TMessageTexts &texts = EnglishMessageTexts());
 
 enum class TSecretCheck {
     Match,
@@ -70,7 +72,7 @@ bool SetSecret(const QString &settingsPath, TSecret secret, const QString &value
 
 // A new value that a check could never match: empty, or with blanks or
 // control characters at its ends (answers lose them). Empty when it is usable.
-QString NewSecretProblem(const QString &value);
+QString NewSecretProblem(const QString &value, const TMessageTexts &texts = EnglishMessageTexts());
 
 // The service password and the access code as the window checks them.
 bool CheckServicePassword(const QString &settingsPath, const QString &answer);

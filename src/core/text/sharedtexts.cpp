@@ -132,8 +132,53 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sSecretNotSaved", &M::sSecretNotSaved},
         {"sBuild", &M::sBuild},
         {"sVersion", &M::sVersion},
+        {"sCannotSave", &M::sCannotSave},
+        {"sCannotRead", &M::sCannotRead},
+        {"sIsFolder", &M::sIsFolder},
+        {"sCsvCellRefused", &M::sCsvCellRefused},
+        {"sFolderNotMade", &M::sFolderNotMade},
+        {"sBackupNothing", &M::sBackupNothing},
+        {"sBackupNotRead", &M::sBackupNotRead},
+        {"sBackupNotWritten", &M::sBackupNotWritten},
+        {"sBackupNoDescription", &M::sBackupNoDescription},
+        {"sBackupNotOurs", &M::sBackupNotOurs},
+        {"sBackupOtherModel", &M::sBackupOtherModel},
+        {"sVerifyDepartment", &M::sVerifyDepartment},
+        {"sVerifyRecycling", &M::sVerifyRecycling},
+        {"sVerifyParameter", &M::sVerifyParameter},
+        {"sVerifyFastKeys", &M::sVerifyFastKeys},
+        {"sVerifyRecord", &M::sVerifyRecord},
+        {"sVerifyByte", &M::sVerifyByte},
+        {"sVerifyKey", &M::sVerifyKey},
+        {"sTariffItem", &M::sTariffItem},
+        {"sCarsItem", &M::sCarsItem},
+        {"sItemNotSendable", &M::sItemNotSendable},
+        {"sItemNotReadable", &M::sItemNotReadable},
+        {"sParametersNotSaved", &M::sParametersNotSaved},
+        {"sDumpBasePage", &M::sDumpBasePage},
+        {"sDumpPageCount", &M::sDumpPageCount},
+        {"sDumpArea", &M::sDumpArea},
+        {"sNoRegularFile", &M::sNoRegularFile},
+        {"sProgramStartWord", &M::sProgramStartWord},
+        {"sProgramVectorIndex", &M::sProgramVectorIndex},
+        {"sProgramVectorEntry", &M::sProgramVectorEntry},
+        {"sSecretEmpty", &M::sSecretEmpty},
+        {"sSecretBlankEnds", &M::sSecretBlankEnds},
+        {"sNoSuchFolder", &M::sNoSuchFolder},
+        {"sLogoTooLarge", &M::sLogoTooLarge},
+        {"sTcpNotAddress", &M::sTcpNotAddress},
+        {"sTcpNoConnection", &M::sTcpNoConnection},
+        {"sLanguageFileTooLarge", &M::sLanguageFileTooLarge},
+        {"sPortNotSaved", &M::sPortNotSaved},
+        {"sAsComNumber", &M::sAsComNumber},
+        {"sTcpDeviceInfo", &M::sTcpDeviceInfo},
     };
     return keys;
+}
+
+const TMessageTexts &EnglishMessageTexts() {
+    static const TMessageTexts english;
+    return english;
 }
 
 TSharedTexts::TSharedTexts() {

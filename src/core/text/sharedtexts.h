@@ -174,7 +174,57 @@ struct TMessageTexts {
     QString sSecretNotSaved = "The %1 could not be saved in %2: %3";
     QString sBuild = "Build  %1";
     QString sVersion = "Version %1";
+    // Reasons the core words: item files, CSV import, backups and their check.
+    QString sCannotSave = "Cannot save %1: %2";
+    QString sCannotRead = "Cannot read %1: %2";
+    QString sIsFolder = "is a folder";
+    QString sCsvCellRefused = "%1: \"%2\": %3";
+    QString sFolderNotMade = "%1: the folder cannot be made";
+    QString sBackupNothing = "nothing of this download can be read back from the register";
+    QString sBackupNotRead = "the register's tables could not be read";
+    QString sBackupNotWritten = "the item files could not be written";
+    QString sBackupNoDescription = "%1: no backup description";
+    QString sBackupNotOurs = "%1: not a backup description of this program";
+    QString sBackupOtherModel =
+        "The backup in %1 is of model %2 (%3); the register in use is model %4.";
+    // What still differs after a download: the item and the field.
+    QString sVerifyDepartment = "department";
+    QString sVerifyRecycling = "recycling";
+    QString sVerifyParameter = "parameter";
+    QString sVerifyFastKeys = "fast keys";
+    QString sVerifyRecord = "record";
+    QString sVerifyByte = "byte %1";
+    QString sVerifyKey = "key";
+    // Sessions, service functions, SD card, logo, network ports, language file.
+    QString sTariffItem = "Tariff";
+    QString sCarsItem = "CARS";
+    QString sItemNotSendable = "%1: this item cannot be sent by this version";
+    QString sItemNotReadable = "%1: this item cannot be read by this version";
+    QString sParametersNotSaved = "The register's parameters could not be saved in %1: %2";
+    QString sDumpBasePage = "the base page must lie in 0 .. FFFF";
+    QString sDumpPageCount = "the page count must lie in 1 .. %1";
+    QString sDumpArea = "the area is ROM or RAM";
+    QString sNoRegularFile = "it is no regular file";
+    QString sProgramStartWord = "start word (%1 bytes before its end)";
+    QString sProgramVectorIndex = "vector index at offset 0x%1";
+    QString sProgramVectorEntry = "vector entry at offset 0x%1";
+    QString sSecretEmpty = "it is empty";
+    QString sSecretBlankEnds =
+        "it begins or ends with a blank or a control character, which every answer loses";
+    QString sNoSuchFolder = "no such folder";
+    QString sLogoTooLarge = "a logo has at most %1 bytes";
+    QString sTcpNotAddress = "not an address tcp://HOST:PORT";
+    QString sTcpNoConnection = "no connection within %1 s";
+    QString sLanguageFileTooLarge = "larger than %1 bytes";
+    QString sPortNotSaved = "The port could not be saved to %1:\n%2";
+    QString sAsComNumber = "as COM%1";
+    QString sTcpDeviceInfo =
+        "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
 };
+
+// The built-in English texts, for code that words a message without a program
+// state at hand (the command line, tests).
+const TMessageTexts &EnglishMessageTexts();
 
 // A message that a language file may replace, under the key of section "String".
 struct TLanguageKey {

@@ -16,8 +16,7 @@
 namespace {
 
 const TMessageTexts &TextsOr(const TMessageTexts *texts) {
-    static const TMessageTexts english;
-    return texts ? *texts : english;
+    return texts ? *texts : EnglishMessageTexts();
 }
 
 }  // namespace
@@ -95,12 +94,11 @@ bool TItemDialogs::Print(QWidget *, const QStringList &lines, const QFont &font,
     }
     QPrinter printer(info);
     printer.setDocName("PLU");
-    if (PrintLines(printer, lines, font, error)) return true;
-    error = TextsOr(Texts).sPrinterFailed.arg(printer.printerName());
-    return false;
+    return PrintLines(printer, lines, font, error, TextsOr(Texts));
 }
 
-bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error) {
+bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error,
+                const TMessageTexts &texts) {
     QTextDocument document;
     document.setDefaultFont(font);
     QTextOption option = document.defaultTextOption();
@@ -109,7 +107,7 @@ bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, 
     document.setPlainText(lines.join(u'\n'));
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error) {
-        error = "The printer " + printer.printerName() + " could not print the PLU list.";
+        error = texts.sPrinterFailed.arg(printer.printerName());
         return false;
     }
     return true;

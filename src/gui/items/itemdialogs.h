@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "text/operator.h"
+#include "text/sharedtexts.h"
 
-struct TMessageTexts;
 class QDialog;
 class QFont;
 class QPrinter;
@@ -46,5 +46,6 @@ class TItemDialogs : public QObject {
 };
 
 // Prints the lines on a printer, one per line, tabs expanded, page after page.
-// False with the reason when the printer cannot print.
-bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error);
+// False with the reason, worded in `texts`, when the printer cannot print.
+bool PrintLines(QPrinter &printer, const QStringList &lines, const QFont &font, QString &error,
+                const TMessageTexts &texts = EnglishMessageTexts());

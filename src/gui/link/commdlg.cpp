@@ -155,9 +155,7 @@ TCommDlg::TCommDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
 void TCommDlg::DeviceChanged(const QString &text) {
     const QString path = text.trimmed();
     QString info;
-    if (IsTcpAddress(path))
-        info =
-            "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    if (IsTcpAddress(path)) info = State.Texts.MessageTexts.sTcpDeviceInfo;
     for (const TDevice &d : Devices)
         if (d.Path == path) {
             QStringList parts;

@@ -135,7 +135,7 @@ void TDetectPortDlg::Offer(int n, const QString &device, const QString &what) {
     State.PortNo = n;
     QString why;
     if (!StoreDetectedPort(State.SettingsPath(), n, device, &why))
-        Operator->Error("The port could not be saved to " + State.SettingsPath() + ":\n" + why);
+        Operator->Error(State.Texts.MessageTexts.sPortNotSaved.arg(State.SettingsPath(), why));
 }
 
 void TDetectPortDlg::DetectBtnClick() {
@@ -174,7 +174,7 @@ void TDetectPortDlg::DetectBtnClick() {
             // A device without a COM number gets one, so that the settings
             // dialog shows it and sessions open it as that number.
             const int n = ComNumberForDevice(d.Path, State.SettingsPath(), Names, State.PortNo);
-            Offer(n, d.Path, DeviceDisplayText(d) + QStringLiteral("\nas COM%1").arg(n));
+            Offer(n, d.Path, DeviceDisplayText(d) + '\n' + t.sAsComNumber.arg(n));
         } else if (!Closed) {
             SetOther(i, t.sTestERROR);
         }

@@ -78,7 +78,7 @@ bool TPasswordDlg::Apply() {
     const QString settingsPath = State.SettingsPath();
     const TSecret secret = Secret();
     const TMessageTexts &t = State.Texts.MessageTexts;
-    const QString name = secret == TSecret::AccessCode ? t.sAccessCodeName : t.sServicePasswordName;
+    const QString name = SecretName(secret, t);
     const auto refuse = [this](QLineEdit *focus, const QString &text) {
         ShowMessage(text);
         focus->setFocus();
@@ -93,7 +93,7 @@ bool TPasswordDlg::Apply() {
         case TSecretCheck::NoMatch:
             return refuse(CurrentEd, t.sSecretWrong.arg(name));
     }
-    if (const QString why = NewSecretProblem(NewEd->text()); !why.isEmpty())
+    if (const QString why = NewSecretProblem(NewEd->text(), t); !why.isEmpty())
         return refuse(NewEd, t.sSecretUnusable.arg(name, why));
     if (NewEd->text() != RepeatEd->text()) return refuse(RepeatEd, t.sSecretRepeat.arg(name));
     QString error;
