@@ -155,7 +155,9 @@ TEST_F(ServiceFixture, AProgramFileThatCannotBeSentEndsBeforeThePortOpens) {
         EXPECT_TRUE(op.Boxes[0].startsWith("error: ")) << op.Boxes[0].toStdString();
         EXPECT_TRUE(op.Boxes[0].contains(c.message)) << op.Boxes[0].toStdString();
         // Every message but the register's own names the file.
-        if (!c.beep) EXPECT_TRUE(op.Boxes[0].contains(path)) << op.Boxes[0].toStdString();
+        if (!c.beep) {
+            EXPECT_TRUE(op.Boxes[0].contains(path)) << op.Boxes[0].toStdString();
+        }
         EXPECT_EQ(op.Beeps, c.beep ? 1 : 0);
     }
     EXPECT_TRUE(sim.Register().Log().isEmpty());

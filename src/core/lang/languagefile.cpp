@@ -77,6 +77,11 @@ QString TLanguageFile::Value(const QString &text) {
 }
 
 TLanguageFile TLanguageFile::Load(const QString &path, QString *error, const TMessageTexts &texts) {
+    // No file chosen: the program's own English.
+    if (path.isEmpty()) {
+        if (error) error->clear();
+        return {};
+    }
     const TFileStart start = ReadFileStart(path, MaxSize + 1);
     if (!start.Ok) {
         if (error) *error = start.Exists ? start.Error : QString();

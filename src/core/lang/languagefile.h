@@ -25,7 +25,7 @@ class TLanguageFile {
     // An empty file: every lookup gives its default.
     TLanguageFile() = default;
     static TLanguageFile FromBytes(const QByteArray &bytes);
-    // A missing file is an empty one; so is one that cannot be read, and
+    // No path or a missing file is an empty one; so is one that cannot be read, and
     // then `error` (when given) says why, worded in `texts`.
     static TLanguageFile Load(const QString &path, QString *error = nullptr,
                               const TMessageTexts &texts = EnglishMessageTexts());
