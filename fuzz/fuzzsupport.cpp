@@ -23,9 +23,11 @@ void EnsureApplication() {
 const QString &WorkDir() {
     // In memory where there is such a folder: every save ends with a sync to
     // the disk, which would otherwise cost more than the code under test.
+    // Named after the process, so that scripts/fuzz.sh can tell the folders
+    // of runs that crashed (and left them) from those of runs still going.
     static QTemporaryDir dir(
         (QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-        "/veltrano-fuzz-XXXXXX");
+        QString("/veltrano-fuzz-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
     static const QString path = dir.path() + '/';
     return path;
 }

@@ -67,8 +67,15 @@ for t in "${targets[@]}"; do
     "$corpus" "$work" >"$build/findings/$t.merge" 2>&1 || true
   rm -f "$findings"/crash-* "$findings"/timeout-* "$findings"/leak-* "$findings"/oom-*
   after=$(find "$corpus" -type f | wc -l)
-  # Files a run that crashed left in memory.
-  rm -rf /dev/shm/veltrano-fuzz-* 2>/dev/null || true
+  # Files that runs which crashed left in memory (a folder is named after
+  # its process; those of runs still going, e.g. in another shell, stay).
+  for d in /dev/shm/veltrano-fuzz-*; do
+    [ -d "$d" ] || continue
+    pid=${d#/dev/shm/veltrano-fuzz-}
+    pid=${pid%%-*}
+    case $pid in *[!0-9]* | '') ;; *) kill -0 "$pid" 2>/dev/null && continue ;; esac
+    rm -rf "$d"
+  done
   line=$(printf '%-11s %10s executions in %4d s (%s/s), corpus %d -> %d, findings %d%s' \
     "$t" "${execs:-?}" "$elapsed" "${rate:-?}" "$before" "$after" "$found" \
     "$([ "$status" -ne 0 ] && grep -a -m1 -E 'ERROR: |check failed' "$out" | sed 's/^/: /' || true)")
