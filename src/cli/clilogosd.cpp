@@ -54,7 +54,6 @@ QString SDImportModelProblem(const TProgramState &state) {
 }
 
 int PrepareLogo(TProgramState &state, IOperator &op, TLogoKind kind, const QString &picture) {
-    state.LogoIsTail = kind == TLogoKind::Tail;
     QByteArray record;
     if (!ConvertLogoFile(state, picture, op, record)) return 2;
     if (!StageLogo(state, record, op)) return 2;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "session/sessionresult.h"
+
 class QCommandLineParser;
 class TMarvoIBusComm;
 class TTerminalOperator;
@@ -40,7 +42,8 @@ struct TServiceRun {
     TMarvoIBusComm &Link;
     TTerminalOperator &Operator;
     std::function<bool()> Cancelled;  // Ctrl+C came
-    std::function<int()> Failed;      // the exit status of a failed session
+    // Says how a session that did not run to its end ended; its exit status.
+    std::function<int(const TSessionResult &)> Failed;
 };
 
 // Runs dump, program or passwd; returns the exit status.

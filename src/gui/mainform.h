@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "session/sessionresult.h"
 #include "session/programstate.h"
 #include "settings/registertables.h"
 
@@ -177,6 +178,13 @@ class TMainForm : public QMainWindow {
     // asked for meanwhile is carried out then (mainform_session.cpp).
     bool RunSession(const std::function<bool()> &command);
     bool SessionRunning() const { return InSession; }
+    // A download or upload through the window's sessions; a session that did
+    // not run to its end says in the status bar what happened and how far it
+    // got.
+    TSessionResult Download(const TDownloadRequest &request);
+    TSessionResult Upload(const TUploadRequest &request);
+    // The status bar's line for a session that did not run to its end.
+    void PresentFailure(const TSessionResult &result);
 
   public slots:
     void NewItemClick();

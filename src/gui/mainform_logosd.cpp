@@ -23,17 +23,16 @@ TLogoSdDialogs &TMainForm::LogoDialogs() {
 
 bool TMainForm::SendLogo(TLogoKind kind) {
     return RunSession([this, kind] {
-        SelectLogoDownload(State, kind);
         const QString path = LogoDialogs().OpenLogoFile(this);
         if (path.isEmpty()) return false;
         // Nothing is kept or sent of a picture that cannot be read, nor of
         // one the operator does not confirm.
         QByteArray record;
         if (!ConvertLogoFile(State, path, *ItemMessages, record)) return false;
-        const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo);
+        const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo, kind);
         if (!LogoDialogs().ConfirmLogo(this, record, caption)) return false;
         if (!StageLogo(State, record, *ItemMessages)) return false;
-        const bool ok = Sessions->DownloadSession();
+        const bool ok = Download(LogoDownload(kind)).Ok();
         if (ok) {
             const QImage logo = LogoImage(record);
             Status1->SetCaption(State.Texts.MessageTexts.sLogoSent.arg(caption)

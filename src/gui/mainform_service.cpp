@@ -120,9 +120,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 void TMainForm::HiddenParameterDownload() {
     if (!ParaDlg->Execute()) return;
     RunSession([this] {
-        State.DownloadItems = {TDownloadItem::Parameter};
-        State.SelectedCount = 1;
-        return Sessions->DownloadSession();
+        return Download({{TDownloadItem::Parameter}, {}, {}}).Ok();
     });
 }
 
@@ -131,7 +129,12 @@ void TMainForm::MemoryDump() {
     TDumpRange range;
     if (!DataDlg->Execute(range)) return;
     const TDumpFiles files = DefaultDumpFiles(State);
-    if (!RunSession([&] { return ServiceSessions->MemoryDump(range, files); })) return;
+    const bool ok = RunSession([&] {
+        const TSessionResult result = ServiceSessions->MemoryDump(range, files);
+        PresentFailure(result);
+        return result.Ok();
+    });
+    if (!ok) return;
     if (!OpenDocument(files.Listing))
         ProgressForm->Information(
             State.Texts.MessageTexts.sListingIsIn.arg(QDir::toNativeSeparators(files.Listing)));
@@ -140,7 +143,11 @@ void TMainForm::MemoryDump() {
 void TMainForm::ProgramDownload() {
     const QString path = AskProgramFile();
     if (path.isEmpty()) return;
-    RunSession([&] { return ServiceSessions->ProgramDownload(path); });
+    RunSession([&] {
+        const TSessionResult result = ServiceSessions->ProgramDownload(path);
+        PresentFailure(result);
+        return result.Ok();
+    });
 }
 
 void TMainForm::mniChangePasswordClick() {

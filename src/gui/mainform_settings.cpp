@@ -43,19 +43,19 @@ void TMainForm::CreateSettingsForms() {
     // after the editors: the hooks look them up when a button is pressed.
     ServiceInfo->SetTransfers(
         [this] {
-            return AboveModalEditor(ProgressForm, [this] { return Sessions->DownloadSession(); });
+            return AboveModalEditor(ProgressForm, [this] {
+                return Download({{TDownloadItem::ServiceInfo}, {}, {}}).Ok();
+            });
         },
         [this] {
             return AboveModalEditor(ProgressForm, [this] {
-                return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+                return Upload({{TUploadItem::Parameter}, {}}).Ok();
             });
         });
     auto sendTable = [this](TDownloadItem item) {
         return [this, item] {
             RegisterTableTransfers(*Sessions, RegisterTables);  // the tables of these editors
-            State.DownloadItems = {item};
-            State.SelectedCount = 1;
-            return Sessions->DownloadSession();
+            return Download({{item}, {}, {}}).Ok();
         };
     };
     frm_TariffTaxMsg->SetDownload(sendTable(TDownloadItem::Tariff));

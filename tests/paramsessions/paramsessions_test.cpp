@@ -69,16 +69,11 @@ struct ParamSessionFixture : ::testing::Test {
         RegisterItemTransfers(*sessions);
     }
 
-    bool Download(TDownloadItems items) {
-        state.DownloadItems = items;
-        state.SelectedCount = items.size();
-        return sessions->DownloadSession();
+    TSessionResult Download(TDownloadItems items) {
+        return sessions->Download({items, {1, 10}, {}});
     }
 
-    bool Upload(TUploadItems items) {
-        state.UploadItems = items;
-        return sessions->UploadSession(nullptr);
-    }
+    TSessionResult Upload(TUploadItems items) { return sessions->Upload({items, {1, 10}}); }
 
     // "command/block" of every frame the register understood. A transfer's own
     // connect inside the session's open connection searches the speed from
@@ -142,7 +137,6 @@ TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIde
         EXPECT_EQ(Frames(), (kOpening + kImageRead + QStringList{"14/2"}));
         EXPECT_EQ(op.Totals, (QList<int>{0, 12}));
         EXPECT_EQ(op.LastProgress, 12);
-        EXPECT_TRUE(state.UploadItems.isEmpty());
         EXPECT_EQ(dir.ReadFile("staging/upfun.hex"), original);
 
         const std::pair<const char *, QString> stored[] = {

@@ -360,6 +360,4 @@ TEST_F(SimServiceWindow, CtrlAltF4SendsTheParametersOnlyAfterOK) {
     EXPECT_TRUE(blocks.contains("1/0")) << frames.join(' ').toStdString();
     for (const QString &f : blocks)
         EXPECT_TRUE(f.startsWith("1/") || f.startsWith("5/")) << f.toStdString();
-    EXPECT_TRUE(dir.State.DownloadItems == TDownloadItems{TDownloadItem::Parameter});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
 }

@@ -132,7 +132,7 @@ TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     EXPECT_EQ(record.mid(7, 13), QByteArray("MLEKO \xA3"
                                             "ACIATE"));
     EXPECT_EQ(SimPLURecord(sim.Register(), 1)[0], char(0xFF));
-    EXPECT_EQ(dir.State.RangeLast, 3);
+    EXPECT_EQ(form.DownloadDlg->Range().Last, 3);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(form.ProgressForm->isVisible());
 }
@@ -172,8 +172,7 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
         EXPECT_EQ(boxes.Boxes.value(0),
                   s.message.isEmpty() ? QString() : "information: " + s.message);
     }
-    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::PLU});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
+    EXPECT_EQ(form.DownloadDlg->Request().Items, TDownloadItems{TDownloadItem::PLU});
 }
 
 // Closing the progress window from the window manager during a session is a

@@ -105,7 +105,6 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
         EXPECT_EQ(dlg.edt_TeleNum2->text(), "221234567");
         // The upload stored the whole image, not only the service texts.
         EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("TaxDefault", "VAT1", ""), "23.00");
-        EXPECT_TRUE(dir.State.UploadItems.isEmpty());
 
         dlg.edt_FirmName->setText("NOWA FIRMA");
         dlg.edt_ServiceSurnName->setText("");
@@ -119,8 +118,6 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
     EXPECT_EQ(image.mid(at.Keeper(1), 4), QByteArray("JAN", 4));
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Default", "Keeper Firmname", ""),
               "NOWA FIRMA");
-    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::ServiceInfo});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
     // Both progress windows stood above the modal editor, so their buttons
     // could be pressed.
     ASSERT_FALSE(topWhileShown.isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 // The program-wide values that every part reads: the program folder, the port,
-// the model and its limits, the shared texts, and the inputs of the sessions.
+// the model and its limits, the shared texts and the tables. What a session is
+// asked to do travels in its request, not here.
 // One object is made at start and handed to whoever needs it; a test makes a
 // fresh one.
 
@@ -49,16 +50,6 @@ struct TProgramState {
     // The trace file of the settings whose failure the operator has been told
     // of: said once, not before every session.
     QString TraceFailureShown;
-
-    // Session inputs.
-    TDownloadItems DownloadItems;
-    TUploadItems UploadItems;
-    int SelectedCount = 0;
-    // The PLU range of the last transfer dialog closed with OK.
-    int RangeFirst = 1;
-    int RangeLast = 10;
-    // Which logo a logo download sends.
-    bool LogoIsTail = false;
 
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
     // The staging folder for the raw data of transfers (made when missing).

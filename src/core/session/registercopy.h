@@ -14,6 +14,7 @@
 
 #include "model/transferitems.h"
 #include "session/programstate.h"
+#include "session/sessionresult.h"
 
 class IOperator;
 class TMarvoIBusComm;
@@ -57,7 +58,7 @@ QString DefaultBackupRoot(const TProgramState &state);
 // register's parameters, and backup.txt naming the model, the items and the
 // PLU range. A failed backup removes its folder and says why.
 TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                       const TDownloadItems &download, const QString &root);
+                       const TDownloadRequest &download, const QString &root);
 
 // The backups of a folder, newest first (folders with a readable backup.txt).
 QList<TBackup> ListBackups(const QString &root);
@@ -66,8 +67,8 @@ TBackup ReadBackup(const QString &dir, const TMessageTexts &texts = EnglishMessa
 
 // Sends a backup back to the register: its item files and the parameters of
 // its SYSTEM.CFG, over the live state's port.
-bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                   const TBackup &backup);
+TSessionResult RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+                             const TBackup &backup);
 
 // ---- clearing PLUs ---------------------------------------------------------
 

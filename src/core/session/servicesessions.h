@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "session/sessionresult.h"
 #include "text/sharedtexts.h"
 
 class IOperator;
@@ -99,16 +100,18 @@ class TServiceSessions {
     // Reads the range and, when every page came, writes the binary file and
     // the listing (each replaced whole, or left as it was). False when the
     // session failed, was cancelled or a file could not be written (the
-    // operator has been told).
-    bool MemoryDump(const TDumpRange &range, const TDumpFiles &files);
+    // operator has been told): the result says which.
+    TSessionResult MemoryDump(const TDumpRange &range, const TDumpFiles &files);
 
     // Checks the file, asks the operator to confirm what will be sent, and
     // sends it from page [Address] Update on.
-    bool ProgramDownload(const QString &path);
+    TSessionResult ProgramDownload(const QString &path);
 
   private:
     void AbandonTimes(int n);
-    void FailWith(const QString &line);
+    // Shows the error line, waits for the operator, closes the port, and
+    // gives the result (a Cancel stays a Cancel).
+    TSessionResult FailWith(const QString &line, TSessionFailure failure, TLinkResult link);
     void EndSession();
 
     TProgramState &State;

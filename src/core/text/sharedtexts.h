@@ -145,6 +145,15 @@ struct TMessageTexts {
     QString sRestoreConfirm =
         "Send the backup of %1 back to the register? It overwrites what the register holds now.";
     QString sBackupSent = "Backup of %1 sent to the register";
+    // How a session ended that did not run to its end.
+    QString sSessionBrokeOff = "The register stopped answering during %1";
+    QString sSessionRefused = "The register refused %1";
+    QString sSessionCancelled = "Cancelled during %1";
+    QString sSessionPCSide = "%1 could not be done on this computer";
+    QString sSessionStart = "the start of the session";
+    QString sSessionProgress = "%1 records sent, the last acknowledged: %2";
+    QString sSessionNoneAcknowledged = "%1 records sent, none acknowledged";
+    QString sSessionItemsDone = "finished before it: %1";
     QString sChooseBackup = "Choose the backup to send back to the register:";
     QString sNoBackup = "There is no backup in the program folder yet.";
     QString sClearsPLUs = "This clears %1 PLUs on the register that your table leaves empty";
