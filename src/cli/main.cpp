@@ -496,8 +496,7 @@ int main(int argc, char *argv[]) {
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
             // The files keep the refusal marks of earlier runs; what is listed
             // after this one is what the register refused now.
-            for (int r = range.First; r <= range.Last; ++r)
-                state.Tables.PLU.SetRefused(r, false);
+            for (int r = range.First; r <= range.Last; ++r) state.Tables.PLU.SetRefused(r, false);
             for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r)
                 state.Tables.Dept.SetRefused(r, false);
             if (!rangeGiven && downloadItems.contains(TDownloadItem::PLU)) {
@@ -511,8 +510,8 @@ int main(int argc, char *argv[]) {
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
                 state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),
-                downloadItems.contains(TDownloadItem::Department), range.First,
-                range.Last, state.Model.PLUCount);
+                downloadItems.contains(TDownloadItem::Department), range.First, range.Last,
+                state.Model.PLUCount);
             if (!problem.isEmpty()) {
                 op.Error(problem);
                 return 2;
@@ -529,8 +528,9 @@ int main(int argc, char *argv[]) {
                                             .arg(n)));
         if (p.isSet(backupOpt) && ItemsToBackUp(downloadItems).isEmpty()) {
             if (!p.isSet(quietOpt))
-                std::fprintf(stderr, "Backup: none of these items can be read back from the "
-                                     "register\n");
+                std::fprintf(stderr,
+                             "Backup: none of these items can be read back from the "
+                             "register\n");
         } else if (p.isSet(backupOpt)) {
             const TBackup backup =
                 BackupRegister(state, link, op, {downloadItems, range, {}}, backupRoot);

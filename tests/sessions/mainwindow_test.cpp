@@ -181,9 +181,12 @@ TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
     SimWindow w(/*silent=*/true);
     ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
     TMainForm &form = *w.form;
+    form.Status1->SetCaption("400 PLU records sent, none refused");
     WhenProgressShows(
         form, [&] { form.TestItem->trigger(); },
         [&] { form.ProgressForm->windowHandle()->close(); });
+    // The status bar tells of this session, not of the one before.
+    EXPECT_EQ(form.Status1->CaptionArea->text(), "Cancelled during the start of the session");
     EXPECT_FALSE(form.ProgressForm->isVisible());
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(form.MarvoIBusComm->isActive());

@@ -671,14 +671,33 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
              sim.Register().SetSilent(true);
              sim.Link.Timing.HandshakeReply = 30;  // nothing will answer it
          },
-         {TDownloadItem::PLU}, TSessionFailure::NoAnswer, -1, 0, 0, 0, {}},
-        {"silent after PLU 3", [&] { silentAfterPLU(3); }, {TDownloadItem::PLU},
-         TSessionFailure::BrokeOff, int(TDownloadItem::PLU), 3, 3, 0, {}},
+         {TDownloadItem::PLU},
+         TSessionFailure::NoAnswer,
+         -1,
+         0,
+         0,
+         0,
+         {}},
+        {"silent after PLU 3",
+         [&] { silentAfterPLU(3); },
+         {TDownloadItem::PLU},
+         TSessionFailure::BrokeOff,
+         int(TDownloadItem::PLU),
+         3,
+         3,
+         0,
+         {}},
         // It answered the PLU item: the department item's own connect is no
         // "never answered".
-        {"silent at the department's connect", [&] { silentAfterPLU(5); },
-         {TDownloadItem::PLU, TDownloadItem::Department}, TSessionFailure::BrokeOff,
-         int(TDownloadItem::Department), 0, 0, 0, {"Download:PLU"}},
+        {"silent at the department's connect",
+         [&] { silentAfterPLU(5); },
+         {TDownloadItem::PLU, TDownloadItem::Department},
+         TSessionFailure::BrokeOff,
+         int(TDownloadItem::Department),
+         0,
+         0,
+         0,
+         {"Download:PLU"}},
         // PLU 2 is never answered: the Cancel comes while the link waits for it.
         {"cancelled at the second PLU",
          [&] {
@@ -686,9 +705,23 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
              op.CancelAtProgress(2);
          },
          {TDownloadItem::PLU},
-         TSessionFailure::Cancelled, int(TDownloadItem::PLU), 1, 1, 0, {}},
-        {"a refused department", [&] { sim.Register().AddFault({TSimFault::Nak, 12, 1, 1, -1}); },
-         {TDownloadItem::Department}, TSessionFailure::None, -1, 0, 0, 0, {"Download:department"}},
+         TSessionFailure::Cancelled,
+         int(TDownloadItem::PLU),
+         1,
+         1,
+         0,
+         {}},
+        {"a refused department",
+         [&] {
+             sim.Register().AddFault({TSimFault::Nak, 12, 1, 1, -1});
+         },
+         {TDownloadItem::Department},
+         TSessionFailure::None,
+         -1,
+         0,
+         0,
+         0,
+         {"Download:department"}},
     };
     QList<TSessionResult> results;
     for (const Case &c : cases) {

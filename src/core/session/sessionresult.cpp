@@ -43,8 +43,10 @@ QString DescribeFailure(const TSessionResult &result, const TMessageTexts &t) {
     }
     const TItemProgress &p = result.Progress;
     if (p.Sent > 0)
-        line += ": " + (p.LastAcknowledged > 0 ? t.sSessionProgress.arg(p.Sent).arg(p.LastAcknowledged)
-                                               : t.sSessionNoneAcknowledged.arg(p.Sent));
-    if (!result.DoneNames.isEmpty()) line += "; " + t.sSessionItemsDone.arg(result.DoneNames.join(", "));
+        line +=
+            ": " + (p.LastAcknowledged > 0 ? t.sSessionProgress.arg(p.Sent).arg(p.LastAcknowledged)
+                                           : t.sSessionNoneAcknowledged.arg(p.Sent));
+    if (!result.DoneNames.isEmpty())
+        line += "; " + t.sSessionItemsDone.arg(result.DoneNames.join(", "));
     return line;
 }

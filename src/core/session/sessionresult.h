@@ -67,8 +67,8 @@ struct TSessionResult {
     int Sent = 0;
     int Refused = 0;
     int Verified = 0;
-    int ModelNo = -1;        // the model the register reported; -1 before its status
-    QStringList Messages;    // the error lines the operator was shown
+    int ModelNo = -1;      // the model the register reported; -1 before its status
+    QStringList Messages;  // the error lines the operator was shown
 
     bool Ok() const { return Failure == TSessionFailure::None; }
     explicit operator bool() const { return Ok(); }
