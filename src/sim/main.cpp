@@ -36,7 +36,8 @@ QString ModelList() {
                      .arg(m.Index)
                      .arg(QString::fromUtf8(m.Name),
                           m.TypeCode >= 0 ? QString("type code %1").arg(m.TypeCode)
-                                          : QString("no type code"));
+                                          : QString("no type code (the program keeps the "
+                                                    "model SYSTEM.CFG names)"));
     return lines.join('\n');
 }
 

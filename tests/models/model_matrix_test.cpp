@@ -38,9 +38,9 @@ constexpr int kFirst = 1, kLast = 6, kNamed = 5;
 // What a download to the model carries: what its download dialog offers,
 // the service texts, and the tables and logos of the models that have them.
 TDownloadItems DownloadItemsOf(const TModelRecord &m) {
-    TDownloadItems items{TDownloadItem::PLU,     TDownloadItem::Department,
-                         TDownloadItem::Parameter, TDownloadItem::Vat,
-                         TDownloadItem::Message, TDownloadItem::FastSaleButton,
+    TDownloadItems items{TDownloadItem::PLU,        TDownloadItem::Department,
+                         TDownloadItem::Parameter,  TDownloadItem::Vat,
+                         TDownloadItem::Message,    TDownloadItem::FastSaleButton,
                          TDownloadItem::ServiceInfo};
     if (m.HasRecycling) items.insert(TDownloadItem::Recycling);
     if (m.Menus.Tariff) {
@@ -93,7 +93,7 @@ struct TOutcome {
     TVerifyResult Verify;
 };
 TOutcome RunSession(TProgram &p, TSimFixture &sim, TStep step, TDownloadItems download = {},
-             TUploadItems upload = {}) {
+                    TUploadItems upload = {}) {
     TProgramState &s = p.state;
     s.RangeFirst = kFirst;
     s.RangeLast = kLast;
@@ -193,7 +193,8 @@ TEST_P(ModelMatrix, TestDownloadVerifyAndUploadRoundTrip) {
     // ---- What the operator prepared, sized by the model.
     TItemTable &plu = pc.state.Tables.PLU;
     for (int p = 1; p <= kNamed; ++p) {
-        plu.SetCell(p, pcName, p == 1 ? FullWidth("FULL WIDTH NAME ", W) : QString("ITEM %1").arg(p));
+        plu.SetCell(p, pcName,
+                    p == 1 ? FullWidth("FULL WIDTH NAME ", W) : QString("ITEM %1").arg(p));
         plu.SetCell(p, pcBarcode, p == 1 ? "5901234123457" : QString::number(100 + p));
         plu.SetCell(p, pcPrice, QString("%1.%2").arg(p).arg(p * 11 % 100, 2, 10, QChar('0')));
         plu.SetCell(p, pcDept, QString::number(p % M.DeptCount + 1));
@@ -234,7 +235,8 @@ TEST_P(ModelMatrix, TestDownloadVerifyAndUploadRoundTrip) {
         << pc.op.ErrorLines().join('\n').toStdString();
     EXPECT_TRUE(pc.op.ErrorLines().isEmpty());
     TSimRegister &reg = sim.Register();
-    for (int p = 1; p <= kNamed; ++p) EXPECT_EQ(SimPLURecord(reg, p), PLURecordOf(pc.state, p)) << p;
+    for (int p = 1; p <= kNamed; ++p)
+        EXPECT_EQ(SimPLURecord(reg, p), PLURecordOf(pc.state, p)) << p;
     EXPECT_EQ(SimPLURecord(reg, kLast), QByteArray(40 + W, char(0xFF)));
     // The whole name in the register's own layout: barcode, then W name bytes.
     EXPECT_EQ(SimPLURecord(reg, 1).mid(7, W), plu.Name(1).toLatin1());
