@@ -29,6 +29,7 @@
 #include "link/detectportdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
+#include "model/model.h"
 #include "progressform.h"
 #include "session/backupdlg.h"
 #include "session/registercopy.h"
@@ -311,14 +312,14 @@ void TMainForm::LockCommands(bool unlock) {
     for (QAction *a : {NewBtn, OpenBtn, SaveBtn, ToolbarButton971, ToolbarButton972,
                        ToolbarButton975, DownLoadBtn, UploadBtn})
         a->setEnabled(true);
-    // Model 4 has the tariff, car, driver and discount commands; the others
-    // the fast sale buttons and the recycling table.
-    if (State.Model.ModelNo == 4) {
+    // The tariff, car, driver and discount buttons, and the fast sale buttons
+    // and recycling table, for the models that offer those commands.
+    const TModelMenus menus = ModelMenus(State.Model.ModelNo);
+    if (menus.Tariff)
         for (QAction *a : {ToolbarButton979, ToolbarButton978, ToolbarButton977, ToolbarButton976})
             a->setEnabled(true);
-    } else {
+    if (menus.Recycling)
         for (QAction *a : {ToolbarButton973, ToolbarButton974}) a->setEnabled(true);
-    }
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) {

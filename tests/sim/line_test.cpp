@@ -11,6 +11,7 @@
 
 #include "link/comm.h"
 #include "link/marvoibus.h"
+#include "model/model.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
 
@@ -117,6 +118,32 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     ASSERT_TRUE(bad.waitForFinished(10000));
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("--nak"));
+}
+
+// --model makes it any model of the table, also one without a type code:
+// its SD card holds that model's PLUs, and the start line names it.
+TEST(SimProgram, ModelOptionSimulatesAnyModelOfTheTable) {
+    ASSERT_TRUE(QFileInfo::exists(SimProgram())) << "build veltrano-ecr-sim first";
+    for (const TModelRecord &m : ModelTable()) {
+        SCOPED_TRACE(m.Index);
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(SimProgram(), {"--model", QString::number(m.Index), "--sd-card", dir.path()});
+        ASSERT_TRUE(p.waitForReadyRead(10000));
+        EXPECT_TRUE(p.readLine().startsWith("/dev/pts/"));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString("model %1 (%2)").arg(m.Index).arg(m.Name)))
+            << said.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath("PLU.hex")).size(), qint64(m.PLUCount) * 80);
+    }
+    QProcess bad;
+    bad.start(SimProgram(), {"--model", QString::number(ModelCount)});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardError().contains("--model"));
 }
 
 TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {

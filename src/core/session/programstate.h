@@ -17,7 +17,8 @@
 class TIniFile;
 
 struct TProgramState {
-    TProgramState() = default;
+    // The texts start with the model table's display names.
+    TProgramState() { Texts.ModelNames = ModelDisplayNames(); }
     // The tables point into this object's texts: one state per program.
     TProgramState(const TProgramState &) = delete;
     TProgramState &operator=(const TProgramState &) = delete;
@@ -56,7 +57,7 @@ struct TProgramState {
     QString StagingDir() const;
 
     // Program start: company name, program download page and the model from
-    // [Other] Service; a model number outside 0..4 selects model 0, so a bad
+    // [Other] Service; a model number outside the model table selects model 0, so a bad
     // settings value never leaves the window without rows. Then the fast key,
     // tariff and car tables as SYSTEM.CFG keeps them.
     void LoadStartSettings();

@@ -193,7 +193,6 @@ TSharedTexts::TSharedTexts() {
     DownloadItemNames = {"PLU",     "department",     "recycling",    "parameter", "VAT",
                          "Message", "FastSaleButton", "Service Info", "Head Logo", "Tail Logo"};
     UploadItemNames = {"PLU", "department", "recycling", "parameter", "FastSaleButton"};
-    ModelNames = {"Kalmiron Plus", "KALMIRON E", "Tessik Plus", "Tessik E", "VODEN T"};
     FastEJTitles = {"DepNo", "KeyType", "Sign", "Barcode%1"};
 
     PLU.Titles = {"NO.",     "Barcode",  "Name",  "Unit price", "Department", "Stocks",

@@ -258,6 +258,8 @@ struct TSharedTexts {
     TMessageTexts MessageTexts;
     QStringList DownloadItemNames;
     QStringList UploadItemNames;
+    // The models' display names by model number: the model table's, which the
+    // program state puts here (empty in texts made without one).
     QStringList ModelNames;
     // Column titles of the fast sale button editor of the journal models;
     // the last is the title of each code column, %1 its number.
