@@ -187,8 +187,7 @@ TEST(StreamPort, ASendIsFinishedWithoutTheFarEndReadingIt) {
         ASSERT_TRUE(far.Port.Write(reinterpret_cast<const uint8_t *>(data.constData()), c.bytes));
         // Qt hands the bytes over as soon as the event loop sees the port
         // writable: a few turns of it, none of which waits.
-        for (int turn = 0; turn < 100 && finished == 0; ++turn)
-            QCoreApplication::processEvents();
+        for (int turn = 0; turn < 100 && finished == 0; ++turn) QCoreApplication::processEvents();
         EXPECT_EQ(finished, 1);
 #ifdef SIOCOUTQ
         if (c.line == TLine::Tcp) {
@@ -210,8 +209,8 @@ TEST(StreamPort, AFarEndThatHangsUpClosesThePortOnce) {
         // More than the system takes while the far end reads nothing: the
         // send cannot finish.
         const QByteArray data(16 << 20, 'x');
-        ASSERT_TRUE(far.Port.Write(reinterpret_cast<const uint8_t *>(data.constData()),
-                                   int(data.size())));
+        ASSERT_TRUE(
+            far.Port.Write(reinterpret_cast<const uint8_t *>(data.constData()), int(data.size())));
         for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
         ASSERT_GT(far.PortBytesToWrite(), 0);
         ASSERT_EQ(finished.count(), 0);
