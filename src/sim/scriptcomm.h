@@ -43,6 +43,8 @@ class TScriptComm : public TComm {
     // serial port does with bytes that arrived while nobody looked).
     void Hold(const QByteArray &chunk) { Held.append(chunk); }
     void Poll() override;
+    // Drops the held chunks.
+    QByteArray Purge() override;
 
     // Set-up.
     std::function<void(TScriptComm &, int index, const QByteArray &bytes)> OnWrite;

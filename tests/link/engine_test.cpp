@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "link/marvoibus.h"
@@ -307,6 +309,40 @@ TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
         EXPECT_EQ(s.link.WriteBlock(13, 1), c.first);
         EXPECT_EQ(s.link.WriteBlock(13, 2), c.second);
         EXPECT_EQ(s.port->Writes.size(), 3);
+    }
+}
+
+// What the port holds when a frame goes out answers something earlier: it is
+// dropped (the trace keeps it), and a register that stays silent leaves the
+// frame unanswered.
+TEST(LinkEngine, InputHeldBeforeAFrameIsNotItsAnswer) {
+    struct Case {
+        const char *what;
+        QByteArray held;
+        bool read;
+    };
+    const Case cases[] = {
+        {"an acknowledgement before a write", Ack, false},
+        {"a refusal before a write", Nak, false},
+        {"an answer frame before a read", AnswerFrame(11, 0, QByteArray(256, char(0x21))), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ScriptedLink s;
+        s.link.RetryCount = 1;  // an acknowledgement of the last permitted send would not count
+        ASSERT_TRUE(s.link.Trace().Open(dir.filePath("trace.txt")));
+        s.port->Hold(c.held);
+        EXPECT_EQ(c.read ? s.link.ReadBlock(11, 0) : s.link.WriteBlock(13, 0),
+                  TLinkResult::Timeout);
+        s.link.ClosePort();
+        QFile f(dir.filePath("trace.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray trace = f.readAll();
+        const QByteArray line = QByteArray(" RX 115200 cmd ") + (c.read ? "11" : "13") +
+                                " blk 0 dropped (" + QByteArray::number(c.held.size()) +
+                                "): " + c.held.left(4).toHex(' ');
+        EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\n" << trace.toStdString();
     }
 }
 

@@ -154,10 +154,10 @@ bool TMarvoIBusComm::SendRaw(const uint8_t *bytes, int n) {
 }
 
 void TMarvoIBusComm::DropPendingInput() {
-    const TRxMode mode = RxMode;
-    RxMode = TRxMode::Discard;
-    Port->Poll();
-    RxMode = mode;
+    const QByteArray stale = Port->Purge();
+    if (TraceLog.IsOn() && !stale.isEmpty())
+        TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "dropped",
+                       reinterpret_cast<const uint8_t *>(stale.constData()), int(stale.size()));
 }
 
 bool TMarvoIBusComm::SendFrame() {
@@ -193,7 +193,7 @@ void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
     if (TraceLog.IsOn())
         TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "bytes",
                        reinterpret_cast<const uint8_t *>(chunk.constData()), int(chunk.size()));
-    if (RxState == TRxState::Complete || RxMode == TRxMode::Discard) return;
+    if (RxState == TRxState::Complete) return;
     RxState = TRxState::Receiving;
     const auto *p = reinterpret_cast<const uint8_t *>(chunk.constData());
     const int n = int(chunk.size());

@@ -162,7 +162,7 @@ class TMarvoIBusComm : public QObject {
     int FramesSent() const { return SentFrames; }
 
   private:
-    enum class TRxMode { Answer, Frame, Discard };
+    enum class TRxMode { Answer, Frame };
     enum class TRxState { Nothing, Receiving, Complete };
 
     void Init();
@@ -173,6 +173,7 @@ class TMarvoIBusComm : public QObject {
     // Runs the event loop until `done` holds.
     void RunUntil(const std::function<bool()> &done);
     bool SendFrame();  // encodes Outgoing and sends the 301 bytes
+    // Drops what the port received and did not deliver (the trace keeps it).
     void DropPendingInput();
     TLinkResult TransportWrite();
     TLinkResult TransportRead();
