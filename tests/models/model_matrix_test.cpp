@@ -95,25 +95,20 @@ struct TOutcome {
 TOutcome RunSession(TProgram &p, TSimFixture &sim, TStep step, TDownloadItems download = {},
                     TUploadItems upload = {}) {
     TProgramState &s = p.state;
-    s.RangeFirst = kFirst;
-    s.RangeLast = kLast;
     TOutcome o;
     switch (step) {
         case TStep::Test:
-            o.Ok = p.sessions->TestSession();
+            o.Ok = p.sessions->Test().Ok();
             break;
         case TStep::Download:
-            s.DownloadItems = download;
-            s.SelectedCount = download.size();
-            o.Ok = p.sessions->DownloadSession();
+            o.Ok = p.sessions->Download({download, {kFirst, kLast}, {}}).Ok();
             break;
         case TStep::Verify:
             o.Verify = VerifyDownload(s, sim.Link, p.op, download, kFirst, kLast);
             o.Ok = o.Verify.ReadOk;
             break;
         case TStep::Upload:
-            s.UploadItems = upload;
-            o.Ok = p.sessions->UploadSession(nullptr);
+            o.Ok = p.sessions->Upload({upload, {kFirst, kLast}}).Ok();
             break;
     }
     return o;
@@ -223,7 +218,6 @@ TEST_P(ModelMatrix, TestDownloadVerifyAndUploadRoundTrip) {
         for (int i = 0; i < 16; ++i) picture.setPixel(i * 4, i, 0);
         TLogoProblem problem;
         ASSERT_TRUE(LogoFromImage(picture, logo, problem));
-        pc.state.LogoIsTail = false;
         ASSERT_TRUE(StageLogo(pc.state, logo, pc.op));
     }
     // A PLU the empty row 6 must clear.
