@@ -275,7 +275,6 @@ TEST(SDCardEndToEnd, ImportOfTheRegistersCardEqualsAnUploadOfTheRegister) {
     auto &keys = shop.dir.State.FastKeys.FastKeysEJ;
     keys[0] = {1, 3, {"5900000000001", "", "42"}, 1};  // a set: all eight slots
     keys[5] = {2, 0, {}, 0};
-    TProgramState &s = shop.dir.State;
     const TDownloadRequest request{{TDownloadItem::PLU, TDownloadItem::Department,
                                     TDownloadItem::Recycling, TDownloadItem::FastSaleButton},
                                    {1, 30},

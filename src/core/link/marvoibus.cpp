@@ -1,5 +1,7 @@
 #include "marvoibus.h"
 
+#include <QThread>
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
@@ -173,7 +175,10 @@ bool TMarvoIBusComm::SendFrame() {
 
 void TMarvoIBusComm::Abort() {
     AbortRequest = true;
-    Wake();
+    if (QThread::currentThread() == thread())
+        Wake();
+    else
+        QMetaObject::invokeMethod(this, &TMarvoIBusComm::Wake, Qt::QueuedConnection);
 }
 
 void TMarvoIBusComm::SendDataEmpty() {

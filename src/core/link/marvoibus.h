@@ -11,10 +11,12 @@
 // device a port name stands for, the settings and the open-error advice are
 // the port opener's business (portopener.h).
 //
-// Everything runs on the main thread: received bytes and "send finished" come
-// through the event loop and are looked at only while a wait runs, so the
-// protocol code never runs concurrently with itself. A wait is a nested event
-// loop that ends with the reply, the reply window or Abort().
+// Everything runs on the engine's thread (a session's worker thread, or the
+// thread that made it): received bytes and "send finished" come through the
+// event loop and are looked at only while a wait runs, so the protocol code
+// never runs concurrently with itself. A wait is a nested event loop that ends
+// with the reply, the reply window or Abort(). Only Abort() may come from
+// another thread.
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -130,6 +133,8 @@ class TMarvoIBusComm : public QObject {
     // The operator's Cancel: ends a running wait with rkAborted, and every
     // command after it ends Aborted without sending, until the port is opened
     // for the next session. Only the abandoning disconnects still go out.
+    // Safe to call from any thread: a session runs in a worker thread of its
+    // own, and Cancel is pressed in the window's.
     void Abort();
     bool Aborted() const { return AbortRequest; }
 
@@ -190,11 +195,14 @@ class TMarvoIBusComm : public QObject {
     TComm *Port = nullptr;
     TLinkTrace TraceLog;
 
-    QTimer ReplyTimer;
-    QEventLoop Loop;
+    // Children, so that they move with the engine into a session's worker
+    // thread and back.
+    QTimer ReplyTimer{this};
+    QEventLoop Loop{this};
 
-    // Internal state, main thread only.
-    bool AbortRequest = false;
+    // The operator's Cancel, set from any thread.
+    std::atomic<bool> AbortRequest = false;
+    // Internal state, the engine's thread only.
     bool SendFinished = true;
     bool TimerExpired = false;
     TRxMode RxMode = TRxMode::Answer;

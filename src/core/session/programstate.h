@@ -6,6 +6,7 @@
 // fresh one.
 
 #include <QString>
+#include <memory>
 
 #include "fastkeys/fastkeys.h"
 #include "items/itemtables.h"
@@ -66,6 +67,15 @@ struct TProgramState {
 
     // Applies the current model (data half) and returns its title.
     QString ApplyModel();
+
+    // A copy for a session that runs in a worker thread: everything a session
+    // reads, with tables of its own, so that nothing the window shows changes
+    // under the window's feet. TakeFromSession brings back what the session
+    // changed: the model, the cells of the tables that differ (so a view keeps
+    // its place), the recycling table, the fast keys, and the trace failure
+    // the operator has been told of.
+    std::unique_ptr<TProgramState> CopyForSession() const;
+    void TakeFromSession(const TProgramState &session);
 };
 
 // The folder a path names, with a trailing separator.

@@ -17,6 +17,9 @@ class TMarvoIBusComm;
 struct TProgramState;
 
 struct TTransferContext {
+    TTransferContext(TProgramState &state, TMarvoIBusComm &link, IOperator &op, TEcrStatus &status)
+        : State(state), Link(link), Operator(op), EcrStatus(status) {}
+
     TProgramState &State;
     TMarvoIBusComm &Link;
     IOperator &Operator;
