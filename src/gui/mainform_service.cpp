@@ -61,12 +61,12 @@ class THiddenKeyFilter : public QObject {
 void TMainForm::CreateServiceCommands() {
     DataDlg = new TDataDlg(this);
     PasswordDlg = new TPasswordDlg(State, this);
-    ServiceSessions = std::make_unique<TServiceSessions>(State, *MarvoIBusComm, *ProgressForm);
+    ServiceSessions = std::make_unique<TServiceSessions>(State, *Link, *ProgressForm);
 
-    mniChangePassword = new QAction("Change Password...", this);
-    mniChangePassword->setObjectName("mniChangePassword");
-    FileMenu->insertAction(axRate1, mniChangePassword);
-    connect(mniChangePassword, &QAction::triggered, this, &TMainForm::mniChangePasswordClick);
+    ChangePasswordItem = new QAction("Change Password...", this);
+    ChangePasswordItem->setObjectName("mniChangePassword");
+    FileMenu->insertAction(VatRateItem, ChangePasswordItem);
+    connect(ChangePasswordItem, &QAction::triggered, this, &TMainForm::ChangePasswordItemClick);
 
     AskProgramFile = [this] {
         const TMessageTexts &t = State.Texts.MessageTexts;
@@ -95,7 +95,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_F12: {
             // A wrong or empty answer does nothing and says nothing; a stored
             // code that no answer can match is a setting to repair, and is said.
-            const QString box = State.Texts.MessageTexts.sPassWordBox;
+            const QString box = State.Texts.MessageTexts.sPasswordBox;
             const QString answer = AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
             switch (CheckSecret(path, TSecret::AccessCode, answer)) {
@@ -119,9 +119,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TMainForm::HiddenParameterDownload() {
     if (!ParaDlg->Execute()) return;
-    RunSession([this] {
-        return Download({{TDownloadItem::Parameter}, {}, {}}).Ok();
-    });
+    RunSession([this] { return Download({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
 }
 
 void TMainForm::MemoryDump() {
@@ -150,6 +148,6 @@ void TMainForm::ProgramDownload() {
     });
 }
 
-void TMainForm::mniChangePasswordClick() {
+void TMainForm::ChangePasswordItemClick() {
     PasswordDlg->Execute();
 }

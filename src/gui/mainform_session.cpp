@@ -24,7 +24,7 @@
 #include "status.h"
 
 void TMainForm::CreateSessionForms() {
-    Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
+    Sessions = std::make_unique<TSessions>(State, *Link, *ProgressForm);
     RegisterItemTransfers(*Sessions);
     Sessions->ApplyModel = [this] { ApplyModel(); };
     Sessions->UnlockCommands = [this] { LockCommands(true); };
@@ -84,12 +84,12 @@ void TMainForm::PresentFailure(const TSessionResult &result) {
     // A register that did not answer at all: say where it was looked for and
     // what to check.
     if (result.Failure == TSessionFailure::NoAnswer)
-        Status1->SetCaption(t.sNoAnswer.arg(SessionDevice()));
+        StatusLine->SetCaption(t.sNoAnswer.arg(SessionDevice()));
     // The port or a file failed before any item: its message box said why.
     else if (result.Failure == TSessionFailure::PCSide && result.Item < 0)
-        Status1->SetCaption(QString());
+        StatusLine->SetCaption(QString());
     else
-        Status1->SetCaption(DescribeFailure(result, t));
+        StatusLine->SetCaption(DescribeFailure(result, t));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
@@ -136,7 +136,7 @@ QString PLUDownloadSummary(const TItemTable &plu, int first, int last, const TMe
 void TMainForm::TestItemClick() {
     RunSession([this] {
         const TSessionResult result = Sessions->Test();
-        Status1->SetCaption(result.Ok() ? AnsweringRegister() : QString());
+        StatusLine->SetCaption(result.Ok() ? AnsweringRegister() : QString());
         PresentFailure(result);
         return result.Ok();
     });
@@ -145,7 +145,7 @@ void TMainForm::TestItemClick() {
 void TMainForm::DownloadItemClick() {
     RunSession([this] {
         // The cells being edited must pass their checks before anything is sent.
-        for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+        for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
             if (!grid->CheckCurrentCell()) {
                 grid->setFocus();
                 return false;
@@ -159,8 +159,8 @@ void TMainForm::DownloadItemClick() {
         const int first = request.Range.First, last = request.Range.Last;
         QStringList result;
         if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
-            const TBackup backup = BackupRegister(State, *MarvoIBusComm, *ProgressForm, request,
-                                                  DefaultBackupRoot(State));
+            const TBackup backup =
+                BackupRegister(State, *Link, *ProgressForm, request, DefaultBackupRoot(State));
             if (!backup.Ok()) {
                 ProgressForm->CloseProgress();
                 ItemMessages->Error(t.sBackupFailed.arg(backup.Error));
@@ -172,8 +172,7 @@ void TMainForm::DownloadItemClick() {
         // What the register refused, before the verification marks what differs.
         if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
         if (ok && DownloadDlg->VerifyBox->isChecked()) {
-            const TVerifyResult v =
-                VerifyDownload(State, *MarvoIBusComm, *ProgressForm, items, first, last);
+            const TVerifyResult v = VerifyDownload(State, *Link, *ProgressForm, items, first, last);
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;
             } else if (v.Differences.isEmpty()) {
@@ -189,7 +188,7 @@ void TMainForm::DownloadItemClick() {
                 ItemMessages->Error(lines.join('\n'));
             }
         }
-        if (ok && !result.isEmpty()) Status1->SetCaption(result.join("; "));
+        if (ok && !result.isEmpty()) StatusLine->SetCaption(result.join("; "));
         return ok;
     });
 }
@@ -203,8 +202,8 @@ void TMainForm::RestoreBackupItemClick() {
         const TMessageTexts &t = State.Texts.MessageTexts;
         if (ItemMessages->Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
             return false;
-        const TSessionResult sent = RestoreBackup(State, *MarvoIBusComm, *ProgressForm, backup);
-        if (sent.Ok()) Status1->SetCaption(t.sBackupSent.arg(backup.Taken));
+        const TSessionResult sent = RestoreBackup(State, *Link, *ProgressForm, backup);
+        if (sent.Ok()) StatusLine->SetCaption(t.sBackupSent.arg(backup.Taken));
         PresentFailure(sent);
         return sent.Ok();
     });
@@ -232,10 +231,10 @@ void TMainForm::UploadItemClick() {
 void TMainForm::UploadRPItemClick() {
     RunSession([this] {
         QString report;
-        const TSessionResult result = UploadReport(State, *MarvoIBusComm, *ProgressForm, report);
+        const TSessionResult result = UploadReport(State, *Link, *ProgressForm, report);
         PresentFailure(result);
         if (!result.Ok()) return false;
-        RptEd->setPlainText(report);
+        ReportView->setPlainText(report);
         return true;
     });
 }

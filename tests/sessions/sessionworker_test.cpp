@@ -19,7 +19,7 @@ namespace {
 // Notes in which thread the operator was called and in which the link was
 // at that moment.
 struct ThreadNotingOperator : TRecordingOperator {
-    const TMarvoIBusComm *Link = nullptr;
+    const TLinkEngine *Link = nullptr;
     bool CalledOutsideCaller = false;
     bool LinkInCaller = false;
     void Note() {
@@ -58,7 +58,7 @@ struct WorkerFixture : ::testing::Test {
 
     TSessionResult Run(const std::function<TSessionResult(TSessions &)> &session) {
         return RunSessionInWorker(state, sim.Link, op,
-                                  [&](TProgramState &s, TMarvoIBusComm &link, IOperator &o) {
+                                  [&](TProgramState &s, TLinkEngine &link, IOperator &o) {
                                       TSessions sessions(s, link, o);
                                       RegisterItemTransfers(sessions);
                                       return session(sessions);
@@ -70,8 +70,9 @@ struct WorkerFixture : ::testing::Test {
 
 TEST_F(WorkerFixture, DownloadRunsInTheWorkerAndItsMarksComeBack) {
     sim.Register().AddFault({TSimFault::Nak, 13, 1, 1, -1});  // refuses PLU 2
-    const TSessionResult r =
-        Run([](TSessions &s) { return s.Download({{TDownloadItem::PLU}, {1, 3}, {}}); });
+    const TSessionResult r = Run([](TSessions &s) {
+        return s.Download({{TDownloadItem::PLU}, {1, 3}, {}});
+    });
     EXPECT_TRUE(r.Ok()) << op.ErrorLines().join('\n').toStdString();
     EXPECT_EQ(r.Refused, 1);
     EXPECT_FALSE(op.CalledOutsideCaller);
@@ -86,12 +87,14 @@ TEST_F(WorkerFixture, DownloadRunsInTheWorkerAndItsMarksComeBack) {
 }
 
 TEST_F(WorkerFixture, UploadedRowsComeBackIntoTheProgramsTables) {
-    ASSERT_TRUE(
-        Run([](TSessions &s) { return s.Download({{TDownloadItem::PLU}, {1, 3}, {}}); }).Ok());
+    ASSERT_TRUE(Run([](TSessions &s) {
+                    return s.Download({{TDownloadItem::PLU}, {1, 3}, {}});
+                }).Ok());
     state.Tables.PLU.ResetGrid();
     const int rows = state.Tables.PLU.RowCount();
-    const TSessionResult r =
-        Run([](TSessions &s) { return s.Upload({{TUploadItem::PLU}, {1, 3}}); });
+    const TSessionResult r = Run([](TSessions &s) {
+        return s.Upload({{TUploadItem::PLU}, {1, 3}});
+    });
     ASSERT_TRUE(r.Ok()) << op.ErrorLines().join('\n').toStdString();
     EXPECT_EQ(state.Tables.PLU.Name(2), "W2");
     EXPECT_EQ(state.Tables.PLU.RowCount(), rows);
@@ -105,8 +108,9 @@ TEST_F(WorkerFixture, CancelFromTheCallingThreadReachesTheLink) {
     op.CancelAtProgress(1);
     QElapsedTimer clock;
     clock.start();
-    const TSessionResult r =
-        Run([](TSessions &s) { return s.Download({{TDownloadItem::PLU}, {1, 3}, {}}); });
+    const TSessionResult r = Run([](TSessions &s) {
+        return s.Download({{TDownloadItem::PLU}, {1, 3}, {}});
+    });
     EXPECT_TRUE(r.Cancelled());
     EXPECT_EQ(r.Item, int(TDownloadItem::PLU));
     EXPECT_EQ(r.Progress.Sent, 0);

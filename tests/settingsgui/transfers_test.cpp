@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "guitest.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "settings/driverfrm.h"
@@ -27,7 +27,7 @@ struct TransferFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->Link->SetTiming(TSimFixture::ShortTiming());
         form->show();
         // While the progress window shows, remember which window takes input
         // above all others; press its OK when it waits on an error line.
@@ -139,14 +139,14 @@ TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperators
     ASSERT_FALSE(topWhileShown.isEmpty());
     EXPECT_EQ(topWhileShown.last(), form->ProgressForm);
     EXPECT_EQ(blockedFilter.Blocked, 0);
-    EXPECT_FALSE(form->MarvoIBusComm->isActive());
+    EXPECT_FALSE(form->Link->isActive());
     // Back to a window that is not modal for the main window's own sessions.
     EXPECT_EQ(form->ProgressForm->windowModality(), Qt::NonModal);
 }
 
 TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
     Tfrm_TariffTaxMsg *tariff = form->frm_TariffTaxMsg;
-    form->mniariff1->trigger();
+    form->TariffItem->trigger();
     ASSERT_TRUE(ShowActive(tariff));
     ASSERT_TRUE(tariff->btnDownLoad->isEnabled());
     TypeInto(tariff->StringGrid1, 5, 1, "c");
@@ -158,7 +158,7 @@ TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
     EXPECT_EQ(SimTariffBlock(sim.Register()), block);
 
     TfrmCarMsg *cars = form->frmCarMsg;
-    form->mniCARS1->trigger();
+    form->CarsItem->trigger();
     ASSERT_TRUE(ShowActive(cars));
     TypeInto(cars->StringGrid1, 2, 1, "AB");
     cars->btnDownLoad->click();

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <mutex>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "text/operator.h"
 
@@ -42,11 +42,12 @@ class TOperatorRelay : public IOperator {
     }
     // Counts come often: they go without waiting, in order with the rest.
     void SetTotal(int n) override {
-        QMetaObject::invokeMethod(&Home, [this, n] { Front.SetTotal(n); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &Home, [this, n] { Front.SetTotal(n); }, Qt::QueuedConnection);
     }
     void SetProgress(int i) override {
-        QMetaObject::invokeMethod(&Home, [this, i] { Front.SetProgress(i); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &Home, [this, i] { Front.SetProgress(i); }, Qt::QueuedConnection);
     }
     TProgressState ProgressState() const override {
         TProgressState state = TProgressState::Running;
@@ -90,7 +91,7 @@ class TOperatorRelay : public IOperator {
 
 }  // namespace
 
-TSessionResult RunSessionInWorker(TProgramState &state, TMarvoIBusComm &link, IOperator &op,
+TSessionResult RunSessionInWorker(TProgramState &state, TLinkEngine &link, IOperator &op,
                                   const TSessionWork &work) {
     QThread *const home = QThread::currentThread();
     Q_ASSERT(link.thread() == home && !link.parent());

@@ -18,17 +18,17 @@
 #include "session/sessionresult.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 // The session itself: called in the worker with the worker's copy of the
 // state, the link (now in the worker's thread) and the relaying operator.
 using TSessionWork =
-    std::function<TSessionResult(TProgramState &state, TMarvoIBusComm &link, IOperator &op)>;
+    std::function<TSessionResult(TProgramState &state, TLinkEngine &link, IOperator &op)>;
 
 // Runs `work` in a worker thread and returns its result once the worker has
 // ended and the state has taken what the session changed. `link` must not
 // have a parent (it moves between threads) and must belong to the calling
 // thread; its port is closed when the session ends.
-TSessionResult RunSessionInWorker(TProgramState &state, TMarvoIBusComm &link, IOperator &op,
+TSessionResult RunSessionInWorker(TProgramState &state, TLinkEngine &link, IOperator &op,
                                   const TSessionWork &work);

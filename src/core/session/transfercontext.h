@@ -13,15 +13,15 @@
 #include "session/sessionresult.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 struct TTransferContext {
-    TTransferContext(TProgramState &state, TMarvoIBusComm &link, IOperator &op, TEcrStatus &status)
+    TTransferContext(TProgramState &state, TLinkEngine &link, IOperator &op, TEcrStatus &status)
         : State(state), Link(link), Operator(op), EcrStatus(status) {}
 
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     TEcrStatus &EcrStatus;
     // The PLU rows a PLU transfer sends or reads.
