@@ -108,12 +108,13 @@ QList<QPair<QString, QString>> ShownTexts(QWidget *window) {
             } else if (auto *c = qobject_cast<QComboBox *>(o)) {
                 for (int i = 0; i < c->count(); ++i) out << qMakePair(name, c->itemText(i));
             } else if (auto *t = qobject_cast<QTableView *>(o)) {
-                if (QAbstractItemModel *m = t->model()) {
-                    for (int c = 0; c < m->columnCount(); ++c)
+                if (QAbstractItemModel *model = t->model()) {
+                    for (int col = 0; col < model->columnCount(); ++col)
                         out << qMakePair(name + " title",
-                                         m->headerData(c, Qt::Horizontal).toString());
-                    for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
-                        out << qMakePair(name + " row", m->headerData(r, Qt::Vertical).toString());
+                                         model->headerData(col, Qt::Horizontal).toString());
+                    for (int r = 0; r < std::min(model->rowCount(), 20); ++r)
+                        out << qMakePair(name + " row",
+                                         model->headerData(r, Qt::Vertical).toString());
                 }
             }
             if (w) out << qMakePair(name + " hint", w->toolTip());

@@ -290,9 +290,9 @@ TEST_P(ModelMatrix, TestDownloadVerifyAndUploadRoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, ModelMatrix, ::testing::Range(0, ModelCount),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             QString name = QString("Model%1_").arg(info.param) +
-                                            QString::fromUtf8(ModelRow(info.param).Name);
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             QString name = QString("Model%1_").arg(row.param) +
+                                            QString::fromUtf8(ModelRow(row.param).Name);
                              name.replace(QRegularExpression("[^A-Za-z0-9_]"), "");
                              return name.toStdString();
                          });

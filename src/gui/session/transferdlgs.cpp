@@ -32,8 +32,8 @@ TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QStr
     RangeBeginEdit->setValue(1);
     RangeEndEdit->setValue(10);
     auto *range = new QGridLayout(PLURangeGroupBox);
-    const auto label = [this](const char *name, const char *caption) {
-        auto *l = new QLabel(caption, PLURangeGroupBox);
+    const auto label = [this](const char *name, const char *text) {
+        auto *l = new QLabel(text, PLURangeGroupBox);
         l->setObjectName(name);
         return l;
     };
