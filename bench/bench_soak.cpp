@@ -29,7 +29,7 @@
 
 #include "items/itemtables.h"
 #include "items/records.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/itemtransfers.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"

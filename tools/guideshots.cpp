@@ -146,7 +146,7 @@ int main(int argc, char *argv[]) {
     keys[1].Barcode[0] = "5901234123457";
     keys[1].Barcode[1] = "5906040063218";
     keys[1].Barcode[2] = "5900512300115";
-    form.HotKey1Click();
+    form.FastKeysItemClick();
     QApplication::processEvents();
     if (auto *editor = form.Dialog<TFastSaleButtonsfrm_EJ>()) ok &= Save(editor, "fastkeys.png");
 

@@ -18,7 +18,7 @@
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portopener.h"
 #include "servicecommands.h"
 #include "session/programdir.h"
@@ -162,7 +162,7 @@ int Usage(const QString &why) {
 // The advice of a port that does not open, in terms of this program's
 // options rather than the windows' commands.
 void UseCommandLineTexts(TMessageTexts &t) {
-    t.sOpenportMessage = "Name another port with --port.";
+    t.sOpenPortAdvice = "Name another port with --port.";
     t.sOpenNoDevice =
         "No device is assigned to %1: name a device with --port, or assign one to %1 by "
         "[Comm] COMn=DEVICE in SYSTEM.CFG of the program folder (--dir).";
@@ -338,7 +338,7 @@ int main(int argc, char *argv[]) {
     }
 
     TTerminalOperator op(p.isSet(quietOpt));
-    TMarvoIBusComm link;
+    TLinkEngine link;
     link.SetTiming(TLinkTiming::FromEnvironment());
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);

@@ -11,7 +11,7 @@
 #include "session/sessionresult.h"
 
 class QCommandLineParser;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TTerminalOperator;
 struct TProgramState;
 
@@ -39,7 +39,7 @@ struct TServiceRun {
     const TServiceOptions &Options;
     bool Quiet;
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     TTerminalOperator &Operator;
     std::function<bool()> Cancelled;  // Ctrl+C came
     // Says how a session that did not run to its end ended; its exit status.

@@ -43,8 +43,8 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     column->addLayout(GridPlace, 1);
     ReportPlace = new QVBoxLayout;
     column->addLayout(ReportPlace);
-    Status1 = new TStatus(central);
-    column->addWidget(Status1);
+    StatusLine = new TStatus(central);
+    column->addWidget(StatusLine);
     setCentralWidget(central);
 
     ProgressFormOwner = std::make_unique<TProgressForm>(this);
@@ -68,28 +68,28 @@ void TMainForm::CreateMenus() {
     SaveItem = MenuItem(FileMenu, "SaveItem", "&Save");
     SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasItem = MenuItem(FileMenu, "SaveasItem", "Save &as...");
-    ReportSaveAs1 = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
+    ReportSaveAsItem = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
     CreateCsvMenus();
     RecyItem = MenuItem(FileMenu, "RecyItem", "Recycling...");
     ParameterItem = MenuItem(FileMenu, "ParameterItem", "Parameter...");
-    mniServiceInfo = MenuItem(FileMenu, "mniServiceInfo", "Service Info");
-    axRate1 = MenuItem(FileMenu, "axRate1", "VAT Rate...");
-    Message1 = MenuItem(FileMenu, "Message1", "Header...");
-    mniariff1 = MenuItem(FileMenu, "mniariff1", "Tariff");
-    mniCARS1 = MenuItem(FileMenu, "mniCARS1", "CARS");
-    SetDiscount1 = MenuItem(FileMenu, "SetDiscount1", "Set Discount...");
-    mniDriverMessage1 = MenuItem(FileMenu, "mniDriverMessage1", "Driver Message...");
-    mniLoadSDData1 = MenuItem(FileMenu, "mniLoadSDData1", "Load SD Data");
-    N15 = FileMenu->addSeparator();
-    N15->setObjectName("N15");
-    N15->setVisible(false);
-    mniHeadLogo1 = MenuItem(FileMenu, "mniHeadLogo1", "Head Logo");
-    mniHeadLogo1->setVisible(false);
-    mniLogo1 = MenuItem(FileMenu, "mniLogo1", "Tail Logo");
-    mniLogo1->setVisible(false);
+    ServiceInfoItem = MenuItem(FileMenu, "mniServiceInfo", "Service Info");
+    VatRateItem = MenuItem(FileMenu, "axRate1", "VAT Rate...");
+    HeaderItem = MenuItem(FileMenu, "Message1", "Header...");
+    TariffItem = MenuItem(FileMenu, "mniariff1", "Tariff");
+    CarsItem = MenuItem(FileMenu, "mniCARS1", "CARS");
+    DiscountItem = MenuItem(FileMenu, "SetDiscount1", "Set Discount...");
+    DriverMessageItem = MenuItem(FileMenu, "mniDriverMessage1", "Driver Message...");
+    LoadSDDataItem = MenuItem(FileMenu, "mniLoadSDData1", "Load SD Data");
+    LogoSeparator = FileMenu->addSeparator();
+    LogoSeparator->setObjectName("N15");
+    LogoSeparator->setVisible(false);
+    HeadLogoItem = MenuItem(FileMenu, "mniHeadLogo1", "Head Logo");
+    HeadLogoItem->setVisible(false);
+    TailLogoItem = MenuItem(FileMenu, "mniLogo1", "Tail Logo");
+    TailLogoItem->setVisible(false);
     PrintItem = MenuItem(FileMenu, "PrintItem", "Print...");
     FontItem = MenuItem(FileMenu, "FontItem", "Font...");
-    HotKey1 = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
+    FastKeysItem = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
     ExitItem = MenuItem(FileMenu, "ExitItem", "E&xit");
 
     CreateEditMenu();
@@ -141,29 +141,29 @@ void TMainForm::CreateToolbar() {
         return a;
     };
     TestBtn = button("TestBtn", "START", "Test");
-    ToolbarButton9710 = button("ToolbarButton9710", "Detect", "Communication setting");
+    DetectBtn = button("ToolbarButton9710", "Detect", "Communication setting");
     CommBtn = button("CommBtn", "COM", "Communication setting");
     NewBtn = button("NewBtn", "New", "New");
     OpenBtn = button("OpenBtn", "Open", "Open");
     SaveBtn = button("SaveBtn", "Save", "Save");
     PreferencesBtn = button("PreferencesBtn", "Parameter", "Preferences");
-    ToolbarButton971 = button("ToolbarButton971", "Header", "Header");
-    ToolbarButton972 = button("ToolbarButton972", "Vat Rate", "Vat Rate");
-    ToolbarButton975 = button("ToolbarButton975", "Service", nullptr);
-    ToolbarButton973 = button("ToolbarButton973", "Fast", "FastButton Set");
-    ToolbarButton974 = button("ToolbarButton974", "Recycling...", "Recycling");
-    ToolbarButton979 = button("ToolbarButton979", "Tariff", nullptr);
-    ToolbarButton978 = button("ToolbarButton978", "CARS", nullptr);
-    ToolbarButton976 = button("ToolbarButton976", "Drivers", nullptr);
-    ToolbarButton977 = button("ToolbarButton977", "Discount", nullptr);
-    ToolbarSep975 = MainToolbar->addSeparator();
-    ToolbarSep975->setObjectName("ToolbarSep975");
+    HeaderBtn = button("ToolbarButton971", "Header", "Header");
+    VatRateBtn = button("ToolbarButton972", "Vat Rate", "Vat Rate");
+    ServiceBtn = button("ToolbarButton975", "Service", nullptr);
+    FastKeysBtn = button("ToolbarButton973", "Fast", "FastButton Set");
+    RecyclingBtn = button("ToolbarButton974", "Recycling...", "Recycling");
+    TariffBtn = button("ToolbarButton979", "Tariff", nullptr);
+    CarsBtn = button("ToolbarButton978", "CARS", nullptr);
+    DriversBtn = button("ToolbarButton976", "Drivers", nullptr);
+    DiscountBtn = button("ToolbarButton977", "Discount", nullptr);
+    ToolbarSeparator = MainToolbar->addSeparator();
+    ToolbarSeparator->setObjectName("ToolbarSep975");
     DownLoadBtn = button("DownLoadBtn", "Down", "Download data");
     UploadBtn = button("UploadBtn", "Upload", "Upload data");
     ExitBtn = button("ExitBtn", "Exit", "Exit");
     ReportBtn = button("ReportBtn", "Upload report", nullptr);
-    for (QAction *hidden : {ReportBtn, ToolbarButton979, ToolbarButton978, ToolbarButton976,
-                            ToolbarButton977, ToolbarSep975})
+    for (QAction *hidden : {ReportBtn, TariffBtn, CarsBtn, DriversBtn,
+                            DiscountBtn, ToolbarSeparator})
         hidden->setVisible(false);
 }
 
@@ -185,33 +185,33 @@ void TMainForm::FormCreate() {
 // document's and the sessions'; and what the controllers report to the window.
 void TMainForm::WireCommands() {
     const std::pair<QAction *, void (TMainForm::*)()> own[] = {
-        {ReportSaveAs1, &TMainForm::ReportSaveAs1Click},
+        {ReportSaveAsItem, &TMainForm::ReportSaveAsItemClick},
         {RecyItem, &TMainForm::RecyItemClick},
         {ParameterItem, &TMainForm::ParameterItemClick},
-        {mniServiceInfo, &TMainForm::mniServiceInfoClick},
-        {axRate1, &TMainForm::axRate1Click},
-        {Message1, &TMainForm::Message1Click},
-        {mniariff1, &TMainForm::mniariff1Click},
-        {mniCARS1, &TMainForm::mniCARS1Click},
-        {SetDiscount1, &TMainForm::SetDiscount1Click},
-        {mniDriverMessage1, &TMainForm::mniDriverMessage1Click},
+        {ServiceInfoItem, &TMainForm::ServiceInfoItemClick},
+        {VatRateItem, &TMainForm::VatRateItemClick},
+        {HeaderItem, &TMainForm::HeaderItemClick},
+        {TariffItem, &TMainForm::TariffItemClick},
+        {CarsItem, &TMainForm::CarsItemClick},
+        {DiscountItem, &TMainForm::DiscountItemClick},
+        {DriverMessageItem, &TMainForm::DriverMessageItemClick},
         {PrintItem, &TMainForm::PrintItemClick},
         {FontItem, &TMainForm::FontItemClick},
-        {HotKey1, &TMainForm::HotKey1Click},
+        {FastKeysItem, &TMainForm::FastKeysItemClick},
         {ExitItem, &TMainForm::ExitItemClick},
         {CommsetItem, &TMainForm::CommsetItemClick},
         {AboutItem, &TMainForm::AboutItemClick},
         {CommBtn, &TMainForm::CommsetItemClick},
         {PreferencesBtn, &TMainForm::ParameterItemClick},
-        {ToolbarButton971, &TMainForm::Message1Click},
-        {ToolbarButton972, &TMainForm::axRate1Click},
-        {ToolbarButton975, &TMainForm::ToolbarButton975Click},
-        {ToolbarButton973, &TMainForm::HotKey1Click},
-        {ToolbarButton974, &TMainForm::RecyItemClick},
-        {ToolbarButton979, &TMainForm::mniariff1Click},
-        {ToolbarButton978, &TMainForm::mniCARS1Click},
-        {ToolbarButton976, &TMainForm::mniDriverMessage1Click},
-        {ToolbarButton977, &TMainForm::SetDiscount1Click},
+        {HeaderBtn, &TMainForm::HeaderItemClick},
+        {VatRateBtn, &TMainForm::VatRateItemClick},
+        {ServiceBtn, &TMainForm::ServiceBtnClick},
+        {FastKeysBtn, &TMainForm::FastKeysItemClick},
+        {RecyclingBtn, &TMainForm::RecyItemClick},
+        {TariffBtn, &TMainForm::TariffItemClick},
+        {CarsBtn, &TMainForm::CarsItemClick},
+        {DriversBtn, &TMainForm::DriverMessageItemClick},
+        {DiscountBtn, &TMainForm::DiscountItemClick},
         {ExitBtn, &TMainForm::ExitItemClick},
     };
     for (const auto &[action, handler] : own) Bind(action, this, handler);
@@ -239,9 +239,9 @@ void TMainForm::WireCommands() {
 
     TSessionController *sessions = SessionCtl.get();
     const std::pair<QAction *, void (TSessionController::*)()> sessionCommands[] = {
-        {mniLoadSDData1, &TSessionController::mniLoadSDData1Click},
-        {mniHeadLogo1, &TSessionController::mniHeadLogo1Click},
-        {mniLogo1, &TSessionController::mniLogo1Click},
+        {LoadSDDataItem, &TSessionController::LoadSDDataItemClick},
+        {HeadLogoItem, &TSessionController::HeadLogoItemClick},
+        {TailLogoItem, &TSessionController::TailLogoItemClick},
         {DetectportItem, &TSessionController::DetectportItemClick},
         {TestItem, &TSessionController::TestItemClick},
         {DownloadItem, &TSessionController::DownloadItemClick},
@@ -249,15 +249,15 @@ void TMainForm::WireCommands() {
         {UploadRPItem, &TSessionController::UploadRPItemClick},
         {RestoreBackupItem, &TSessionController::RestoreBackupItemClick},
         {TestBtn, &TSessionController::TestItemClick},
-        {ToolbarButton9710, &TSessionController::DetectportItemClick},
+        {DetectBtn, &TSessionController::DetectportItemClick},
         {DownLoadBtn, &TSessionController::DownloadItemClick},
         {UploadBtn, &TSessionController::UploadItemClick},
     };
     for (const auto &[action, handler] : sessionCommands) Bind(action, sessions, handler);
-    connect(sessions, &TSessionController::StatusLine, Status1, &TStatus::SetCaption);
+    connect(sessions, &TSessionController::StatusLine, StatusLine, &TStatus::SetCaption);
     connect(sessions, &TSessionController::ModelFound, this, &TMainForm::ApplyModel);
     connect(sessions, &TSessionController::RegisterFound, this, [this] { LockCommands(true); });
-    connect(sessions, &TSessionController::ReportRead, RptEd, &QPlainTextEdit::setPlainText);
+    connect(sessions, &TSessionController::ReportRead, ReportView, &QPlainTextEdit::setPlainText);
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -271,7 +271,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 void TMainForm::ApplyModel() {
     const QString title = State.ApplyModel();
     const int modelNo = State.Model.ModelNo;
-    ClerkLBL1->setText(State.Texts.ModelNames.value(modelNo));
+    ModelLabel->setText(State.Texts.ModelNames.value(modelNo));
     UpdateCaption();
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(title);
@@ -282,10 +282,10 @@ void TMainForm::ApplyModel() {
     ApplyModelToGrids();
 
     const TModelMenus menus = ModelMenus(modelNo);
-    for (QAction *a : {N15, mniHeadLogo1, mniLogo1}) a->setVisible(menus.Logos);
-    mniLoadSDData1->setVisible(menus.LoadSDData);
-    for (QAction *a : {RecyItem, HotKey1, UploadRPItem}) a->setVisible(menus.Recycling);
-    for (QAction *a : {mniariff1, SetDiscount1, mniDriverMessage1}) a->setVisible(menus.Tariff);
+    for (QAction *a : {LogoSeparator, HeadLogoItem, TailLogoItem}) a->setVisible(menus.Logos);
+    LoadSDDataItem->setVisible(menus.LoadSDData);
+    for (QAction *a : {RecyItem, FastKeysItem, UploadRPItem}) a->setVisible(menus.Recycling);
+    for (QAction *a : {TariffItem, DiscountItem, DriverMessageItem}) a->setVisible(menus.Tariff);
 }
 
 void TMainForm::UpdateCaption() {
@@ -293,7 +293,7 @@ void TMainForm::UpdateCaption() {
 }
 
 TItemGrid *TMainForm::Grid(TTableKind kind) const {
-    return kind == TTableKind::PLU ? PLUGrid : DeptmentGrid;
+    return kind == TTableKind::PLU ? PLUGrid : DeptGrid;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

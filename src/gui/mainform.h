@@ -80,11 +80,11 @@ class TMainForm : public QMainWindow {
     // disables the main window while it shows, and a child would be disabled
     // with it.
     TProgressForm *Progress() const { return ProgressForm; }
-    TStatus *Status() const { return Status1; }
+    TStatus *Status() const { return StatusLine; }
     // The PLU grid on the left, the department grid on the right.
     TItemGrid *Grid(TTableKind kind) const;
     // The report box under the grids.
-    QPlainTextEdit *ReportBox() const { return RptEd; }
+    QPlainTextEdit *ReportBox() const { return ReportView; }
     // The window's dialog of type T (a settings editor, the recycling dialog,
     // the About box ...); nullptr while a dialog made at first use is not made.
     template <class T>
@@ -140,23 +140,23 @@ class TMainForm : public QMainWindow {
     TFastSaleButtonsfrm_EJ *FastKeyEditorEJ();
 
   public slots:
-    void ReportSaveAs1Click();
+    void ReportSaveAsItemClick();
     void RecyItemClick();
     void PrintItemClick();
 
     void ParameterItemClick();
-    void mniServiceInfoClick();
-    void axRate1Click();
-    void Message1Click();
-    void mniariff1Click();
-    void mniCARS1Click();
-    void SetDiscount1Click();
-    void mniDriverMessage1Click();
-    void ToolbarButton975Click();
-    void mniChangePasswordClick();
+    void ServiceInfoItemClick();
+    void VatRateItemClick();
+    void HeaderItemClick();
+    void TariffItemClick();
+    void CarsItemClick();
+    void DiscountItemClick();
+    void DriverMessageItemClick();
+    void ServiceBtnClick();
+    void ChangePasswordItemClick();
 
     void FontItemClick();
-    void HotKey1Click();
+    void FastKeysItemClick();
     void ExitItemClick();
     void CommsetItemClick();
     void AboutItemClick();
@@ -222,10 +222,10 @@ class TMainForm : public QMainWindow {
 
     // File menu
     QMenu *FileMenu;
-    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAs1, *RecyItem, *ParameterItem,
-        *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1, *SetDiscount1,
-        *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1, *PrintItem, *FontItem,
-        *HotKey1, *ExitItem;
+    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAsItem, *RecyItem, *ParameterItem,
+        *ServiceInfoItem, *VatRateItem, *HeaderItem, *TariffItem, *CarsItem, *DiscountItem,
+        *DriverMessageItem, *LoadSDDataItem, *LogoSeparator, *HeadLogoItem, *TailLogoItem, *PrintItem, *FontItem,
+        *FastKeysItem, *ExitItem;
     // File > Import CSV / Export CSV, one item per table.
     QMenu *ImportCsvMenu, *ExportCsvMenu;
     QAction *ImportCsvPLU, *ImportCsvDept, *ExportCsvPLU, *ExportCsvDept;
@@ -248,22 +248,22 @@ class TMainForm : public QMainWindow {
 
     // Toolbar "Main"
     QToolBar *MainToolbar;
-    QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
-        *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
-        *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
+    QAction *TestBtn, *DetectBtn, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
+        *HeaderBtn, *VatRateBtn, *ServiceBtn, *FastKeysBtn,
+        *RecyclingBtn, *DownLoadBtn, *UploadBtn, *ExitBtn;
     // "Upload report" has no command. "Drivers", "Discount", "CARS" and
     // "Tariff" (their commands are in the File menu) and the separator stay
     // hidden for the whole run.
-    QAction *ReportBtn, *ToolbarButton976, *ToolbarButton977, *ToolbarButton978, *ToolbarButton979,
-        *ToolbarSep975;
+    QAction *ReportBtn, *DriversBtn, *DiscountBtn, *CarsBtn, *TariffBtn,
+        *ToolbarSeparator;
 
-    QLabel *ClerkLBL1;                  // the model's display name on the top bar
+    QLabel *ModelLabel;                  // the model's display name on the top bar
     QWidget *TopDock;                   // the top bar: toolbar, model label and the pictures
     QLabel *Image1, *Image2;            // the pictures at the top bar's right end
     QBoxLayout *GridPlace;              // where the PLU and department grids stand
     QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
     QBoxLayout *ReportPlace;            // where the report box stands, under the grids
-    TStatus *Status1;
+    TStatus *StatusLine;
     // The progress window (owned by ProgressFormOwner).
     TProgressForm *ProgressForm = nullptr;
     std::unique_ptr<TProgressForm> ProgressFormOwner;
@@ -271,8 +271,8 @@ class TMainForm : public QMainWindow {
     // The item tables: the PLU grid, the department grid, the report box and
     // the recycling dialog (mainform_items.cpp).
     TItemGrid *PLUGrid = nullptr;
-    TItemGrid *DeptmentGrid = nullptr;
-    QPlainTextEdit *RptEd = nullptr;
+    TItemGrid *DeptGrid = nullptr;
+    QPlainTextEdit *ReportView = nullptr;
     TRecyForm *RecyForm = nullptr;
 
     // Register settings editors, made once with the window (mainform_settings.cpp).
@@ -292,7 +292,7 @@ class TMainForm : public QMainWindow {
     TCommDlg *CommDlg = nullptr;
     // Service functions (mainform_service.cpp): the memory dump's range, and
     // the change of the service password and the access code.
-    QAction *mniChangePassword = nullptr;
+    QAction *ChangePasswordItem = nullptr;
     TDataDlg *DataDlg = nullptr;
     TPasswordDlg *PasswordDlg = nullptr;
     TAboutBox *AboutBox = nullptr;

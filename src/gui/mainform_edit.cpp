@@ -62,7 +62,7 @@ void TMainForm::CreateEditMenu() {
 void TMainForm::InitEditing() {
     // Every change to a table passes the document's history.
     PLUGrid->Model->History = DocumentCtl->History(TTableKind::PLU);
-    DeptmentGrid->Model->History = DocumentCtl->History(TTableKind::Dept);
+    DeptGrid->Model->History = DocumentCtl->History(TTableKind::Dept);
 
     FindBar = new QWidget(centralWidget());
     FindBar->setObjectName("FindBar");
@@ -100,19 +100,19 @@ void TMainForm::InitEditing() {
         FindBar->hide();
         SearchGrid()->setFocus();
     });
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid->Model, &QAbstractItemModel::modelReset, this, &TMainForm::ApplyFilter);
 
     // The widths the operator gave the columns, kept in the settings a moment
     // after the last drag.
     const TIniFile ini(State.SettingsPath());
     PLUGrid->SetOperatorWidths(ini.ReadString(kGridSection, kPLUWidths, QString()));
-    DeptmentGrid->SetOperatorWidths(ini.ReadString(kGridSection, kDeptWidths, QString()));
+    DeptGrid->SetOperatorWidths(ini.ReadString(kGridSection, kDeptWidths, QString()));
     auto *save = new QTimer(this);
     save->setSingleShot(true);
     save->setInterval(500);
     connect(save, &QTimer::timeout, this, &TMainForm::SaveColumnWidths);
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid, &TItemGrid::OperatorWidthsChanged, save, qOverload<>(&QTimer::start));
 }
 
@@ -120,7 +120,7 @@ bool TMainForm::SaveColumnWidths() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     ini.WriteString(kGridSection, kPLUWidths, PLUGrid->OperatorWidthsText());
-    ini.WriteString(kGridSection, kDeptWidths, DeptmentGrid->OperatorWidthsText());
+    ini.WriteString(kGridSection, kDeptWidths, DeptGrid->OperatorWidthsText());
     // Widths are no data: a settings file that cannot take them costs the
     // operator nothing but the widths, and is told when data is saved.
     return batch.Commit();
@@ -128,17 +128,17 @@ bool TMainForm::SaveColumnWidths() {
 
 TItemGrid *TMainForm::ActiveGrid() const {
     QWidget *focused = QApplication::focusWidget();
-    if (focused && (focused == DeptmentGrid || DeptmentGrid->isAncestorOf(focused)))
-        return DeptmentGrid;
+    if (focused && (focused == DeptGrid || DeptGrid->isAncestorOf(focused)))
+        return DeptGrid;
     return PLUGrid;
 }
 
 TItemGrid *TMainForm::SearchGrid() const {
-    return SearchInDept ? DeptmentGrid : PLUGrid;
+    return SearchInDept ? DeptGrid : PLUGrid;
 }
 
 void TMainForm::ShowFindBar() {
-    SearchInDept = ActiveGrid() == DeptmentGrid;
+    SearchInDept = ActiveGrid() == DeptGrid;
     FindBar->show();
     FindEdit->setFocus();
     FindEdit->selectAll();
@@ -166,7 +166,7 @@ void TMainForm::ApplyFilter() {
     if (!FindBar) return;
     const bool filter = FilterBox->isChecked() && FindBar->isVisible();
     const QString query = FindEdit->text();
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         const bool searched = grid == SearchGrid();
         const TItemTable &table = grid->Model->Table;
         grid->setUpdatesEnabled(false);

@@ -61,10 +61,10 @@ void TMainForm::CreateServiceCommands() {
     DataDlg = new TDataDlg(this);
     PasswordDlg = new TPasswordDlg(State, this);
 
-    mniChangePassword = new QAction("Change Password...", this);
-    mniChangePassword->setObjectName("mniChangePassword");
-    FileMenu->insertAction(axRate1, mniChangePassword);
-    connect(mniChangePassword, &QAction::triggered, this, &TMainForm::mniChangePasswordClick);
+    ChangePasswordItem = new QAction("Change Password...", this);
+    ChangePasswordItem->setObjectName("mniChangePassword");
+    FileMenu->insertAction(VatRateItem, ChangePasswordItem);
+    connect(ChangePasswordItem, &QAction::triggered, this, &TMainForm::ChangePasswordItemClick);
 
     WindowPrompts.AskProgramFile = [this] {
         const TMessageTexts &t = State.Texts.MessageTexts;
@@ -94,7 +94,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_F12: {
             // A wrong or empty answer does nothing and says nothing; a stored
             // code that no answer can match is a setting to repair, and is said.
-            const QString box = State.Texts.MessageTexts.sPassWordBox;
+            const QString box = State.Texts.MessageTexts.sPasswordBox;
             const QString answer = WindowPrompts.AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
             switch (CheckSecret(path, TSecret::AccessCode, answer)) {
@@ -138,6 +138,6 @@ void TMainForm::ProgramDownload() {
     SessionCtl->ProgramDownload(path);
 }
 
-void TMainForm::mniChangePasswordClick() {
+void TMainForm::ChangePasswordItemClick() {
     PasswordDlg->Execute();
 }

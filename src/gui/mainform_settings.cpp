@@ -33,22 +33,22 @@ void TMainForm::CreateSettingsForms() {
 void TMainForm::ParameterItemClick() {
     ParaDlg->Execute();
 }
-void TMainForm::axRate1Click() {
+void TMainForm::VatRateItemClick() {
     VatrateFrm->Execute();
 }
-void TMainForm::Message1Click() {
+void TMainForm::HeaderItemClick() {
     HeaderFrm->Execute();
 }
-void TMainForm::SetDiscount1Click() {
+void TMainForm::DiscountItemClick() {
     frm_DiscountSet->Execute();
 }
-void TMainForm::mniDriverMessage1Click() {
+void TMainForm::DriverMessageItemClick() {
     DriverFrm->Execute();
 }
-void TMainForm::mniariff1Click() {
+void TMainForm::TariffItemClick() {
     frm_TariffTaxMsg->Open();
 }
-void TMainForm::mniCARS1Click() {
+void TMainForm::CarsItemClick() {
     frmCarMsg->Open();
 }
 
@@ -65,12 +65,12 @@ void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
             State.Texts.MessageTexts.sServicePasswordName, path, accesskeys::ServicePassword));
 }
 
-void TMainForm::ToolbarButton975Click() {
-    const QString box = State.Texts.MessageTexts.sPassWordBox;
+void TMainForm::ServiceBtnClick() {
+    const QString box = State.Texts.MessageTexts.sPasswordBox;
     OpenServiceInfo(box, box + ":");
 }
 
-void TMainForm::mniServiceInfoClick() {
+void TMainForm::ServiceInfoItemClick() {
     const QString text = State.Texts.MessageTexts.sPassword;
     OpenServiceInfo(text, text + ":");
 }

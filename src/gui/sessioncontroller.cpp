@@ -10,7 +10,7 @@
 #include "items/itemdialogs.h"
 #include "items/itemtable.h"
 #include "link/detectportdlg.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
 #include "progressform.h"
@@ -53,12 +53,12 @@ TSessionController::TSessionController(TProgramState &state, TDocumentController
       ProgressForm(progress),
       Window(window),
       Translate(std::move(translate)) {
-    MarvoIBusComm = new TMarvoIBusComm(this);
-    Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, ProgressForm);
+    Link = new TLinkEngine(this);
+    Sessions = std::make_unique<TSessions>(State, *Link, ProgressForm);
     RegisterItemTransfers(*Sessions);
     Sessions->ApplyModel = [this] { emit ModelFound(); };
     Sessions->UnlockCommands = [this] { emit RegisterFound(); };
-    ServiceSessions = std::make_unique<TServiceSessions>(State, *MarvoIBusComm, ProgressForm);
+    ServiceSessions = std::make_unique<TServiceSessions>(State, *Link, ProgressForm);
     UploadDlg = new TUploadDlg(State, &ProgressForm, Window);
     DownloadDlg = new TDownloadDlg(State, &ProgressForm, Window);
 }
@@ -234,7 +234,7 @@ void TSessionController::DownloadItemClick() {
         if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
             TBackup backup;
             Call([&] {
-                backup = BackupRegister(State, *MarvoIBusComm, ProgressForm, request,
+                backup = BackupRegister(State, *Link, ProgressForm, request,
                                         DefaultBackupRoot(State));
             });
             if (!backup.Ok()) {
@@ -250,7 +250,7 @@ void TSessionController::DownloadItemClick() {
         if (ok && DownloadDlg->VerifyBox->isChecked()) {
             TVerifyResult v;
             Call([&] {
-                v = VerifyDownload(State, *MarvoIBusComm, ProgressForm, items, first, last);
+                v = VerifyDownload(State, *Link, ProgressForm, items, first, last);
             });
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;
@@ -283,7 +283,7 @@ void TSessionController::RestoreBackupItemClick() {
         if (Document.Messages().Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
             return false;
         TSessionResult sent;
-        Call([&] { sent = RestoreBackup(State, *MarvoIBusComm, ProgressForm, backup); });
+        Call([&] { sent = RestoreBackup(State, *Link, ProgressForm, backup); });
         if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
         PresentFailure(sent);
         return sent.Ok();
@@ -313,7 +313,7 @@ void TSessionController::UploadRPItemClick() {
     RunSession([this] {
         QString report;
         TSessionResult result;
-        Call([&] { result = UploadReport(State, *MarvoIBusComm, ProgressForm, report); });
+        Call([&] { result = UploadReport(State, *Link, ProgressForm, report); });
         PresentFailure(result);
         if (!result.Ok()) return false;
         emit ReportRead(report);
@@ -400,15 +400,15 @@ bool TSessionController::SendLogo(TLogoKind kind) {
     });
 }
 
-void TSessionController::mniHeadLogo1Click() {
+void TSessionController::HeadLogoItemClick() {
     SendLogo(TLogoKind::Head);
 }
 
-void TSessionController::mniLogo1Click() {
+void TSessionController::TailLogoItemClick() {
     SendLogo(TLogoKind::Tail);
 }
 
-void TSessionController::mniLoadSDData1Click() {
+void TSessionController::LoadSDDataItemClick() {
     const QString folder = LogoDialogs().ChooseSDFolder(Window, SDFolderSetting(State));
     if (folder.isEmpty()) return;
     // The import replaces both tables: unsaved edits are offered a save first.

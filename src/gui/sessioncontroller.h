@@ -23,7 +23,7 @@ class TDownloadDlg;
 class TItemTable;
 class TLogoPreviewDlg;
 class TLogoSdDialogs;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TProgressForm;
 class TServiceInfo;
 class TServiceSessions;
@@ -52,7 +52,7 @@ class TSessionController : public QObject {
     ~TSessionController() override;
 
     // The one protocol component the ordinary sessions share.
-    TMarvoIBusComm &Link() const { return *MarvoIBusComm; }
+    TLinkEngine &Link() const { return *Link; }
     // Test, Download and Upload over that component.
     TSessions &Transfers() const { return *Sessions; }
     // The selection dialogs of Download and Upload.
@@ -105,9 +105,9 @@ class TSessionController : public QObject {
     // Communication > Restore backup...: a backup of the register sent back.
     void RestoreBackupItemClick();
     void UploadRPItemClick();
-    void mniHeadLogo1Click();
-    void mniLogo1Click();
-    void mniLoadSDData1Click();
+    void HeadLogoItemClick();
+    void TailLogoItemClick();
+    void LoadSDDataItemClick();
 
   signals:
     // The status bar's line about what a command did.
@@ -145,7 +145,7 @@ class TSessionController : public QObject {
     std::function<void(QWidget *)> Translate;
 
     // Made first of all, a child of this controller: the sessions use it.
-    TMarvoIBusComm *MarvoIBusComm = nullptr;
+    TLinkEngine *Link = nullptr;
     std::unique_ptr<TSessions> Sessions;
     std::unique_ptr<TServiceSessions> ServiceSessions;
     TDownloadDlg *DownloadDlg = nullptr;

@@ -8,7 +8,7 @@
 //     port->OnWrite = [](TScriptComm &p, int index, const QByteArray &) {
 //         if (index == 2) p.Deliver(QByteArray(1, 0x02), 5);  // ack the third send
 //     };
-//     TMarvoIBusComm link(port);
+//     TLinkEngine link(port);
 
 #include <QByteArray>
 #include <QElapsedTimer>

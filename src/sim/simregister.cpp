@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "model/model.h"
 
 namespace {

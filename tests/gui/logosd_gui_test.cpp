@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "gui/formparts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "progressform.h"

@@ -10,7 +10,7 @@
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/recyform.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/transferdlgs.h"

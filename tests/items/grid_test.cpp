@@ -506,7 +506,7 @@ TEST(ItemCommands, ReportSaveAs) {
     for (const Case &c : cases) {
         w.form->ReportBox()->setPlainText(c.text);
         w.dialogs.ReportName = w.dir.Path(c.name);
-        w.form->ReportSaveAs1Click();
+        w.form->ReportSaveAsItemClick();
         QFile f(w.dir.Path(c.file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file.toStdString();
         EXPECT_EQ(f.readAll(), c.bytes);

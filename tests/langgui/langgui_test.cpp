@@ -336,8 +336,8 @@ TEST(LanguageWindows, MissingKeyKeepsAndEmptyValueEmpties) {
     EXPECT_EQ(Part(f, "NewBtn")->toolTip(), "Nowa tabela");
     EXPECT_EQ(Part(f, "NewBtn")->text(), "New");
     EXPECT_EQ(Part(f, "OpenItem")->text(), "&Open...");
-    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sTestOK, "Kasa znaleziona");
-    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sTestERROR, "No marvo found.");
+    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sRegisterFound, "Kasa znaleziona");
+    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sNoRegisterFound, "No marvo found.");
 }
 
 // A window made after the first show gets the file's texts as it is made.

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "recordingoperator.h"
 #include "sim/scriptcomm.h"
 #include "tempprogramdir.h"
@@ -45,7 +45,7 @@ struct ScriptedLink {
         };
     }
     TScriptComm *port;
-    TMarvoIBusComm link;
+    TLinkEngine link;
     QMap<int, QPair<QByteArray, int>> answers;
 };
 
@@ -146,7 +146,7 @@ TEST(LinkEngine, ReplyWindowStartsWhenTheSendHasFinished) {
     s.AnswerSend(0, Ack, 200);  // after the window would have run out if it started at once
     const uint8_t byte = 0x55;
     s.link.SendRaw(&byte, 1);
-    EXPECT_EQ(s.link.WaitReply(100), TReplyKind::rkAck);
+    EXPECT_EQ(s.link.WaitReply(100), TReplyKind::Ack);
 
     // A silent line costs a full window after every send.
     ScriptedLink t;
@@ -370,7 +370,7 @@ TEST(LinkEngine, AClosedPortFailsWithoutHanging) {
 }
 
 TEST(LinkEngine, BlockDataReadsLikeAnArray) {
-    TMarvoIBusComm link(new TScriptComm);
+    TLinkEngine link(new TScriptComm);
     link.BlockData[3] = 7;
     unsigned char copy[256];
     std::memcpy(copy, link.BlockData, sizeof copy);
@@ -382,12 +382,12 @@ TEST(LinkEngine, BlockDataReadsLikeAnArray) {
 }
 
 TEST(LinkEngine, DefaultsOfTheComponent) {
-    TMarvoIBusComm link(new TScriptComm);
+    TLinkEngine link(new TScriptComm);
     EXPECT_FALSE(link.isActive());
-    EXPECT_EQ(link.BaudRate, tbr115200);
+    EXPECT_EQ(link.BaudRate, Baud115200);
     EXPECT_EQ(link.RetryInterval, 800);
     EXPECT_EQ(link.RetryCount, 6);
     EXPECT_EQ(link.Comm()->BaudRate(), 115200);
-    link.SetBaudIndex(tbr19200);
+    link.SetBaudIndex(Baud19200);
     EXPECT_EQ(link.Comm()->BaudRate(), 19200);
 }

@@ -18,7 +18,7 @@
 #include "framelog.h"
 #include "gui/formparts.h"
 #include "items/itemgrid.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "service/datadlg.h"

@@ -15,7 +15,7 @@
 #include "gui/formparts.h"
 #include "items/itemtables.h"
 #include "link/detectportdlg.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "recordingoperator.h"

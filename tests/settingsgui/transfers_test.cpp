@@ -10,7 +10,7 @@
 
 #include "gui/formparts.h"
 #include "guitest.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "settings/driverfrm.h"

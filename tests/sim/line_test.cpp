@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "link/comm.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "model/model.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
@@ -20,7 +20,7 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     sim.Sim.Line.Pace = true;
     for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);  // plain store
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-    sim.Link.SetBaudIndex(tbr9600);  // the session runs at 9600
+    sim.Link.SetBaudIndex(Baud9600);  // the session runs at 9600
     // A pseudo-terminal has no wire time of its own, so the reply windows
     // must hold the simulated one: 313 ms for a frame at 9600.
     sim.Link.Timing.HandshakeReply = 1000;
@@ -161,7 +161,7 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
 
     {
-        TMarvoIBusComm ecr;
+        TLinkEngine ecr;
         ecr.Timing.HandshakeReply = 300;
         ecr.RetryInterval = 500;
         ASSERT_TRUE(ecr.OpenDevice(link)) << ecr.Comm()->ErrorText().toStdString();

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "link/frame.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "model/model.h"
 #include "sim/simparams.h"
 #include "sim/simregister.h"

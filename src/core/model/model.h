@@ -9,7 +9,7 @@
 // Which model-dependent commands a model offers (menu items and the toolbar
 // buttons of the same commands).
 struct TModelMenus {
-    bool Logos = false;       // separator N15, "Head Logo", "Tail Logo": it prints logos
+    bool Logos = false;       // separator LogoSeparator, "Head Logo", "Tail Logo": it prints logos
     bool LoadSDData = false;  // "Load SD Data": it writes its tables to an SD card
     // "Recycling...", "Fast sale buttons...", "Upload PLU Report"; the toolbar's
     // "Fast" and "Recycling..." are enabled by a Test for it.

@@ -9,7 +9,7 @@
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
@@ -22,13 +22,13 @@ namespace {
 // Raises the reply window for a table download and puts back the value found.
 class TRetryIntervalGuard {
   public:
-    explicit TRetryIntervalGuard(TMarvoIBusComm &link) : Link(link), Saved(link.RetryInterval) {
+    explicit TRetryIntervalGuard(TLinkEngine &link) : Link(link), Saved(link.RetryInterval) {
         Link.RetryInterval = link.Timing.TableBlockReply;
     }
     ~TRetryIntervalGuard() { Link.RetryInterval = Saved; }
 
   private:
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     int Saved;
 };
 
@@ -251,7 +251,7 @@ TLinkResult UploadDepartments(TTransferContext &c) {
     TItemTable &dept = c.State.Tables.Dept;
     const TRecordLayout l = Layout(c);
     const int d = c.EcrStatus.PriceDecimals;
-    const QString defaultName = c.State.Texts.MessageTexts.sDepDefName;
+    const QString defaultName = c.State.Texts.MessageTexts.sDeptDefaultName;
     QByteArray read, data;
     TLinkResult result = TLinkResult::Ok;
     for (int b = 0; b < l.DeptBlocks(); ++b) {

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/transferbracket.h"
 #include "text/operator.h"
@@ -22,7 +22,7 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
     QString error;
     switch (ReadPictureFile(path, picture, &error)) {
         case TPictureFile::Missing:
-            op.Error(t.sExistFile);
+            op.Error(t.sFileMissing);
             return false;
         case TPictureFile::Invalid:
             op.Error(t.sInvalidFile);

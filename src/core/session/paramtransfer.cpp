@@ -1,6 +1,6 @@
 #include "paramtransfer.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"

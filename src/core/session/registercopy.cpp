@@ -10,7 +10,7 @@
 #include "items/itemfiles.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/itemtransfers.h"
 #include "session/paramtransfer.h"
 #include "session/registry.h"
@@ -34,7 +34,7 @@ struct TCopyRun {
     int Decimals = 2;
 };
 
-TCopyRun RunUpload(TProgramState &copy, TMarvoIBusComm &link, IOperator &op,
+TCopyRun RunUpload(TProgramState &copy, TLinkEngine &link, IOperator &op,
                    const TUploadItems &items, int first, int last) {
     TSessions sessions(copy, link, op);
     RegisterItemTransfers(sessions);
@@ -72,7 +72,7 @@ std::unique_ptr<TProgramState> CopyState(const TProgramState &live, const QStrin
     return copy;
 }
 
-bool ReadRegister(TProgramState &copy, TMarvoIBusComm &link, IOperator &op,
+bool ReadRegister(TProgramState &copy, TLinkEngine &link, IOperator &op,
                   const TUploadItems &items, int first, int last) {
     return RunUpload(copy, link, op, items, first, last).Ok;
 }
@@ -106,7 +106,7 @@ QStringList ItemNames(const TUploadItems &items) {
 
 }  // namespace
 
-TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &op,
                        const TDownloadRequest &download, const QString &root) {
     const TMessageTexts &t = live.Texts.MessageTexts;
     TBackup b;
@@ -194,7 +194,7 @@ QList<TBackup> ListBackups(const QString &root) {
     return list;
 }
 
-TSessionResult RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TBackup &backup) {
     TSessionResult refused;
     refused.Failure = TSessionFailure::PCSide;
@@ -413,7 +413,7 @@ TUploadItems ReadBackItems(const TComparison *previous, const TDownloadItems &it
 
 }  // namespace
 
-TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TDownloadItems &items, int first, int last) {
     TVerifyResult result;
     // Items no upload reads back (tariffs, cars, logos) cannot be compared.

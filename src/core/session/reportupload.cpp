@@ -1,14 +1,14 @@
 #include "reportupload.h"
 
 #include "items/records.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "session/transfercontext.h"
 #include "text/cp1250.h"
 #include "text/operator.h"
 
-TSessionResult UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op,
+TSessionResult UploadReport(TProgramState &state, TLinkEngine &link, IOperator &op,
                            QString &report) {
     const TMessageTexts &t = state.Texts.MessageTexts;
     if (!OpenSessionPort(state, link, op))

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "session/sessions.h"
@@ -130,7 +130,7 @@ QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &t) {
 
 // ---------------------------------------------------------------- the sessions
 
-TServiceSessions::TServiceSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
+TServiceSessions::TServiceSessions(TProgramState &state, TLinkEngine &link, IOperator &op)
     : State(state),
       Link(link),
       Operator(op),
@@ -229,7 +229,7 @@ TSessionResult TServiceSessions::ProgramDownload(const QString &path) {
         return SessionFailed(TSessionFailure::PCSide, TLinkResult::PortClosed);
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
-    Operator.ShowStatus(false, t.sWait1s);
+    Operator.ShowStatus(false, t.sWaitOneSecond);
     // A Cancel ends it without a line; a line that went away says so.
     const auto cancelledQuietly = [this] {
         Operator.CloseProgress();
@@ -245,11 +245,11 @@ TSessionResult TServiceSessions::ProgramDownload(const QString &path) {
         return FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
     if (!Sessions->CheckEcrStatus())
         return SessionFailed(Link.Aborted() ? TSessionFailure::Cancelled : TSessionFailure::BrokeOff,
-                             TLinkResult::Timeout, t.sCheckEcrTips + t.sError);
+                             TLinkResult::Timeout, t.sCheckRegisterStatus + t.sError);
     const TEcrStatus &status = Sessions->EcrStatus;
     if (!status.TypeMatches || !status.ReportCleared) {
         AbandonTimes(4);
-        return FailWith(!status.TypeMatches ? t.sCheckEcrTypes : t.ReportNotClear,
+        return FailWith(!status.TypeMatches ? t.sRegisterTypeWrong : t.sReportNotCleared,
                         TSessionFailure::Refused, TLinkResult::Ok);
     }
     if (const TLinkResult r = Link.ProgramStart(file.StartWord); r != TLinkResult::Ok)

@@ -15,7 +15,7 @@
 #include "text/sharedtexts.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TSessions;
 struct TProgramState;
 
@@ -94,7 +94,7 @@ QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &texts)
 
 class TServiceSessions {
   public:
-    TServiceSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+    TServiceSessions(TProgramState &state, TLinkEngine &link, IOperator &op);
     ~TServiceSessions();
 
     // Reads the range and, when every page came, writes the binary file and
@@ -115,7 +115,7 @@ class TServiceSessions {
     void EndSession();
 
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     std::unique_ptr<TSessions> Sessions;  // for the status check
 };

@@ -1,7 +1,7 @@
 #include "sessions.h"
 
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "settings/appsettings.h"
@@ -9,7 +9,7 @@
 #include "text/byteview.h"
 #include "text/operator.h"
 
-TSessions::TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
+TSessions::TSessions(TProgramState &state, TLinkEngine &link, IOperator &op)
     : StateRef(state), Link(link), Operator(op) {
     ApplyModel = [this] { StateRef.ApplyModel(); };
 }
@@ -115,7 +115,7 @@ bool TSessions::OpenSession(TKind kind) {
     }
     if (!EcrStatus.TypeMatches) {
         AbandonFourTimes();
-        FailWith(t.sCheckEcrTypes, TSessionFailure::Refused, TLinkResult::Ok);
+        FailWith(t.sRegisterTypeWrong, TSessionFailure::Refused, TLinkResult::Ok);
         return false;
     }
     return true;
@@ -123,14 +123,14 @@ bool TSessions::OpenSession(TKind kind) {
 
 bool TSessions::StatusCheck() {
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    Operator.ShowStatus(false, t.sCheckEcrTips + "...");
+    Operator.ShowStatus(false, t.sCheckRegisterStatus + "...");
     Operator.SetTotal(0);
     // The request carries BlockData as the identity read left it.
     QByteArray block;
     if (const TLinkResult r = Link.ReadBlock(statusblock::Command, statusblock::Block, block);
         r != TLinkResult::Ok) {
         AbandonFourTimes();
-        FailWith(t.sCheckEcrTips + t.sError, FailureOf(r), r);
+        FailWith(t.sCheckRegisterStatus + t.sError, FailureOf(r), r);
         return false;
     }
     namespace sb = statusblock;
@@ -196,9 +196,9 @@ bool TSessions::CheckBeforeItem(TDownloadItem item) {
     if (!ItemInfo(item).NeedsIdleRegister) return true;
     QString line;
     if (!EcrStatus.NotOnSale)
-        line = t.sEcrError;
+        line = t.sRegisterOnSale;
     else if (!EcrStatus.ReportCleared && (item != TDownloadItem::PLU || EcrStatus.PLULockOnReport))
-        line = t.ReportNotClear;
+        line = t.sReportNotCleared;
     if (line.isEmpty()) return true;
     AbandonFourTimes();
     FailWith(line, TSessionFailure::Refused, TLinkResult::Ok);
@@ -238,7 +238,7 @@ TSessionResult TSessions::Download(const TDownloadRequest &request) {
             Result.Sent += context.Progress.Sent;
             Result.Refused += context.Progress.Refused;
             AbandonFourTimes();
-            FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sReportNotClear2
+            FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sPLUReportNotCleared
                                                           : t.Download + name + t.sError + "!",
                      FailureOf(r), r);
             return Result;

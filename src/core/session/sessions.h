@@ -14,7 +14,7 @@
 #include "session/transfercontext.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 // What an upload item does besides its transfer: the preparation (resetting its
@@ -28,7 +28,7 @@ struct TUploadStep {
 
 class TSessions {
   public:
-    TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+    TSessions(TProgramState &state, TLinkEngine &link, IOperator &op);
 
     void SetDownloadTransfer(TDownloadItem item, TItemTransfer transfer);
     void SetUploadItem(TUploadItem item, TUploadStep upload);
@@ -76,7 +76,7 @@ class TSessions {
     void LeaveItem(const TTransferContext &context);
 
     TProgramState &StateRef;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     std::map<TDownloadItem, TItemTransfer> DownloadTransfers;
     std::map<TUploadItem, TUploadStep> UploadSteps;

@@ -1,6 +1,6 @@
 #include "transferbracket.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "text/operator.h"
 

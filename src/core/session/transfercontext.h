@@ -13,12 +13,12 @@
 #include "session/sessionresult.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 struct TTransferContext {
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     TEcrStatus &EcrStatus;
     // The PLU rows a PLU transfer sends or reads.

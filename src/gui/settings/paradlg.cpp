@@ -335,7 +335,7 @@ void TParaDlg::AdaptToModel() {
 bool TParaDlg::CheckPassword(QLineEdit *edit) {
     PendingPassword = nullptr;
     if (!isVisible() || edit->text().size() == 3) return true;
-    ShowMessage(State.Texts.MessageTexts.sPswERROR);
+    ShowMessage(State.Texts.MessageTexts.sPasswordLength);
     edit->setFocus();
     return false;
 }

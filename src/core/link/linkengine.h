@@ -1,5 +1,5 @@
 #pragma once
-// TMarvoIBusComm: the component through which the program talks to the
+// TLinkEngine: the component through which the program talks to the
 // register. It owns the serial port (TComm) and a timer, keeps the one frame
 // buffer and the 256-byte BlockData, sends frames, assembles what comes back,
 // waits for the register's reply while the event loop keeps the window alive,
@@ -36,12 +36,12 @@
 
 class TComm;
 
-enum TBaudRate { tbr9600 = 0, tbr19200, tbr38400, tbr57600, tbr115200 };
+enum TBaudIndex { Baud9600 = 0, Baud19200, Baud38400, Baud57600, Baud115200 };
 // Bits per second of each speed index.
 constexpr std::array<int, 5> BaudTable{9600, 19200, 38400, 57600, 115200};
 constexpr int WakeUpBaud = 4800;
 
-enum class TReplyKind { rkAck, rkFrame, rkBusy, rkNak, rkTimeout, rkAborted, rkPortClosed };
+enum class TReplyKind { Ack, Frame, Busy, Nak, Timeout, Aborted, PortClosed };
 const char *ReplyKindName(TReplyKind r);
 
 // The register's one-byte answers.
@@ -82,19 +82,19 @@ class TBlockData {
     std::array<unsigned char, Size> Bytes{};
 };
 
-class TMarvoIBusComm : public QObject {
+class TLinkEngine : public QObject {
     Q_OBJECT
   public:
     // With the real port: a serial device or tcp://HOST:PORT (TDeviceComm).
-    explicit TMarvoIBusComm(QObject *parent = nullptr);
+    explicit TLinkEngine(QObject *parent = nullptr);
     // With another port (a test double, the simulator's line). A port without
     // a parent becomes the component's child.
-    explicit TMarvoIBusComm(TComm *comm, QObject *parent = nullptr);
-    ~TMarvoIBusComm() override;
+    explicit TLinkEngine(TComm *comm, QObject *parent = nullptr);
+    ~TLinkEngine() override;
 
     // --- Published properties
-    // Speed index 0..4 (TBaudRate); change it with SetBaudIndex.
-    int BaudRate = tbr115200;
+    // Speed index 0..4 (TBaudIndex); change it with SetBaudIndex.
+    int BaudRate = Baud115200;
     // Every reply window and pause; RetryInterval starts as its BlockReply.
     TLinkTiming Timing;
     int RetryInterval = 800;  // ms, reply window of block writes and reads
@@ -127,7 +127,7 @@ class TMarvoIBusComm : public QObject {
     // once when the operator has cancelled; the waits of an abandoning
     // disconnect are not abortable, so the register still hears it out.
     TReplyKind WaitReply(int windowMs, bool abortable = true);
-    // The operator's Cancel: ends a running wait with rkAborted, and every
+    // The operator's Cancel: ends a running wait with Aborted, and every
     // command after it ends Aborted without sending, until the port is opened
     // for the next session. Only the abandoning disconnects still go out.
     void Abort();
