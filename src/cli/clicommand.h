@@ -117,10 +117,8 @@ struct TCliCommand {
     bool Takes(TCliOpt option) const;
 };
 
-// The commands' table, in the order the help lists them.
-const TCliCommand *CliCommandsBegin();
-const TCliCommand *CliCommandsEnd();
-// The command of that name; nullptr when there is none.
+// The command of that name in the table of commands; nullptr when there is
+// none.
 const TCliCommand *FindCliCommand(const QString &name);
 
 // Puts every option of the table into the parser.

@@ -320,14 +320,6 @@ bool TCliCommand::Takes(TCliOpt option) const {
     return (taken & Opts({option})) != 0;
 }
 
-const TCliCommand *CliCommandsBegin() {
-    return std::begin(Commands);
-}
-
-const TCliCommand *CliCommandsEnd() {
-    return std::end(Commands);
-}
-
 const TCliCommand *FindCliCommand(const QString &name) {
     for (const TCliCommand &c : Commands)
         if (name == QLatin1String(c.Name)) return &c;
