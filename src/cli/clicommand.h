@@ -76,8 +76,9 @@ constexpr TCliOpts Opts(std::initializer_list<TCliOpt> options) {
     return set;
 }
 
-// What a command works with; main() has set it up.
 struct TCliCommand;
+
+// What a command works with; main() has set it up.
 struct TCliRun {
     const TCliCommand &Command;
     const QCommandLineParser &Parser;
@@ -88,8 +89,8 @@ struct TCliRun {
     TSessions &Sessions;
     std::function<bool()> Cancelled;  // Ctrl+C came
     // Says how a session that did not run to its end ended; its exit status.
-    // The range is that of a PLU download (empty for anything else): a
-    // download that broke off says how to go on.
+    // The range is that of the PLUs a download or a restore sends (empty for
+    // anything else): one that broke off says how to go on.
     std::function<int(const TSessionResult &, const TPLURange &)> Failed;
 
     bool Has(TCliOpt option) const;
