@@ -24,6 +24,7 @@
 #include "session/sdcard.h"
 #include "session/servicesessions.h"
 #include "session/sessions.h"
+#include "session/sessionworker.h"
 #include "session/transferdlgs.h"
 #include "settings/driverfrm.h"
 #include "settings/logopreviewdlg.h"
@@ -56,8 +57,6 @@ TSessionController::TSessionController(TProgramState &state, TDocumentController
     Engine = std::make_unique<TLinkEngine>();
     Sessions = std::make_unique<TSessions>(State, *Engine, ProgressForm);
     RegisterItemTransfers(*Sessions);
-    Sessions->ApplyModel = [this] { emit ModelFound(); };
-    Sessions->UnlockCommands = [this] { emit RegisterFound(); };
     ServiceSessions = std::make_unique<TServiceSessions>(State, *Engine, ProgressForm);
     UploadDlg = new TUploadDlg(State, &ProgressForm, Window);
     DownloadDlg = new TDownloadDlg(State, &ProgressForm, Window);
@@ -131,8 +130,19 @@ bool TSessionController::RunSession(const std::function<bool()> &command) {
     return ok;
 }
 
-void TSessionController::Call(const std::function<void()> &session) {
-    session();
+void TSessionController::Call(const std::function<void(TSessionSide &)> &session) {
+    // The window's tables and settings stay as they are while the worker
+    // works on its copy; what the session changed comes back when it ends.
+    RunSessionInWorker(State, *Engine, ProgressForm,
+                       [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+                           TSessions sessions(state, link, op);
+                           RegisterItemTransfers(sessions);
+                           RegisterTableTransfers(sessions, state.RegisterTables);
+                           TServiceSessions service(state, link, op);
+                           TSessionSide side{state, link, op, sessions, service};
+                           session(side);
+                           return TSessionResult{};
+                       });
 }
 
 void TSessionController::CloseWhenEnded() {
@@ -145,14 +155,14 @@ void TSessionController::CloseWhenEnded() {
 
 TSessionResult TSessionController::Download(const TDownloadRequest &request) {
     TSessionResult result;
-    Call([&] { result = Sessions->Download(request); });
+    Call([&](TSessionSide &side) { result = side.Sessions.Download(request); });
     PresentFailure(result);
     return result;
 }
 
 TSessionResult TSessionController::Upload(const TUploadRequest &request) {
     TSessionResult result;
-    Call([&] { result = Sessions->Upload(request); });
+    Call([&](TSessionSide &side) { result = side.Sessions.Upload(request); });
     PresentFailure(result);
     return result;
 }
@@ -204,7 +214,13 @@ QString PLUDownloadSummary(const TItemTable &plu, int first, int last, const TMe
 void TSessionController::TestItemClick() {
     RunSession([this] {
         TSessionResult result;
-        Call([&] { result = Sessions->Test(); });
+        Call([&](TSessionSide &side) { result = side.Sessions.Test(); });
+        // The state has the register's model now: the window unlocks its
+        // commands and applies it.
+        if (result.Ok()) {
+            emit RegisterFound();
+            emit ModelFound();
+        }
         emit StatusLine(result.Ok() ? AnsweringRegister() : QString());
         PresentFailure(result);
         return result.Ok();
@@ -233,9 +249,9 @@ void TSessionController::DownloadItemClick() {
         QStringList result;
         if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
             TBackup backup;
-            Call([&] {
-                backup =
-                    BackupRegister(State, *Engine, ProgressForm, request, DefaultBackupRoot(State));
+            Call([&](TSessionSide &side) {
+                backup = BackupRegister(side.State, side.Link, side.Operator, request,
+                                        DefaultBackupRoot(State));
             });
             if (!backup.Ok()) {
                 ProgressForm.CloseProgress();
@@ -249,7 +265,9 @@ void TSessionController::DownloadItemClick() {
         if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
         if (ok && DownloadDlg->VerifyBox->isChecked()) {
             TVerifyResult v;
-            Call([&] { v = VerifyDownload(State, *Engine, ProgressForm, items, first, last); });
+            Call([&](TSessionSide &side) {
+                v = VerifyDownload(side.State, side.Link, side.Operator, items, first, last);
+            });
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;
             } else if (v.Differences.isEmpty()) {
@@ -281,7 +299,9 @@ void TSessionController::RestoreBackupItemClick() {
         if (Document.Messages().Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
             return false;
         TSessionResult sent;
-        Call([&] { sent = RestoreBackup(State, *Engine, ProgressForm, backup); });
+        Call([&](TSessionSide &side) {
+            sent = RestoreBackup(side.State, side.Link, side.Operator, backup);
+        });
         if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
         PresentFailure(sent);
         return sent.Ok();
@@ -311,7 +331,9 @@ void TSessionController::UploadRPItemClick() {
     RunSession([this] {
         QString report;
         TSessionResult result;
-        Call([&] { result = UploadReport(State, *Engine, ProgressForm, report); });
+        Call([&](TSessionSide &side) {
+            result = UploadReport(side.State, side.Link, side.Operator, report);
+        });
         PresentFailure(result);
         if (!result.Ok()) return false;
         emit ReportRead(report);
@@ -336,10 +358,7 @@ void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, Tfrm_TariffTa
             });
         });
     auto sendTable = [this](TDownloadItem item) {
-        return [this, item] {
-            RegisterTableTransfers(*Sessions, State.RegisterTables);  // the tables of these editors
-            return Download({{item}, {}, {}}).Ok();
-        };
+        return [this, item] { return Download({{item}, {}, {}}).Ok(); };
     };
     tariff->SetDownload(sendTable(TDownloadItem::Tariff));
     cars->SetDownload(sendTable(TDownloadItem::Cars));
@@ -359,7 +378,7 @@ bool TSessionController::DownloadParameters() {
 bool TSessionController::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
     return RunSession([&] {
         TSessionResult result;
-        Call([&] { result = ServiceSessions->MemoryDump(range, files); });
+        Call([&](TSessionSide &side) { result = side.Service.MemoryDump(range, files); });
         PresentFailure(result);
         return result.Ok();
     });
@@ -368,7 +387,7 @@ bool TSessionController::MemoryDump(const TDumpRange &range, const TDumpFiles &f
 bool TSessionController::ProgramDownload(const QString &path) {
     return RunSession([&] {
         TSessionResult result;
-        Call([&] { result = ServiceSessions->ProgramDownload(path); });
+        Call([&](TSessionSide &side) { result = side.Service.ProgramDownload(path); });
         PresentFailure(result);
         return result.Ok();
     });

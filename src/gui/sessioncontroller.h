@@ -15,6 +15,7 @@
 #include "session/sessionresult.h"
 #include "text/sharedtexts.h"
 
+class IOperator;
 class QWidget;
 class TBackupDlg;
 class TDetectPortDlg;
@@ -127,7 +128,14 @@ class TSessionController : public QObject {
     // window's thread. Returns when the call has ended. This is where a
     // session moves to a worker thread of its own; its callers need not
     // change. (The port search alone runs its probes from its dialog.)
-    void Call(const std::function<void()> &session);
+    struct TSessionSide {
+        TProgramState &State;  // the worker's copy
+        TLinkEngine &Link;
+        IOperator &Operator;  // relays to the progress window
+        TSessions &Sessions;
+        TServiceSessions &Service;
+    };
+    void Call(const std::function<void(TSessionSide &)> &session);
     // The status bar's line for a session that did not run to its end.
     void PresentFailure(const TSessionResult &result);
     // Picks a picture, converts it, shows the preview and sends it.

@@ -292,7 +292,7 @@ TEST(PolishLanguageFile, ReasonsWordedByTheCoreComeInPolish) {
                {{"veltrano.pl.LNG", ReadBytes(PolishFile)}, {"shop.PLU", "\tChleb\r\n"}});
     TMainForm &f = *p.form;
     ASSERT_EQ(f.CurrentLanguageCode(), "pl");
-    f.Sessions().Transfers().UnlockCommands();
+    emit f.Sessions().RegisterFound();
     TRecordingOperator boxes;
     TNamedFiles files;
     f.SetItemSeams(&boxes, &files);
@@ -372,7 +372,7 @@ TEST(MainWindowLock, LockedUntilTestThenByModel) {
         SCOPED_TRACE(c.tests.size());
         for (int model : c.tests) {
             p.dir.State.Model.ModelNo = model;
-            f.Sessions().Transfers().UnlockCommands();
+            emit f.Sessions().RegisterFound();
         }
         const bool unlocked = !c.tests.isEmpty();
         EXPECT_EQ(f.CommandsLocked(), !unlocked);

@@ -185,9 +185,17 @@ TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
     ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
     TMainForm &form = *w.form;
     form.Status()->SetCaption("400 PLU records sent, none refused");
+    // The session talks to the register from a thread of its own; the
+    // window's thread only shows what it says.
+    bool linkInWindowThread = true;
     WhenProgressShows(
         form, [&] { Part(form, "TestItem")->trigger(); },
-        [&] { form.Progress()->windowHandle()->close(); });
+        [&] {
+            linkInWindowThread = form.Sessions().Link().thread() == form.thread();
+            form.Progress()->windowHandle()->close();
+        });
+    EXPECT_FALSE(linkInWindowThread);
+    EXPECT_EQ(form.Sessions().Link().thread(), form.thread());
     // The status bar tells of this session, not of the one before.
     EXPECT_EQ(form.Status()->CaptionArea->text(), "Cancelled during the start of the session");
     EXPECT_FALSE(form.Progress()->isVisible());
