@@ -14,6 +14,7 @@
 
 #include "session/sessionresult.h"
 
+class IOperator;
 class QCommandLineParser;
 class TLinkEngine;
 class TSessions;
@@ -86,12 +87,19 @@ struct TCliRun {
     TProgramState &State;
     TTerminalOperator &Operator;
     TLinkEngine &Link;
-    TSessions &Sessions;
     std::function<bool()> Cancelled;  // Ctrl+C came
     // Says how a session that did not run to its end ended; its exit status.
     // The range is that of the PLUs a download or a restore sends (empty for
     // anything else): one that broke off says how to go on.
     std::function<int(const TSessionResult &, const TPLURange &)> Failed;
+
+    // Runs a session in a worker thread of its own, as the window does: the
+    // work gets the worker's copy of the state, the link, the operator that
+    // relays to the terminal, and sessions over them; the state takes what
+    // the session changed when it ends.
+    using TWork =
+        std::function<TSessionResult(TProgramState &, TLinkEngine &, IOperator &, TSessions &)>;
+    TSessionResult InWorker(const TWork &work) const;
 
     bool Has(TCliOpt option) const;
     QString Value(TCliOpt option) const;

@@ -11,6 +11,10 @@
 #include "csvcommands.h"
 #include "registercommands.h"
 #include "servicecommands.h"
+#include "session/registry.h"
+#include "session/sessions.h"
+#include "session/sessionworker.h"
+#include "terminaloperator.h"
 
 namespace {
 
@@ -301,6 +305,15 @@ still differ after a second sending; 130 when Ctrl+C cancelled the run (it says
 
 const TCliOption &CliOption(TCliOpt id) {
     return Options[int(id)];
+}
+
+TSessionResult TCliRun::InWorker(const TWork &work) const {
+    return RunSessionInWorker(State, Link, Operator,
+                              [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+                                  TSessions sessions(state, link, op);
+                                  RegisterItemTransfers(sessions);
+                                  return work(state, link, op, sessions);
+                              });
 }
 
 bool TCliRun::Has(TCliOpt option) const {

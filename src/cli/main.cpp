@@ -93,8 +93,6 @@ int main(int argc, char *argv[]) {
     TTerminalOperator op(p.isSet("quiet"));
     TLinkEngine link;
     link.SetTiming(TLinkTiming::FromEnvironment());
-    TSessions sessions(state, link, op);
-    RegisterItemTransfers(sessions);
 
     // Ctrl+C is the progress window's Cancel. The session ends at its next
     // step; whatever it then returns, the run ends as cancelled. A Ctrl+C that
@@ -146,6 +144,6 @@ int main(int argc, char *argv[]) {
         return 1;
     };
 
-    TCliRun run{*command, p, args, state, op, link, sessions, cancelled, failed};
+    TCliRun run{*command, p, args, state, op, link, cancelled, failed};
     return command->Handler(run);
 }

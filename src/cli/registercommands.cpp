@@ -170,7 +170,8 @@ QString BackupRoot(const TCliRun &run) {
 }  // namespace
 
 int HandleTest(TCliRun &run) {
-    const TSessionResult result = run.Sessions.Test();
+    const TSessionResult result = run.InWorker(
+        [](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) { return s.Test(); });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     const QString line = QString("Register model %1: %2\n")
@@ -225,8 +226,11 @@ int HandleDownload(TCliRun &run) {
             std::fprintf(stderr,
                          "Backup: none of these items can be read back from the register\n");
     } else if (run.Has(TCliOpt::Backup)) {
-        const TBackup backup =
-            BackupRegister(state, run.Link, run.Operator, {items, t.Range, {}}, BackupRoot(run));
+        TBackup backup;
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            backup = BackupRegister(s, link, op, {items, t.Range, {}}, BackupRoot(run));
+            return TSessionResult{};
+        });
         if (run.Cancelled()) return ExitCancelled;
         if (!backup.Ok()) {
             std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
@@ -236,7 +240,8 @@ int HandleDownload(TCliRun &run) {
         if (!run.Quiet())
             std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(backup.Dir)));
     }
-    const TSessionResult result = run.Sessions.Download(request);
+    const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
+                                                   TSessions &s) { return s.Download(request); });
     if (run.Cancelled()) return ExitCancelled;
     const TPLURange &range = t.Range;
     if (!result.Ok()) {
@@ -253,8 +258,11 @@ int HandleDownload(TCliRun &run) {
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
     int status = 0;
     if (run.Has(TCliOpt::Verify)) {
-        const TVerifyResult v =
-            VerifyDownload(state, run.Link, run.Operator, items, range.First, range.Last);
+        TVerifyResult v;
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            v = VerifyDownload(s, link, op, items, range.First, range.Last);
+            return TSessionResult{};
+        });
         if (run.Cancelled()) return ExitCancelled;
         if (!v.ReadOk) {
             std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
@@ -288,7 +296,10 @@ int HandleUpload(TCliRun &run) {
             if (items.contains(item))
                 if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
                     return FileError("cannot write", f, why, 2);
-    const TSessionResult result = run.Sessions.Upload({items, t.Range});
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
+            return s.Upload({items, t.Range});
+        });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     // Only the files of the tables read: the others stay as they are.
@@ -306,7 +317,10 @@ int HandleReport(TCliRun &run) {
         if (const QString why = ReportFileProblem(outPath); !why.isEmpty())
             return FileError("cannot write the report to", outPath, why, 2);
     QString report;
-    const TSessionResult result = UploadReport(run.State, run.Link, run.Operator, report);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return UploadReport(s, link, op, report);
+        });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     if (!toFile) {
@@ -324,7 +338,10 @@ int HandleRestore(TCliRun &run) {
     const QString dir = run.Args[1];
     const TBackup backup = ReadBackup(dir);
     if (!backup.Ok()) return FileError("cannot restore", dir, backup.Error, 2);
-    const TSessionResult result = RestoreBackup(run.State, run.Link, run.Operator, backup);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return RestoreBackup(s, link, op, backup);
+        });
     if (run.Cancelled()) return ExitCancelled;
     return result.Ok() ? 0 : run.Failed(result, {backup.RangeFirst, backup.RangeLast});
 }

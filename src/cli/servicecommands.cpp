@@ -85,8 +85,10 @@ int HandleDump(TCliRun &run) {
         if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
             return Refuse("cannot write " + f + ": " + why);
 
-    TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const TSessionResult result = sessions.MemoryDump(range, files);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return TServiceSessions(s, link, op).MemoryDump(range, files);
+        });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     if (!run.Quiet())
@@ -115,8 +117,10 @@ int HandleProgram(TCliRun &run) {
         return Refuse(why);
 
     run.Operator.AssumeYes = run.Has(TCliOpt::Yes);
-    TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const TSessionResult result = sessions.ProgramDownload(file);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return TServiceSessions(s, link, op).ProgramDownload(file);
+        });
     if (run.Cancelled()) return ExitCancelled;
     if (run.Operator.Declined) {
         Say("Nothing was sent. (--yes sends without asking.)");
