@@ -118,8 +118,7 @@ int main(int argc, char *argv[]) {
     // When no register answered at all, say where it was looked for and what
     // to check. A PLU download that stopped part way says how to go on.
     const auto failed = [&](const TSessionResult &result, const TPLURange &range) {
-        if (result.Cancelled()) return ExitCancelled;
-        if (result.Failure == TSessionFailure::NoAnswer) {
+        if (result.Failure == TSessionFailure::NoAnswer && !result.Cancelled()) {
             const TMessageTexts &t = state.Texts.MessageTexts;
             const QString port = SessionPortName(state);
             const QString device = TPortOpener(state.SettingsPath(), t).DeviceOf(port);
@@ -141,7 +140,7 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "PLUs %d-%d were not sent; to go on: --range %d-%d\n", next,
                              range.Last, next, range.Last);
         }
-        return 1;
+        return result.Cancelled() || cancelled() ? ExitCancelled : 1;
     };
 
     TCliRun run{*command, p, args, state, op, link, cancelled, failed};

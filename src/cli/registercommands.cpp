@@ -242,8 +242,9 @@ int HandleDownload(TCliRun &run) {
     }
     const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
                                                    TSessions &s) { return s.Download(request); });
-    if (run.Cancelled()) return ExitCancelled;
     const TPLURange &range = t.Range;
+    // A Cancel after the session's last step leaves nothing to say.
+    if (result.Ok() && run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) {
         // What the register refused before it stopped.
         ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
