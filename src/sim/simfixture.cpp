@@ -18,8 +18,11 @@ TLinkTiming TSimFixture::ShortTiming() {
     t.DownloadBlockReply = 110;  // distinct, so a test sees which window is set
     t.TableBlockReply = 120;
     t.HandshakeReply = 100;
-    t.DisconnectReply = 40;
-    t.Second = 100;
+    // A failed session's abandoning disconnects after the first, and every
+    // disconnect to a silent register, go unheard and wait their window out,
+    // three sends each; an answer that misses it only costs a resend.
+    t.DisconnectReply = 10;
+    t.Second = 20;  // the unit of pauses (the wake-up pause of a program download)
     t.FailurePause = 20;
     return t;
 }

@@ -47,4 +47,10 @@ class TSimFixture {
     // The short reply windows and pauses the fixture sets: a simulator on a
     // pseudo-terminal answers within milliseconds.
     static TLinkTiming ShortTiming();
+
+    // The reply window for a register that a test keeps silent on purpose:
+    // the link waits it out in full on every attempt (21 of them in a speed
+    // search), so it is as short as a timer goes. Only for sends that no
+    // answer can meet; an answered send keeps its ShortTiming window.
+    static constexpr int SilentReply = 5;
 };
