@@ -1,5 +1,9 @@
 #include "simfixture.h"
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <thread>
+
 #include "link/comm.h"
 #include "link/portmap.h"
 #include "session/transfercontext.h"
@@ -53,6 +57,16 @@ bool TSimFixture::Connect() {
     if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
         Error = "no connection to the simulated register";
         return false;
+    }
+    return true;
+}
+
+bool TSimFixture::WaitUntilHeard(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (Register().FramesHeard() < Link.FramesSent()) {
+        if (clock.elapsed() > ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -41,6 +41,13 @@ class TSimFixture {
     // Open, then Connect(TerminalId, ordinary).
     bool Connect();
 
+    // Waits until the register has taken in every frame the link sent: the
+    // simulator reads on its own thread, and on a loaded machine it may still
+    // be behind when a session that ended on unanswered frames returns. True
+    // when it caught up within `ms`. (Only for a clean line: a frame damaged
+    // on the way is never taken in.)
+    bool WaitUntilHeard(int ms = 10000);
+
     // Writes [Comm] COMn=<device> into the settings file at `settingsPath`.
     bool MapAsCom(const QString &settingsPath, int n);
 

@@ -72,12 +72,17 @@ struct ParamSessionFixture : ::testing::Test {
     bool Download(TDownloadItems items) {
         state.DownloadItems = items;
         state.SelectedCount = items.size();
-        return sessions->DownloadSession();
+        const bool ok = sessions->DownloadSession();
+        // Whatever the register still had to read belongs to this session.
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return ok;
     }
 
     bool Upload(TUploadItems items) {
         state.UploadItems = items;
-        return sessions->UploadSession(nullptr);
+        const bool ok = sessions->UploadSession(nullptr);
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return ok;
     }
 
     // "command/block" of every frame the register understood. A transfer's own
@@ -307,6 +312,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
         EXPECT_EQ(op.ErrorLines(), QStringList{"Connect...Error"});
         EXPECT_TRUE(Frames().filter(QRegularExpression(k.Blocks)).isEmpty());
         EXPECT_FALSE(sim.Link.isActive());
+        ASSERT_TRUE(sim.WaitUntilHeard());  // what it still had to read belongs to this case
     }
 }
 

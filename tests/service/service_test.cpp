@@ -187,7 +187,8 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         std::function<void(TSimRegister &)> setUp;
         QString line;
         // The end of what went over the line, "?" for a frame the register
-        // could not understand (at another speed than it listens on).
+        // could not understand (at another speed than it listens on); empty
+        // for a register that never answers.
         QStringList tail;
     };
     const auto nak = [](int command, int block) {
@@ -200,14 +201,12 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
     // times each unheard.
     const QStringList abandon4 = QStringList{"14/2"} + QStringList(9, "?");
     const Case cases[] = {
-        // The last attempt of the speed search at 9600, then four at other speeds;
-        // no disconnect follows.
         {"no register",
          [this](TSimRegister &r) {
              r.SetSilent(true);
              sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
          },
-         "Connect...Error", QStringList{"14/1"} + QStringList(4, "?")},
+         "Connect...Error", {}},
         {"another model", [](TSimRegister &r) { r.SetTypeCode(12); }, "ECR Type is error.",
          QStringList{"0/0"} + abandon4},
         {"report not cleared", [](TSimRegister &r) { r.SetStatusByte(1, 1); },
@@ -234,9 +233,16 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         EXPECT_FALSE(service->ProgramDownload(path));
         EXPECT_EQ(op.ErrorLines(), QStringList{c.line});
         EXPECT_EQ(op.Waits, 1);
+        ASSERT_TRUE(sim.WaitUntilHeard());
         const QStringList frames = Frames(reg);
         const auto tailOf = [](const QStringList &l, qsizetype n) { return l.mid(l.size() - n); };
-        if (tailOf(c.tail, abandon4.size()) == abandon4) {
+        if (c.tail.isEmpty()) {
+            // The 21 sends of the speed search and no disconnect after them.
+            // (Which of them the register took for its own speed depends on
+            // when it read them: a pseudo-terminal has no wire time. The
+            // order of the speeds is the link tests' business.)
+            EXPECT_EQ(frames.size(), 21) << frames.join(' ').toStdString();
+        } else if (tailOf(c.tail, abandon4.size()) == abandon4) {
             // Before the disconnects what was understood, each frame once
             // (see WithoutRepeats); then the four abandoning disconnects.
             const qsizetype first = frames.lastIndexOf("14/2");
@@ -247,10 +253,9 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
                 << frames.join(' ').toStdString();
             EXPECT_TRUE(IsFourAbandoningDisconnects(frames.mid(first)));
         } else {
-            // A silent register's frames come as they were sent; an answered
-            // frame that the link sent again counts once.
-            const QStringList seen = c.tail.contains("?") ? frames : WithoutRepeats(frames);
-            EXPECT_EQ(tailOf(seen, c.tail.size()), c.tail) << frames.join(' ').toStdString();
+            // An answered frame that the link sent again counts once.
+            EXPECT_EQ(tailOf(WithoutRepeats(frames), c.tail.size()), c.tail)
+                << frames.join(' ').toStdString();
         }
         EXPECT_FALSE(sim.Link.isActive());
     }

@@ -48,14 +48,19 @@ struct SessionFixture : ::testing::Test {
         state.SelectedCount = items.size();
         state.RangeFirst = first;
         state.RangeLast = last;
-        return sessions->DownloadSession();
+        const bool ok = sessions->DownloadSession();
+        // Whatever the register still had to read belongs to this session.
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return ok;
     }
 
     bool Upload(TUploadItems items, int first = 1, int last = 10) {
         state.UploadItems = items;
         state.RangeFirst = first;
         state.RangeLast = last;
-        return sessions->UploadSession(nullptr);
+        const bool ok = sessions->UploadSession(nullptr);
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return ok;
     }
 
     // What the register understood, each frame once (see WithoutRepeats).
@@ -180,6 +185,7 @@ TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
         EXPECT_FALSE(Download(c.items));
         EXPECT_EQ(op.ErrorLines(), (QStringList{c.line}));
         // Nothing of the item was sent; four abandoning disconnects went first.
+        ASSERT_TRUE(sim.WaitUntilHeard());
         const QStringList frames = ::Frames(sim.Register());
         const int first = int(frames.indexOf("14/2"));
         ASSERT_GE(first, 0) << frames.join(' ').toStdString();
@@ -399,6 +405,7 @@ TEST_F(SessionFixture, CancelDuringTheClosingDisconnectFailsTheSession) {
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(sim.Link.isActive());
         // The ordinary disconnect was not sent: only the four abandoning ones.
+        ASSERT_TRUE(sim.WaitUntilHeard());
         const QStringList frames = ::Frames(sim.Register());
         const int first = int(frames.indexOf("14/2"));
         ASSERT_GE(first, 0) << frames.join(' ').toStdString();
@@ -419,6 +426,7 @@ TEST_F(SessionFixture, FailedTestKeepsTheModelCheck) {
     EXPECT_FALSE(sessions->TestSession());
     EXPECT_EQ(state.Model.AppliedModelNo, 0);
 
+    ASSERT_TRUE(sim.WaitUntilHeard());  // it stays silent to its last frame
     sim.Register().SetSilent(false);
     sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
     ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // SYSTEM.CFG cannot be written
@@ -581,6 +589,8 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
             if (state.Tables.PLU.IsRefused(p)) refused << p;
         EXPECT_EQ(refused, c.refused);
         EXPECT_FALSE(sim.Link.isActive());
+        // What the register had still to read belongs to this case.
+        ASSERT_TRUE(sim.WaitUntilHeard());
     }
 }
 
