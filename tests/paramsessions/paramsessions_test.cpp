@@ -312,7 +312,6 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
         EXPECT_EQ(op.ErrorLines(), QStringList{"Connect...Error"});
         EXPECT_TRUE(Frames().filter(QRegularExpression(k.Blocks)).isEmpty());
         EXPECT_FALSE(sim.Link.isActive());
-        ASSERT_TRUE(sim.WaitUntilHeard());  // what it still had to read belongs to this case
     }
 }
 

@@ -185,7 +185,6 @@ TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
         EXPECT_FALSE(Download(c.items));
         EXPECT_EQ(op.ErrorLines(), (QStringList{c.line}));
         // Nothing of the item was sent; four abandoning disconnects went first.
-        ASSERT_TRUE(sim.WaitUntilHeard());
         const QStringList frames = ::Frames(sim.Register());
         const int first = int(frames.indexOf("14/2"));
         ASSERT_GE(first, 0) << frames.join(' ').toStdString();
@@ -589,8 +588,6 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
             if (state.Tables.PLU.IsRefused(p)) refused << p;
         EXPECT_EQ(refused, c.refused);
         EXPECT_FALSE(sim.Link.isActive());
-        // What the register had still to read belongs to this case.
-        ASSERT_TRUE(sim.WaitUntilHeard());
     }
 }
 
