@@ -25,7 +25,7 @@ TLinkTiming TSimFixture::ShortTiming() {
     // A failed session's abandoning disconnects after the first, and every
     // disconnect to a silent register, go unheard and wait their window out,
     // three sends each; an answer that misses it only costs a resend.
-    t.DisconnectReply = 10;
+    t.DisconnectReply = 5;
     t.Second = 20;  // the unit of pauses (the wake-up pause of a program download)
     t.FailurePause = 20;
     return t;
