@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "link/frame.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
 

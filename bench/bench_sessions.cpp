@@ -62,18 +62,13 @@ TRun Run(bool paced, int plus) {
     TSessions sessions(state, sim.Link, op);
     RegisterItemTransfers(sessions);
 
-    state.DownloadItems = {TDownloadItem::PLU};
-    state.SelectedCount = 1;
-    state.RangeFirst = 1;
-    state.RangeLast = plus;
     QElapsedTimer t;
     t.start();
-    if (!sessions.DownloadSession()) return run;
+    if (!sessions.Download({{TDownloadItem::PLU}, {1, plus}, {}})) return run;
     run.DownloadS = t.nsecsElapsed() / 1e9;
 
-    state.UploadItems = {TUploadItem::PLU};
     t.restart();
-    if (!sessions.UploadSession(nullptr)) return run;
+    if (!sessions.Upload({{TUploadItem::PLU}, {1, plus}})) return run;
     run.UploadS = t.nsecsElapsed() / 1e9;
     run.Blocks = plus;
     run.Ok = true;

@@ -29,7 +29,7 @@
 
 #include "items/itemtables.h"
 #include "items/records.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/itemtransfers.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
@@ -79,7 +79,6 @@ void PrepareState(TProgramState &s, const QString &dir) {
     s.ProgramDir = WithTrailingSeparator(dir);
     s.Model.SelectModel(1);
     s.ApplyModel();
-    s.SelectedCount = 1;
 }
 
 // Connects (again) over a clean line; false when it would not.
@@ -132,10 +131,9 @@ TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     int next = 1, frames = 0;
     while (next <= o.PLUs && phase.GivenUp < o.Budget) {
         if (!Connect(sim, phase)) break;
-        s.RangeFirst = next;
-        s.RangeLast = o.PLUs;
         op.Progress = 0;
         TTransferContext c{s, sim.Link, op, status};
+        c.Range = {next, o.PLUs};
         const int before = sim.Link.FramesSent();
         const TLinkResult r = DownloadPLU(c);
         frames += sim.Link.FramesSent() - before;
@@ -170,10 +168,9 @@ TPhase Upload(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     int next = 1, frames = 0;
     while (next <= o.PLUs && phase.GivenUp < o.Budget) {
         if (!Connect(sim, phase)) break;
-        s.RangeFirst = next;
-        s.RangeLast = o.PLUs;
         op.Progress = 0;
         TTransferContext c{s, sim.Link, op, status};
+        c.Range = {next, o.PLUs};
         const int before = sim.Link.FramesSent();
         const TLinkResult r = UploadPLU(c);
         frames += sim.Link.FramesSent() - before;
@@ -237,8 +234,6 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
         TQuietOperator op;
         sim.Link.ClosePort();
         s.PortDevice = sim.Device();
-        s.RangeFirst = 1;
-        s.RangeLast = o.PLUs;
         QElapsedTimer clock;
         clock.start();
         const TVerifyResult v =

@@ -144,13 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     switch (what) {
         case PLU: {
-            s.RangeFirst = 1 + in.U8() % s.Model.PLUCount;
-            s.RangeLast = std::min(s.Model.PLUCount, s.RangeFirst + in.U8() % 16);
+            c.Range.First = 1 + in.U8() % s.Model.PLUCount;
+            c.Range.Last = std::min(s.Model.PLUCount, c.Range.First + in.U8() % 16);
             status.SalesCount = in.U16();
             readCommand = itemcmd::PLURead;
             if (!l.Link.OpenDevice("fuzz")) return 0;
             if (UploadPLU(c) == TLinkResult::Ok)
-                CheckPLU(s, answered, s.RangeFirst, s.RangeLast, d);
+                CheckPLU(s, answered, c.Range.First, c.Range.Last, d);
             break;
         }
         case Departments:

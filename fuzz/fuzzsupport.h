@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "sim/scriptcomm.h"
 #include "text/operator.h"
 
@@ -84,7 +84,7 @@ class TQuietOperator : public IOperator {
 struct TInstantLink {
     TInstantLink();
     TScriptComm *Port;  // owned by Link
-    TMarvoIBusComm Link;
+    TLinkEngine Link;
     // The request frame just written (decoded), for OnRequest.
     std::function<void(TScriptComm &, const TBlock &request, bool checksumOk)> OnRequest;
 };

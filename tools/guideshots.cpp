@@ -145,7 +145,7 @@ int main(int argc, char *argv[]) {
     keys[1].Barcode[0] = "5901234123457";
     keys[1].Barcode[1] = "5906040063218";
     keys[1].Barcode[2] = "5900512300115";
-    form.HotKey1Click();
+    form.FastKeysItemClick();
     QApplication::processEvents();
     if (form.FastSaleButtonsfrm_EJ) ok &= Save(form.FastSaleButtonsfrm_EJ, "fastkeys.png");
 

@@ -53,8 +53,7 @@ QString SDImportModelProblem(const TProgramState &state) {
         .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
 }
 
-int PrepareLogo(TProgramState &state, IOperator &op, TLogoKind kind, const QString &picture) {
-    state.LogoIsTail = kind == TLogoKind::Tail;
+int PrepareLogo(TProgramState &state, IOperator &op, TLogoKind, const QString &picture) {
     QByteArray record;
     if (!ConvertLogoFile(state, picture, op, record)) return 2;
     if (!StageLogo(state, record, op)) return 2;

@@ -18,7 +18,7 @@
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portopener.h"
 #include "servicecommands.h"
 #include "session/programdir.h"
@@ -162,7 +162,7 @@ int Usage(const QString &why) {
 // The advice of a port that does not open, in terms of this program's
 // options rather than the windows' commands.
 void UseCommandLineTexts(TMessageTexts &t) {
-    t.sOpenportMessage = "Name another port with --port.";
+    t.sOpenPortAdvice = "Name another port with --port.";
     t.sOpenNoDevice =
         "No device is assigned to %1: name a device with --port, or assign one to %1 by "
         "[Comm] COMn=DEVICE in SYSTEM.CFG of the program folder (--dir).";
@@ -338,7 +338,7 @@ int main(int argc, char *argv[]) {
     }
 
     TTerminalOperator op(p.isSet(quietOpt));
-    TMarvoIBusComm link;
+    TLinkEngine link;
     link.SetTiming(TLinkTiming::FromEnvironment());
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);
@@ -360,12 +360,13 @@ int main(int argc, char *argv[]) {
         return op.WasInterrupted();
     };
 
-    // A session that failed has shown its error line. When that says the
-    // connect failed, no register answered at all: say where it was looked
-    // for and what to check.
-    const auto failed = [&] {
-        const TMessageTexts &t = state.Texts.MessageTexts;
-        if (op.LastErrorLine() == t.sConnect + t.sError) {
+    // A session that failed has shown its error line; say how far it got.
+    // When no register answered at all, say where it was looked for and what
+    // to check. A PLU download that stopped part way says how to go on.
+    const auto failed = [&](const TSessionResult &result, const TPLURange &range = {}) {
+        if (result.Cancelled()) return ExitCancelled;
+        if (result.Failure == TSessionFailure::NoAnswer) {
+            const TMessageTexts &t = state.Texts.MessageTexts;
             const QString port = SessionPortName(state);
             const QString device = TPortOpener(state.SettingsPath(), t).DeviceOf(port);
             const QString where = device == port ? device : port + " (" + device + ")";
@@ -374,6 +375,17 @@ int main(int argc, char *argv[]) {
                          "that its cable is plugged in at both ends, that --port names the port "
                          "the cable is on, and that the register is in PC communication mode.\n",
                          where.toLocal8Bit().constData());
+            return 1;
+        }
+        if (const QString line = DescribeFailure(result, state.Texts.MessageTexts);
+            !line.isEmpty() && result.Failure != TSessionFailure::PCSide)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        // `range` is given for a PLU download only; its rows go out in order.
+        if (result.Item == int(TDownloadItem::PLU) && range.Count() > 0) {
+            const int next = range.First + result.Progress.Sent;
+            if (next <= range.Last)
+                std::fprintf(stderr, "PLUs %d-%d were not sent; to go on: --range %d-%d\n", next,
+                             range.Last, next, range.Last);
         }
         return 1;
     };
@@ -384,9 +396,9 @@ int main(int argc, char *argv[]) {
     }
 
     if (command == "test") {
-        const bool ok = sessions.TestSession();
+        const TSessionResult result = sessions.Test();
         if (cancelled()) return ExitCancelled;
-        if (!ok) return failed();
+        if (!result.Ok()) return failed(result);
         const QString line = QString("Register model %1: %2\n")
                                  .arg(state.Model.ModelNo)
                                  .arg(state.Texts.ModelNames.value(state.Model.ModelNo));
@@ -397,9 +409,9 @@ int main(int argc, char *argv[]) {
     if (restore) {
         const TBackup backup = ReadBackup(args[1]);
         if (!backup.Ok()) return FileError("cannot restore", args[1], backup.Error, 2);
-        const bool ok = RestoreBackup(state, link, op, backup);
+        const TSessionResult result = RestoreBackup(state, link, op, backup);
         if (cancelled()) return ExitCancelled;
-        return ok ? 0 : failed();
+        return result.Ok() ? 0 : failed(result, {backup.RangeFirst, backup.RangeLast});
     }
     if (sdImport) {
         if (const QString why = SDImportModelProblem(state); !why.isEmpty()) return Usage(why);
@@ -411,9 +423,9 @@ int main(int argc, char *argv[]) {
             if (const QString why = ReportFileProblem(outPath); !why.isEmpty())
                 return FileError("cannot write the report to", outPath, why, 2);
         QString report;
-        const bool ok = UploadReport(state, link, op, report);
+        const TSessionResult result = UploadReport(state, link, op, report);
         if (cancelled()) return ExitCancelled;
-        if (!ok) return failed();
+        if (!result.Ok()) return failed(result);
         if (!p.isSet(outOpt)) {
             if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
                 return FileError("cannot write the report to", "stdout", why, 1);
@@ -451,8 +463,7 @@ int main(int argc, char *argv[]) {
         return Usage("unexpected argument " + args.value(1) +
                      ": only plu, department and recycling use an item file");
 
-    state.RangeFirst = 1;
-    state.RangeLast = state.Model.PLUCount;
+    TPLURange range{1, state.Model.PLUCount};
     const bool rangeGiven = p.isSet(rangeOpt);
     if (rangeGiven) {
         const QStringList r = p.value(rangeOpt).split('-');
@@ -463,8 +474,8 @@ int main(int argc, char *argv[]) {
             return Usage(QString("%1 (PLU numbers 1 to %2)")
                              .arg(state.Texts.MessageTexts.sRangeError)
                              .arg(state.Model.PLUCount));
-        state.RangeFirst = first;
-        state.RangeLast = last;
+        range.First = first;
+        range.Last = last;
     }
 
     if (download) {
@@ -485,8 +496,7 @@ int main(int argc, char *argv[]) {
             if (!ReadItemFiles(state.Tables, file, op)) return 2;
             // The files keep the refusal marks of earlier runs; what is listed
             // after this one is what the register refused now.
-            for (int r = state.RangeFirst; r <= state.RangeLast; ++r)
-                state.Tables.PLU.SetRefused(r, false);
+            for (int r = range.First; r <= range.Last; ++r) state.Tables.PLU.SetRefused(r, false);
             for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r)
                 state.Tables.Dept.SetRefused(r, false);
             if (!rangeGiven && downloadItems.contains(TDownloadItem::PLU)) {
@@ -495,13 +505,13 @@ int main(int argc, char *argv[]) {
                 const int lastNamed = state.Tables.PLU.LastNamedRow();
                 if (lastNamed == 0)
                     return Usage(file + " has no PLU with a name; give --range to clear PLUs");
-                state.RangeLast = lastNamed;
+                range.Last = lastNamed;
             }
             // The checks the download dialog makes before anything is sent.
             const QString problem = CheckDownloadSelection(
                 state.Tables, state.Texts.MessageTexts, downloadItems.contains(TDownloadItem::PLU),
-                downloadItems.contains(TDownloadItem::Department), state.RangeFirst,
-                state.RangeLast, state.Model.PLUCount);
+                downloadItems.contains(TDownloadItem::Department), range.First, range.Last,
+                state.Model.PLUCount);
             if (!problem.isEmpty()) {
                 op.Error(problem);
                 return 2;
@@ -511,17 +521,19 @@ int main(int argc, char *argv[]) {
             if (const int status = PrepareLogo(state, op, *logoKind, p.value(logoOpt)))
                 return status;
         if (downloadItems.contains(TDownloadItem::PLU))
-            if (const int n = EmptyRowsInRange(state.Tables.PLU, state.RangeFirst, state.RangeLast))
+            if (const int n = EmptyRowsInRange(state.Tables.PLU, range.First, range.Last))
                 std::fprintf(stderr, "%s\n",
                              qPrintable(QString("This clears %1 PLUs on the register that your "
                                                 "table leaves empty")
                                             .arg(n)));
         if (p.isSet(backupOpt) && ItemsToBackUp(downloadItems).isEmpty()) {
             if (!p.isSet(quietOpt))
-                std::fprintf(stderr, "Backup: none of these items can be read back from the "
-                                     "register\n");
+                std::fprintf(stderr,
+                             "Backup: none of these items can be read back from the "
+                             "register\n");
         } else if (p.isSet(backupOpt)) {
-            const TBackup backup = BackupRegister(state, link, op, downloadItems, backupRoot);
+            const TBackup backup =
+                BackupRegister(state, link, op, {downloadItems, range, {}}, backupRoot);
             if (cancelled()) return ExitCancelled;
             if (!backup.Ok()) {
                 std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
@@ -532,19 +544,23 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "Backup: %s\n",
                              qPrintable(QDir::toNativeSeparators(backup.Dir)));
         }
-        state.DownloadItems = downloadItems;
-        state.SelectedCount = downloadItems.size();
-        const bool ok = sessions.DownloadSession();
+        TDownloadRequest request{downloadItems, range, logoKind.value_or(TLogoKind::Head)};
+        const TSessionResult result = sessions.Download(request);
         if (cancelled()) return ExitCancelled;
-        if (!ok) return failed();
+        if (!result.Ok()) {
+            // What the register refused before it stopped.
+            ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
+            ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+            return failed(result, downloadItems.contains(TDownloadItem::PLU) ? range : TPLURange{});
+        }
         // What was done, for the log of whoever runs it.
         if (!p.isSet(quietOpt)) {
             QStringList done;
             if (downloadItems.contains(TDownloadItem::PLU))
                 done << QString("%1 PLU records (%2-%3)")
-                            .arg(state.RangeLast - state.RangeFirst + 1)
-                            .arg(state.RangeFirst)
-                            .arg(state.RangeLast);
+                            .arg(range.Last - range.First + 1)
+                            .arg(range.First)
+                            .arg(range.Last);
             if (downloadItems.contains(TDownloadItem::Department)) {
                 int named = 0;
                 for (int r = 1; r <= std::min(8, state.Tables.Dept.LastRow()); ++r)
@@ -561,12 +577,12 @@ int main(int argc, char *argv[]) {
         // What the register refused is listed before the verification marks
         // the rows that still differ.
         const bool refused =
-            ListRefused(state.Tables.PLU, "PLU", state.RangeFirst, state.RangeLast) |
+            ListRefused(state.Tables.PLU, "PLU", range.First, range.Last) |
             ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
         int status = 0;
         if (p.isSet(verifyOpt)) {
             const TVerifyResult v =
-                VerifyDownload(state, link, op, downloadItems, state.RangeFirst, state.RangeLast);
+                VerifyDownload(state, link, op, downloadItems, range.First, range.Last);
             if (cancelled()) return ExitCancelled;
             if (!v.ReadOk) {
                 std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
@@ -592,10 +608,9 @@ int main(int argc, char *argv[]) {
             if (uploadItems.contains(item))
                 if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
                     return FileError("cannot write", f, why, 2);
-    state.UploadItems = uploadItems;
-    const bool ok = sessions.UploadSession(nullptr);
+    const TSessionResult result = sessions.Upload({uploadItems, range});
     if (cancelled()) return ExitCancelled;
-    if (!ok) return failed();
+    if (!result.Ok()) return failed(result);
     // Only the files of the tables read: the others stay as they are.
     const TItemFileSet read{uploadItems.contains(TUploadItem::PLU),
                             uploadItems.contains(TUploadItem::Department),

@@ -84,9 +84,9 @@ int Dump(TServiceRun &run, const QString &outFile) {
             return Refuse("cannot write " + f + ": " + why);
 
     TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const bool ok = sessions.MemoryDump(range, files);
+    const TSessionResult result = sessions.MemoryDump(range, files);
     if (run.Cancelled()) return ExitCancelled;
-    if (!ok) return run.Failed();
+    if (!result.Ok()) return run.Failed(result);
     if (!run.Quiet)
         Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) and the listing %6")
                 .arg(QDir::toNativeSeparators(files.Binary))
@@ -114,13 +114,13 @@ int Program(TServiceRun &run, const QString &file) {
 
     run.Operator.AssumeYes = run.Parser.isSet(o.Yes);
     TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const bool ok = sessions.ProgramDownload(file);
+    const TSessionResult result = sessions.ProgramDownload(file);
     if (run.Cancelled()) return ExitCancelled;
     if (run.Operator.Declined) {
         Say("Nothing was sent. (--yes sends without asking.)");
         return 1;
     }
-    if (!ok) return run.Failed();
+    if (!result.Ok()) return run.Failed(result);
     if (!run.Quiet)
         Say(QString("Sent the program: %1 blocks from page %2, sum %3.")
                 .arg(checked.BlockCount)

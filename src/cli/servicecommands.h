@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <functional>
 
+#include "session/sessionresult.h"
+
 class QCommandLineParser;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TTerminalOperator;
 struct TProgramState;
 
@@ -37,10 +39,11 @@ struct TServiceRun {
     const TServiceOptions &Options;
     bool Quiet;
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     TTerminalOperator &Operator;
     std::function<bool()> Cancelled;  // Ctrl+C came
-    std::function<int()> Failed;      // the exit status of a failed session
+    // Says how a session that did not run to its end ended; its exit status.
+    std::function<int(const TSessionResult &)> Failed;
 };
 
 // Runs dump, program or passwd; returns the exit status.

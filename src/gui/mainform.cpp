@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "progressform.h"
 #include "session/servicesessions.h"
 #include "session/sessions.h"
@@ -37,8 +37,8 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     column->addLayout(GridPlace, 1);
     ReportPlace = new QVBoxLayout;
     column->addLayout(ReportPlace);
-    Status1 = new TStatus(central);
-    column->addWidget(Status1);
+    StatusLine = new TStatus(central);
+    column->addWidget(StatusLine);
     setCentralWidget(central);
 
     ProgressFormOwner = std::make_unique<TProgressForm>(this);
@@ -62,28 +62,28 @@ void TMainForm::CreateMenus() {
     SaveItem = MenuItem(FileMenu, "SaveItem", "&Save");
     SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasItem = MenuItem(FileMenu, "SaveasItem", "Save &as...");
-    ReportSaveAs1 = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
+    ReportSaveAsItem = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
     CreateCsvMenus();
     RecyItem = MenuItem(FileMenu, "RecyItem", "Recycling...");
     ParameterItem = MenuItem(FileMenu, "ParameterItem", "Parameter...");
-    mniServiceInfo = MenuItem(FileMenu, "mniServiceInfo", "Service Info");
-    axRate1 = MenuItem(FileMenu, "axRate1", "VAT Rate...");
-    Message1 = MenuItem(FileMenu, "Message1", "Header...");
-    mniariff1 = MenuItem(FileMenu, "mniariff1", "Tariff");
-    mniCARS1 = MenuItem(FileMenu, "mniCARS1", "CARS");
-    SetDiscount1 = MenuItem(FileMenu, "SetDiscount1", "Set Discount...");
-    mniDriverMessage1 = MenuItem(FileMenu, "mniDriverMessage1", "Driver Message...");
-    mniLoadSDData1 = MenuItem(FileMenu, "mniLoadSDData1", "Load SD Data");
-    N15 = FileMenu->addSeparator();
-    N15->setObjectName("N15");
-    N15->setVisible(false);
-    mniHeadLogo1 = MenuItem(FileMenu, "mniHeadLogo1", "Head Logo");
-    mniHeadLogo1->setVisible(false);
-    mniLogo1 = MenuItem(FileMenu, "mniLogo1", "Tail Logo");
-    mniLogo1->setVisible(false);
+    ServiceInfoItem = MenuItem(FileMenu, "mniServiceInfo", "Service Info");
+    VatRateItem = MenuItem(FileMenu, "axRate1", "VAT Rate...");
+    HeaderItem = MenuItem(FileMenu, "Message1", "Header...");
+    TariffItem = MenuItem(FileMenu, "mniariff1", "Tariff");
+    CarsItem = MenuItem(FileMenu, "mniCARS1", "CARS");
+    DiscountItem = MenuItem(FileMenu, "SetDiscount1", "Set Discount...");
+    DriverMessageItem = MenuItem(FileMenu, "mniDriverMessage1", "Driver Message...");
+    LoadSDDataItem = MenuItem(FileMenu, "mniLoadSDData1", "Load SD Data");
+    LogoSeparator = FileMenu->addSeparator();
+    LogoSeparator->setObjectName("N15");
+    LogoSeparator->setVisible(false);
+    HeadLogoItem = MenuItem(FileMenu, "mniHeadLogo1", "Head Logo");
+    HeadLogoItem->setVisible(false);
+    TailLogoItem = MenuItem(FileMenu, "mniLogo1", "Tail Logo");
+    TailLogoItem->setVisible(false);
     PrintItem = MenuItem(FileMenu, "PrintItem", "Print...");
     FontItem = MenuItem(FileMenu, "FontItem", "Font...");
-    HotKey1 = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
+    FastKeysItem = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
     ExitItem = MenuItem(FileMenu, "ExitItem", "E&xit");
 
     CreateEditMenu();
@@ -110,22 +110,22 @@ void TMainForm::CreateMenus() {
         {OpenItem, &TMainForm::OpenItemClick},
         {SaveItem, &TMainForm::SaveItemClick},
         {SaveasItem, &TMainForm::SaveasItemClick},
-        {ReportSaveAs1, &TMainForm::ReportSaveAs1Click},
+        {ReportSaveAsItem, &TMainForm::ReportSaveAsItemClick},
         {RecyItem, &TMainForm::RecyItemClick},
         {ParameterItem, &TMainForm::ParameterItemClick},
-        {mniServiceInfo, &TMainForm::mniServiceInfoClick},
-        {axRate1, &TMainForm::axRate1Click},
-        {Message1, &TMainForm::Message1Click},
-        {mniariff1, &TMainForm::mniariff1Click},
-        {mniCARS1, &TMainForm::mniCARS1Click},
-        {SetDiscount1, &TMainForm::SetDiscount1Click},
-        {mniDriverMessage1, &TMainForm::mniDriverMessage1Click},
-        {mniLoadSDData1, &TMainForm::mniLoadSDData1Click},
-        {mniHeadLogo1, &TMainForm::mniHeadLogo1Click},
-        {mniLogo1, &TMainForm::mniLogo1Click},
+        {ServiceInfoItem, &TMainForm::ServiceInfoItemClick},
+        {VatRateItem, &TMainForm::VatRateItemClick},
+        {HeaderItem, &TMainForm::HeaderItemClick},
+        {TariffItem, &TMainForm::TariffItemClick},
+        {CarsItem, &TMainForm::CarsItemClick},
+        {DiscountItem, &TMainForm::DiscountItemClick},
+        {DriverMessageItem, &TMainForm::DriverMessageItemClick},
+        {LoadSDDataItem, &TMainForm::LoadSDDataItemClick},
+        {HeadLogoItem, &TMainForm::HeadLogoItemClick},
+        {TailLogoItem, &TMainForm::TailLogoItemClick},
         {PrintItem, &TMainForm::PrintItemClick},
         {FontItem, &TMainForm::FontItemClick},
-        {HotKey1, &TMainForm::HotKey1Click},
+        {FastKeysItem, &TMainForm::FastKeysItemClick},
         {ExitItem, &TMainForm::ExitItemClick},
         {CommsetItem, &TMainForm::CommsetItemClick},
         {DetectportItem, &TMainForm::DetectportItemClick},
@@ -156,41 +156,38 @@ void TMainForm::CreateToolbar() {
         return a;
     };
     TestBtn = button("TestBtn", "START", "Test", &TMainForm::TestItemClick);
-    ToolbarButton9710 = button("ToolbarButton9710", "Detect", "Communication setting",
-                               &TMainForm::DetectportItemClick);
+    DetectBtn = button("ToolbarButton9710", "Detect", "Communication setting",
+                       &TMainForm::DetectportItemClick);
     CommBtn = button("CommBtn", "COM", "Communication setting", &TMainForm::CommsetItemClick);
     NewBtn = button("NewBtn", "New", "New", &TMainForm::NewItemClick);
     OpenBtn = button("OpenBtn", "Open", "Open", &TMainForm::OpenItemClick);
     SaveBtn = button("SaveBtn", "Save", "Save", &TMainForm::SaveItemClick);
     PreferencesBtn =
         button("PreferencesBtn", "Parameter", "Preferences", &TMainForm::ParameterItemClick);
-    ToolbarButton971 = button("ToolbarButton971", "Header", "Header", &TMainForm::Message1Click);
-    ToolbarButton972 = button("ToolbarButton972", "Vat Rate", "Vat Rate", &TMainForm::axRate1Click);
-    ToolbarButton975 =
-        button("ToolbarButton975", "Service", nullptr, &TMainForm::ToolbarButton975Click);
-    ToolbarButton973 =
-        button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::HotKey1Click);
-    ToolbarButton974 =
+    HeaderBtn = button("ToolbarButton971", "Header", "Header", &TMainForm::HeaderItemClick);
+    VatRateBtn = button("ToolbarButton972", "Vat Rate", "Vat Rate", &TMainForm::VatRateItemClick);
+    ServiceBtn = button("ToolbarButton975", "Service", nullptr, &TMainForm::ServiceBtnClick);
+    FastKeysBtn =
+        button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::FastKeysItemClick);
+    RecyclingBtn =
         button("ToolbarButton974", "Recycling...", "Recycling", &TMainForm::RecyItemClick);
-    ToolbarButton979 = button("ToolbarButton979", "Tariff", nullptr, &TMainForm::mniariff1Click);
-    ToolbarButton978 = button("ToolbarButton978", "CARS", nullptr, &TMainForm::mniCARS1Click);
-    ToolbarButton976 =
-        button("ToolbarButton976", "Drivers", nullptr, &TMainForm::mniDriverMessage1Click);
-    ToolbarButton977 =
-        button("ToolbarButton977", "Discount", nullptr, &TMainForm::SetDiscount1Click);
-    ToolbarSep975 = MainToolbar->addSeparator();
-    ToolbarSep975->setObjectName("ToolbarSep975");
+    TariffBtn = button("ToolbarButton979", "Tariff", nullptr, &TMainForm::TariffItemClick);
+    CarsBtn = button("ToolbarButton978", "CARS", nullptr, &TMainForm::CarsItemClick);
+    DriversBtn = button("ToolbarButton976", "Drivers", nullptr, &TMainForm::DriverMessageItemClick);
+    DiscountBtn = button("ToolbarButton977", "Discount", nullptr, &TMainForm::DiscountItemClick);
+    ToolbarSeparator = MainToolbar->addSeparator();
+    ToolbarSeparator->setObjectName("ToolbarSep975");
     DownLoadBtn = button("DownLoadBtn", "Down", "Download data", &TMainForm::DownloadItemClick);
     UploadBtn = button("UploadBtn", "Upload", "Upload data", &TMainForm::UploadItemClick);
     ExitBtn = button("ExitBtn", "Exit", "Exit", &TMainForm::ExitItemClick);
     ReportBtn = button("ReportBtn", "Upload report", nullptr, nullptr);
-    for (QAction *hidden : {ReportBtn, ToolbarButton979, ToolbarButton978, ToolbarButton976,
-                            ToolbarButton977, ToolbarSep975})
+    for (QAction *hidden :
+         {ReportBtn, TariffBtn, CarsBtn, DriversBtn, DiscountBtn, ToolbarSeparator})
         hidden->setVisible(false);
 }
 
 void TMainForm::FormCreate() {
-    MarvoIBusComm = new TMarvoIBusComm(this);
+    Link = new TLinkEngine(this);
     CreateSessionForms();
     InitGrids();
     State.LoadCommSettings();
@@ -208,7 +205,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 void TMainForm::ApplyModel() {
     const QString title = State.ApplyModel();
     const int modelNo = State.Model.ModelNo;
-    ClerkLBL1->setText(State.Texts.ModelNames.value(modelNo));
+    ModelLabel->setText(State.Texts.ModelNames.value(modelNo));
     UpdateCaption();
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(title);
@@ -219,10 +216,10 @@ void TMainForm::ApplyModel() {
     ApplyModelToGrids();
 
     const TModelMenus menus = ModelMenus(modelNo);
-    for (QAction *a : {N15, mniHeadLogo1, mniLogo1}) a->setVisible(menus.Logos);
-    mniLoadSDData1->setVisible(menus.LoadSDData);
-    for (QAction *a : {RecyItem, HotKey1, UploadRPItem}) a->setVisible(menus.Recycling);
-    for (QAction *a : {mniariff1, SetDiscount1, mniDriverMessage1}) a->setVisible(menus.Tariff);
+    for (QAction *a : {LogoSeparator, HeadLogoItem, TailLogoItem}) a->setVisible(menus.Logos);
+    LoadSDDataItem->setVisible(menus.LoadSDData);
+    for (QAction *a : {RecyItem, FastKeysItem, UploadRPItem}) a->setVisible(menus.Recycling);
+    for (QAction *a : {TariffItem, DiscountItem, DriverMessageItem}) a->setVisible(menus.Tariff);
 }
 
 void TMainForm::ExitItemClick() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "session/programstate.h"
+#include "session/sessionresult.h"
 #include "settings/registertables.h"
 
 class QAction;
@@ -18,7 +19,7 @@ class QMenu;
 class QToolBar;
 class TProgressForm;
 class TStatus;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TCommDlg;
 class TDetectPortDlg;
 class TDownloadDlg;
@@ -80,10 +81,10 @@ class TMainForm : public QMainWindow {
 
     // File menu
     QMenu *FileMenu;
-    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAs1, *RecyItem, *ParameterItem,
-        *mniServiceInfo, *axRate1, *Message1, *mniariff1, *mniCARS1, *SetDiscount1,
-        *mniDriverMessage1, *mniLoadSDData1, *N15, *mniHeadLogo1, *mniLogo1, *PrintItem, *FontItem,
-        *HotKey1, *ExitItem;
+    QAction *NewItem, *OpenItem, *SaveItem, *SaveasItem, *ReportSaveAsItem, *RecyItem,
+        *ParameterItem, *ServiceInfoItem, *VatRateItem, *HeaderItem, *TariffItem, *CarsItem,
+        *DiscountItem, *DriverMessageItem, *LoadSDDataItem, *LogoSeparator, *HeadLogoItem,
+        *TailLogoItem, *PrintItem, *FontItem, *FastKeysItem, *ExitItem;
     // File > Import CSV / Export CSV, one item per table (mainform_csv.cpp).
     QMenu *ImportCsvMenu, *ExportCsvMenu;
     QAction *ImportCsvPLU, *ImportCsvDept, *ExportCsvPLU, *ExportCsvDept;
@@ -119,29 +120,28 @@ class TMainForm : public QMainWindow {
 
     // Toolbar "Main"
     QToolBar *MainToolbar;
-    QAction *TestBtn, *ToolbarButton9710, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
-        *ToolbarButton971, *ToolbarButton972, *ToolbarButton975, *ToolbarButton973,
-        *ToolbarButton974, *DownLoadBtn, *UploadBtn, *ExitBtn;
+    QAction *TestBtn, *DetectBtn, *CommBtn, *NewBtn, *OpenBtn, *SaveBtn, *PreferencesBtn,
+        *HeaderBtn, *VatRateBtn, *ServiceBtn, *FastKeysBtn, *RecyclingBtn, *DownLoadBtn, *UploadBtn,
+        *ExitBtn;
     // "Upload report" has no command. "Drivers", "Discount", "CARS" and
     // "Tariff" (their commands are in the File menu) and the separator stay
     // hidden for the whole run.
-    QAction *ReportBtn, *ToolbarButton976, *ToolbarButton977, *ToolbarButton978, *ToolbarButton979,
-        *ToolbarSep975;
+    QAction *ReportBtn, *DriversBtn, *DiscountBtn, *CarsBtn, *TariffBtn, *ToolbarSeparator;
 
-    QLabel *ClerkLBL1;                        // the model's display name on the top bar
+    QLabel *ModelLabel;                       // the model's display name on the top bar
     QWidget *TopDock;                         // the top bar: toolbar, model label and the pictures
     QLabel *Image1, *Image2;                  // the pictures at the top bar's right end
     QBoxLayout *GridPlace;                    // where the PLU and department grids stand
     class QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
     QBoxLayout *ReportPlace;                  // where the report box stands, under the grids
-    TStatus *Status1;
+    TStatus *StatusLine;
     // The progress window (owned by ProgressFormOwner below). It is a window
     // of its own without a Qt parent: it disables the main window while it
     // shows, and a child would be disabled with it.
     TProgressForm *ProgressForm = nullptr;
     // The one protocol component the ordinary sessions share; made first of
     // all in FormCreate, a child of the window.
-    TMarvoIBusComm *MarvoIBusComm = nullptr;
+    TLinkEngine *Link = nullptr;
     // Test, Download and Upload over that component, and their selection
     // dialogs (mainform_session.cpp).
     std::unique_ptr<TSessions> Sessions;
@@ -177,31 +177,38 @@ class TMainForm : public QMainWindow {
     // asked for meanwhile is carried out then (mainform_session.cpp).
     bool RunSession(const std::function<bool()> &command);
     bool SessionRunning() const { return InSession; }
+    // A download or upload through the window's sessions; a session that did
+    // not run to its end says in the status bar what happened and how far it
+    // got.
+    TSessionResult Download(const TDownloadRequest &request);
+    TSessionResult Upload(const TUploadRequest &request);
+    // The status bar's line for a session that did not run to its end.
+    void PresentFailure(const TSessionResult &result);
 
   public slots:
     void NewItemClick();
     void OpenItemClick();
     void SaveItemClick();
     void SaveasItemClick();
-    void ReportSaveAs1Click();
+    void ReportSaveAsItemClick();
     void RecyItemClick();
     void PrintItemClick();
 
     void ParameterItemClick();
-    void mniServiceInfoClick();
-    void axRate1Click();
-    void Message1Click();
-    void mniariff1Click();
-    void mniCARS1Click();
-    void SetDiscount1Click();
-    void mniDriverMessage1Click();
-    void ToolbarButton975Click();
+    void ServiceInfoItemClick();
+    void VatRateItemClick();
+    void HeaderItemClick();
+    void TariffItemClick();
+    void CarsItemClick();
+    void DiscountItemClick();
+    void DriverMessageItemClick();
+    void ServiceBtnClick();
 
-    void mniLoadSDData1Click();
-    void mniHeadLogo1Click();
-    void mniLogo1Click();
+    void LoadSDDataItemClick();
+    void HeadLogoItemClick();
+    void TailLogoItemClick();
     void FontItemClick();
-    void HotKey1Click();
+    void FastKeysItemClick();
     void ExitItemClick();
 
     void CommsetItemClick();
@@ -260,8 +267,8 @@ class TMainForm : public QMainWindow {
     // department grid on the right, the report box at the bottom, and the
     // recycling dialog.
     TItemGrid *PLUGrid = nullptr;
-    TItemGrid *DeptmentGrid = nullptr;
-    QPlainTextEdit *RptEd = nullptr;
+    TItemGrid *DeptGrid = nullptr;
+    QPlainTextEdit *ReportView = nullptr;
     TRecyForm *RecyForm = nullptr;
     // The full path of the item file set last opened or saved; empty after New.
     QString ItemFileName;
@@ -293,7 +300,7 @@ class TMainForm : public QMainWindow {
     // Service functions (mainform_service.cpp): the hidden key combinations,
     // the memory dump, the program download behind the access code, and the
     // change of the service password and the access code.
-    QAction *mniChangePassword = nullptr;
+    QAction *ChangePasswordItem = nullptr;
     TDataDlg *DataDlg = nullptr;
     TPasswordDlg *PasswordDlg = nullptr;
     std::unique_ptr<TServiceSessions> ServiceSessions;
@@ -307,7 +314,7 @@ class TMainForm : public QMainWindow {
     void MemoryDump();
     void ProgramDownload();
     void HiddenParameterDownload();
-    void mniChangePasswordClick();
+    void ChangePasswordItemClick();
 
   private:
     void CreateServiceCommands();

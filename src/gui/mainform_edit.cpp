@@ -69,7 +69,7 @@ void TMainForm::InitEditing() {
     PLUHistory = new TTableHistory(State.Tables.PLU, UndoStack, this);
     DeptHistory = new TTableHistory(State.Tables.Dept, UndoStack, this);
     PLUGrid->Model->History = PLUHistory;
-    DeptmentGrid->Model->History = DeptHistory;
+    DeptGrid->Model->History = DeptHistory;
     for (TTableHistory *h : {PLUHistory, DeptHistory})
         connect(h, &TTableHistory::Applied, this, [this] {
             State.Tables.Modified = true;
@@ -112,19 +112,19 @@ void TMainForm::InitEditing() {
         FindBar->hide();
         SearchGrid()->setFocus();
     });
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid->Model, &QAbstractItemModel::modelReset, this, &TMainForm::ApplyFilter);
 
     // The widths the operator gave the columns, kept in the settings a moment
     // after the last drag.
     const TIniFile ini(State.SettingsPath());
     PLUGrid->SetOperatorWidths(ini.ReadString(kGridSection, kPLUWidths, QString()));
-    DeptmentGrid->SetOperatorWidths(ini.ReadString(kGridSection, kDeptWidths, QString()));
+    DeptGrid->SetOperatorWidths(ini.ReadString(kGridSection, kDeptWidths, QString()));
     auto *save = new QTimer(this);
     save->setSingleShot(true);
     save->setInterval(500);
     connect(save, &QTimer::timeout, this, &TMainForm::SaveColumnWidths);
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid, &TItemGrid::OperatorWidthsChanged, save, qOverload<>(&QTimer::start));
 }
 
@@ -132,7 +132,7 @@ bool TMainForm::SaveColumnWidths() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     ini.WriteString(kGridSection, kPLUWidths, PLUGrid->OperatorWidthsText());
-    ini.WriteString(kGridSection, kDeptWidths, DeptmentGrid->OperatorWidthsText());
+    ini.WriteString(kGridSection, kDeptWidths, DeptGrid->OperatorWidthsText());
     // Widths are no data: a settings file that cannot take them costs the
     // operator nothing but the widths, and is told when data is saved.
     return batch.Commit();
@@ -151,14 +151,13 @@ void TMainForm::CheckpointTables(const QString &text) {
 
 TItemGrid *TMainForm::ActiveGrid() const {
     QWidget *focused = QApplication::focusWidget();
-    if (focused && (focused == DeptmentGrid || DeptmentGrid->isAncestorOf(focused)))
-        return DeptmentGrid;
+    if (focused && (focused == DeptGrid || DeptGrid->isAncestorOf(focused))) return DeptGrid;
     return PLUGrid;
 }
 
 void TMainForm::UndoRedo(bool undo) {
     // An edit still open is a step of its own before anything is undone.
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
     CheckpointTables("Edit");
     if (undo)
         UndoStack->undo();
@@ -167,11 +166,11 @@ void TMainForm::UndoRedo(bool undo) {
 }
 
 TItemGrid *TMainForm::SearchGrid() const {
-    return SearchInDept ? DeptmentGrid : PLUGrid;
+    return SearchInDept ? DeptGrid : PLUGrid;
 }
 
 void TMainForm::ShowFindBar() {
-    SearchInDept = ActiveGrid() == DeptmentGrid;
+    SearchInDept = ActiveGrid() == DeptGrid;
     FindBar->show();
     FindEdit->setFocus();
     FindEdit->selectAll();
@@ -199,7 +198,7 @@ void TMainForm::ApplyFilter() {
     if (!FindBar) return;
     const bool filter = FilterBox->isChecked() && FindBar->isVisible();
     const QString query = FindEdit->text();
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         const bool searched = grid == SearchGrid();
         const TItemTable &table = grid->Model->Table;
         grid->setUpdatesEnabled(false);

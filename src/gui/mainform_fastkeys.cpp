@@ -5,11 +5,10 @@
 #include "mainform.h"
 #include "model/model.h"
 
-// The editor of the table the model's transfers send: the 64-byte table for
-// the journal models and model 4, the nine-byte table for the others. Each
-// editor is made at its first use and kept; a second choice while it is open
-// brings it to the front.
-void TMainForm::HotKey1Click() {
+// The editor of the table the model's transfers send (its FastKeys column):
+// the 64-byte table or the nine-byte table. Each editor is made at its first
+// use and kept; a second choice while it is open brings it to the front.
+void TMainForm::FastKeysItemClick() {
     if (ModelRow(State.Model.ModelNo).FastKeys == TFastKeyLayout::Journal64) {
         FastKeyEditorEJ()->Open();
     } else {

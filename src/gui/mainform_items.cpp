@@ -30,29 +30,29 @@ void TMainForm::InitGrids() {
     QWidget *central = centralWidget();
     PLUGrid = new TItemGrid(State.Tables, State.Tables.PLU, central);
     PLUGrid->setObjectName("PLUGrid");
-    DeptmentGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
-    DeptmentGrid->setObjectName("DeptmentGrid");
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    DeptGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
+    DeptGrid->setObjectName("DeptmentGrid");
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid->Model, &TItemTableModel::OperatorChanged, this, &TMainForm::UpdateCaption);
     // The operator moves the border between the grids; the first show
     // gives the PLU grid the room it needs first.
     GridSplitter = new QSplitter(Qt::Horizontal, central);
     GridSplitter->setObjectName("GridSplitter");
     GridSplitter->addWidget(PLUGrid);
-    GridSplitter->addWidget(DeptmentGrid);
+    GridSplitter->addWidget(DeptGrid);
     GridSplitter->setStretchFactor(0, 1);
     GridSplitter->setStretchFactor(1, 0);
     GridSplitter->setChildrenCollapsible(false);
     GridPlace->addWidget(GridSplitter, 1);
 
-    RptEd = new QPlainTextEdit(central);
-    RptEd->setObjectName("RptEd");
-    RptEd->setReadOnly(true);
-    RptEd->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RptEd->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    RptEd->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    RptEd->setFixedHeight(110);
-    ReportPlace->addWidget(RptEd);
+    ReportView = new QPlainTextEdit(central);
+    ReportView->setObjectName("RptEd");
+    ReportView->setReadOnly(true);
+    ReportView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ReportView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ReportView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ReportView->setFixedHeight(110);
+    ReportPlace->addWidget(ReportView);
 
     RecyForm = new TRecyForm(State.Tables, this);
     InitEditing();
@@ -63,8 +63,8 @@ void TMainForm::SetItemSeams(IOperator *messages, TItemDialogs *dialogs) {
     ItemMessages = messages;
     ItemDialogs = dialogs;
     if (dialogs && !dialogs->Texts) dialogs->Texts = &State.Texts.MessageTexts;
-    for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid),
-                            static_cast<TEditGrid *>(DeptmentGrid), RecyForm->RecyGrid})
+    for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid), static_cast<TEditGrid *>(DeptGrid),
+                            RecyForm->RecyGrid})
         grid->Messages = messages;
 }
 
@@ -72,7 +72,7 @@ void TMainForm::ApplyModelToGrids() {
     // The program state has sized the tables (PLUCount + 1 and DeptCount + 1
     // rows); the grids follow through their models. The name limits are read
     // from the shared texts when a key is typed.
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         if (grid->CurrentRow() == 0) grid->SetCurrentCell(1, 1);
         grid->TitlesChanged();
     }
@@ -83,7 +83,7 @@ void TMainForm::ApplyModelToGrids() {
 
 bool TMainForm::CheckActiveGrid() {
     QWidget *focused = focusWidget();
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid})
         if (focused && (focused == grid || grid->isAncestorOf(focused)))
             return grid->CheckCurrentCell();
     return true;
@@ -124,7 +124,7 @@ bool TMainForm::AskToSave() {
 
 void TMainForm::NewDocument() {
     TWaitCursor wait;
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
     State.Tables.NewDocument();
     ResetHistory();
     ItemFileName.clear();
@@ -193,12 +193,12 @@ void TMainForm::SaveasItemClick() {
     SaveDocumentAs();
 }
 
-void TMainForm::ReportSaveAs1Click() {
+void TMainForm::ReportSaveAsItemClick() {
     QString path = ItemDialogs->SaveReportFile(this);
     if (path.isEmpty()) return;
     path = WithDefaultExtension(path, ".txt");
     QStringList lines;
-    const QTextDocument *doc = RptEd->document();
+    const QTextDocument *doc = ReportView->document();
     if (!doc->isEmpty()) {
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines << b.text();
         // A text that ends with a line break has no further line.

@@ -23,44 +23,43 @@ TLogoSdDialogs &TMainForm::LogoDialogs() {
 
 bool TMainForm::SendLogo(TLogoKind kind) {
     return RunSession([this, kind] {
-        SelectLogoDownload(State, kind);
         const QString path = LogoDialogs().OpenLogoFile(this);
         if (path.isEmpty()) return false;
         // Nothing is kept or sent of a picture that cannot be read, nor of
         // one the operator does not confirm.
         QByteArray record;
         if (!ConvertLogoFile(State, path, *ItemMessages, record)) return false;
-        const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo);
+        const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo, kind);
         if (!LogoDialogs().ConfirmLogo(this, record, caption)) return false;
         if (!StageLogo(State, record, *ItemMessages)) return false;
-        const bool ok = Sessions->DownloadSession();
+        const bool ok = Download(LogoDownload(kind)).Ok();
         if (ok) {
             const QImage logo = LogoImage(record);
-            Status1->SetCaption(State.Texts.MessageTexts.sLogoSent.arg(caption)
-                                    .arg(logo.width())
-                                    .arg(logo.height()));
+            StatusLine->SetCaption(State.Texts.MessageTexts.sLogoSent.arg(caption)
+                                       .arg(logo.width())
+                                       .arg(logo.height()));
         }
         return ok;
     });
 }
 
-void TMainForm::mniHeadLogo1Click() {
+void TMainForm::HeadLogoItemClick() {
     SendLogo(TLogoKind::Head);
 }
 
-void TMainForm::mniLogo1Click() {
+void TMainForm::TailLogoItemClick() {
     SendLogo(TLogoKind::Tail);
 }
 
-void TMainForm::mniLoadSDData1Click() {
+void TMainForm::LoadSDDataItemClick() {
     const QString folder = LogoDialogs().ChooseSDFolder(this, SDFolderSetting(State));
     if (folder.isEmpty()) return;
     // The import replaces both tables: unsaved edits are offered a save first.
     if (!AskToSave()) return;
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->CloseEditor();
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = LoadSDData(State, folder, *ItemMessages);
     QApplication::restoreOverrideCursor();
-    if (ok) Status1->SetCaption(State.Texts.MessageTexts.sSDLoaded.arg(folder));
+    if (ok) StatusLine->SetCaption(State.Texts.MessageTexts.sSDLoaded.arg(folder));
     UpdateCaption();
 }

@@ -29,6 +29,7 @@
 #include "link/detectportdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
+#include "model/model.h"
 #include "progressform.h"
 #include "session/backupdlg.h"
 #include "session/registercopy.h"
@@ -99,14 +100,14 @@ void TMainForm::CreateTopDock(QBoxLayout *column) {
     TopDock = new QWidget(column->parentWidget());
     TopDock->setObjectName("TopDock");
     MainToolbar->setParent(TopDock);
-    ClerkLBL1 = new QLabel(TopDock);
-    ClerkLBL1->setObjectName("ClerkLBL1");
-    QFont big = ClerkLBL1->font();
+    ModelLabel = new QLabel(TopDock);
+    ModelLabel->setObjectName("ClerkLBL1");
+    QFont big = ModelLabel->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 2);
-    ClerkLBL1->setFont(big);
-    MarkFilledText(ClerkLBL1);  // the model's display name
-    MarkFilledText(this);       // the caption is the model's title
+    ModelLabel->setFont(big);
+    MarkFilledText(ModelLabel);  // the model's display name
+    MarkFilledText(this);        // the caption is the model's title
     Image1 = new QLabel(TopDock);
     Image1->setObjectName("Image1");
     Image1->setPixmap(KeysPicture());
@@ -147,13 +148,13 @@ void TMainForm::FormShow() {
     SetGridFont(QFont("Verdana", 10));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
-    RptEd->setFont(fixed);
+    ReportView->setFont(fixed);
     // 4. The screen. On a wide one the window opens wide enough for its top
     // bar and both grids.
     if (const QScreen *s = screen()) {
         ScreenWidth = s->geometry().width();
         ScreenHeight = s->geometry().height();
-        const int needed = MainToolbar->sizeHint().width() + 10 + ClerkLBL1->sizeHint().width() +
+        const int needed = MainToolbar->sizeHint().width() + 10 + ModelLabel->sizeHint().width() +
                            Image1->width() + Image2->width() + 24;
         if (ScreenWidth >= 1280)
             resize(std::min(std::max({width(), needed, 1240}), s->availableGeometry().width()),
@@ -162,14 +163,13 @@ void TMainForm::FormShow() {
     // The department grid as wide as its columns, but never more than two
     // fifths of the window: the PLU grid comes first.
     const int grids = width() - 8;
-    const int dept = std::min(DeptmentGrid->ColumnsWidth(), grids * 2 / 5);
+    const int dept = std::min(DeptGrid->ColumnsWidth(), grids * 2 / 5);
     GridSplitter->setSizes({grids - dept, dept});
-    if (!LanguageCode.isEmpty()) Status1->DateLocale = QLocale(LanguageCode);
+    if (!LanguageCode.isEmpty()) StatusLine->DateLocale = QLocale(LanguageCode);
     // 5. The buttons whose commands are in the File menu stay hidden.
-    for (QAction *a :
-         {ToolbarButton979, ToolbarButton978, ToolbarButton977, ToolbarButton976, ToolbarSep975})
+    for (QAction *a : {TariffBtn, CarsBtn, DiscountBtn, DriversBtn, ToolbarSeparator})
         a->setVisible(false);
-    for (QAction *a : {ToolbarButton973, ToolbarButton974}) a->setVisible(true);
+    for (QAction *a : {FastKeysBtn, RecyclingBtn}) a->setVisible(true);
     // 6. Locked until a Test finds the register; 7. the layout.
     LockCommands(false);
     FormResize();
@@ -208,7 +208,7 @@ void TMainForm::ApplyLanguage() {
     }
     ApplySharedTexts(*file, State.Texts);
     for (QWidget *w : Windows(false)) ApplyWindowTexts(w, *file);
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) grid->TitlesChanged();
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->TitlesChanged();
     frm_TariffTaxMsg->RefreshTitles();
     frmCarMsg->RefreshTitles();
 }
@@ -300,25 +300,23 @@ void TMainForm::LockCommands(bool unlock) {
         MenusLocked = true;
         for (QMenu *menu : {FileMenu, CommMenu}) menu->menuAction()->setEnabled(false);
         for (QAction *a :
-             {NewBtn, OpenBtn, SaveBtn, ToolbarButton971, ToolbarButton972, ToolbarButton979,
-              ToolbarButton978, ToolbarButton977, ToolbarButton976, ToolbarButton975,
-              ToolbarButton973, ToolbarButton974, DownLoadBtn, UploadBtn})
+             {NewBtn, OpenBtn, SaveBtn, HeaderBtn, VatRateBtn, TariffBtn, CarsBtn, DiscountBtn,
+              DriversBtn, ServiceBtn, FastKeysBtn, RecyclingBtn, DownLoadBtn, UploadBtn})
             a->setEnabled(false);
         return;
     }
     MenusLocked = false;
     for (QMenu *menu : {FileMenu, CommMenu}) menu->menuAction()->setEnabled(true);
-    for (QAction *a : {NewBtn, OpenBtn, SaveBtn, ToolbarButton971, ToolbarButton972,
-                       ToolbarButton975, DownLoadBtn, UploadBtn})
+    for (QAction *a :
+         {NewBtn, OpenBtn, SaveBtn, HeaderBtn, VatRateBtn, ServiceBtn, DownLoadBtn, UploadBtn})
         a->setEnabled(true);
-    // Model 4 has the tariff, car, driver and discount commands; the others
-    // the fast sale buttons and the recycling table.
-    if (State.Model.ModelNo == 4) {
-        for (QAction *a : {ToolbarButton979, ToolbarButton978, ToolbarButton977, ToolbarButton976})
-            a->setEnabled(true);
-    } else {
-        for (QAction *a : {ToolbarButton973, ToolbarButton974}) a->setEnabled(true);
-    }
+    // The tariff, car, driver and discount buttons, and the fast sale buttons
+    // and recycling table, for the models that offer those commands.
+    const TModelMenus menus = ModelMenus(State.Model.ModelNo);
+    if (menus.Tariff)
+        for (QAction *a : {TariffBtn, CarsBtn, DiscountBtn, DriversBtn}) a->setEnabled(true);
+    if (menus.Recycling)
+        for (QAction *a : {FastKeysBtn, RecyclingBtn}) a->setEnabled(true);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) {
@@ -329,10 +327,10 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 void TMainForm::FormResize() {
     if (!Shown || ScreenWidth <= 0 || !TopDock) return;
     const bool wide = ScreenWidth >= 1280;
-    const QAction *layoutList[] = {
-        NewBtn,           OpenBtn,          PreferencesBtn,   ReportBtn,        SaveBtn,
-        TestBtn,          ToolbarButton971, ToolbarButton972, ToolbarButton975, ToolbarButton973,
-        ToolbarButton974, UploadBtn,        CommBtn,          DownLoadBtn,      ExitBtn};
+    const QAction *layoutList[] = {NewBtn,     OpenBtn,     PreferencesBtn, ReportBtn,
+                                   SaveBtn,    TestBtn,     HeaderBtn,      VatRateBtn,
+                                   ServiceBtn, FastKeysBtn, RecyclingBtn,   UploadBtn,
+                                   CommBtn,    DownLoadBtn, ExitBtn};
     for (const QAction *a : layoutList) {
         if (!wide && a == ExitBtn) continue;  // keeps its width
         QWidget *button = MainToolbar->widgetForAction(const_cast<QAction *>(a));
@@ -342,14 +340,15 @@ void TMainForm::FormResize() {
     }
     const int toolbarWidth = MainToolbar->sizeHint().width();
     MainToolbar->setGeometry(0, 0, toolbarWidth, TopDock->height());
-    ClerkLBL1->adjustSize();
-    ClerkLBL1->move(toolbarWidth + (wide ? 10 : 2), (TopDock->height() - ClerkLBL1->height()) / 2);
+    ModelLabel->adjustSize();
+    ModelLabel->move(toolbarWidth + (wide ? 10 : 2),
+                     (TopDock->height() - ModelLabel->height()) / 2);
     const int w = TopDock->width(), w1 = Image1->width(), w2 = Image2->width();
     Image2->move(wide ? w - w2 : w - w2 + 6, (TopDock->height() - Image2->height()) / 2);
     Image1->move(wide ? w - w2 - w1 + 10 : w - w2 - w1 + 25,
                  (TopDock->height() - Image1->height()) / 2);
     // Pictures that would cover the model's name stay away.
-    const bool room = Image1->x() >= ClerkLBL1->geometry().right() + 8;
+    const bool room = Image1->x() >= ModelLabel->geometry().right() + 8;
     Image1->setVisible(room);
     Image2->setVisible(room);
     if (!wide && width() != ScreenWidth) resize(ScreenWidth, height());
@@ -361,13 +360,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TMainForm::SetGridFont(const QFont &font) {
-    for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         QPalette palette = grid->palette();
         palette.setColor(QPalette::Text, Qt::blue);
         grid->setPalette(palette);
         grid->FitToFont(font);
     }
-    RptEd->setFont(font);
+    ReportView->setFont(font);
 }
 
 void TMainForm::FontItemClick() {

@@ -61,12 +61,12 @@ class THiddenKeyFilter : public QObject {
 void TMainForm::CreateServiceCommands() {
     DataDlg = new TDataDlg(this);
     PasswordDlg = new TPasswordDlg(State, this);
-    ServiceSessions = std::make_unique<TServiceSessions>(State, *MarvoIBusComm, *ProgressForm);
+    ServiceSessions = std::make_unique<TServiceSessions>(State, *Link, *ProgressForm);
 
-    mniChangePassword = new QAction("Change Password...", this);
-    mniChangePassword->setObjectName("mniChangePassword");
-    FileMenu->insertAction(axRate1, mniChangePassword);
-    connect(mniChangePassword, &QAction::triggered, this, &TMainForm::mniChangePasswordClick);
+    ChangePasswordItem = new QAction("Change Password...", this);
+    ChangePasswordItem->setObjectName("mniChangePassword");
+    FileMenu->insertAction(VatRateItem, ChangePasswordItem);
+    connect(ChangePasswordItem, &QAction::triggered, this, &TMainForm::ChangePasswordItemClick);
 
     AskProgramFile = [this] {
         const TMessageTexts &t = State.Texts.MessageTexts;
@@ -95,7 +95,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_F12: {
             // A wrong or empty answer does nothing and says nothing; a stored
             // code that no answer can match is a setting to repair, and is said.
-            const QString box = State.Texts.MessageTexts.sPassWordBox;
+            const QString box = State.Texts.MessageTexts.sPasswordBox;
             const QString answer = AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
             switch (CheckSecret(path, TSecret::AccessCode, answer)) {
@@ -119,11 +119,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TMainForm::HiddenParameterDownload() {
     if (!ParaDlg->Execute()) return;
-    RunSession([this] {
-        State.DownloadItems = {TDownloadItem::Parameter};
-        State.SelectedCount = 1;
-        return Sessions->DownloadSession();
-    });
+    RunSession([this] { return Download({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
 }
 
 void TMainForm::MemoryDump() {
@@ -131,7 +127,12 @@ void TMainForm::MemoryDump() {
     TDumpRange range;
     if (!DataDlg->Execute(range)) return;
     const TDumpFiles files = DefaultDumpFiles(State);
-    if (!RunSession([&] { return ServiceSessions->MemoryDump(range, files); })) return;
+    const bool ok = RunSession([&] {
+        const TSessionResult result = ServiceSessions->MemoryDump(range, files);
+        PresentFailure(result);
+        return result.Ok();
+    });
+    if (!ok) return;
     if (!OpenDocument(files.Listing))
         ProgressForm->Information(
             State.Texts.MessageTexts.sListingIsIn.arg(QDir::toNativeSeparators(files.Listing)));
@@ -140,9 +141,13 @@ void TMainForm::MemoryDump() {
 void TMainForm::ProgramDownload() {
     const QString path = AskProgramFile();
     if (path.isEmpty()) return;
-    RunSession([&] { return ServiceSessions->ProgramDownload(path); });
+    RunSession([&] {
+        const TSessionResult result = ServiceSessions->ProgramDownload(path);
+        PresentFailure(result);
+        return result.Ok();
+    });
 }
 
-void TMainForm::mniChangePasswordClick() {
+void TMainForm::ChangePasswordItemClick() {
     PasswordDlg->Execute();
 }

@@ -24,7 +24,7 @@
 #include "status.h"
 
 void TMainForm::CreateSessionForms() {
-    Sessions = std::make_unique<TSessions>(State, *MarvoIBusComm, *ProgressForm);
+    Sessions = std::make_unique<TSessions>(State, *Link, *ProgressForm);
     RegisterItemTransfers(*Sessions);
     Sessions->ApplyModel = [this] { ApplyModel(); };
     Sessions->UnlockCommands = [this] { LockCommands(true); };
@@ -59,16 +59,37 @@ bool TMainForm::RunSession(const std::function<bool()> &command) {
         PLUHistory->Absorb();
         DeptHistory->Absorb();
     }
-    // A register that did not answer at all: say where it was looked for and
-    // what to check.
-    const TMessageTexts &t = State.Texts.MessageTexts;
-    if (!ok && ProgressForm->StatusLabel->text() == t.sConnect + t.sError)
-        Status1->SetCaption(t.sNoAnswer.arg(SessionDevice()));
     if (CloseAfterSession) {
         CloseAfterSession = false;
         close();
     }
     return ok;
+}
+
+TSessionResult TMainForm::Download(const TDownloadRequest &request) {
+    const TSessionResult result = Sessions->Download(request);
+    PresentFailure(result);
+    return result;
+}
+
+TSessionResult TMainForm::Upload(const TUploadRequest &request) {
+    const TSessionResult result = Sessions->Upload(request);
+    PresentFailure(result);
+    return result;
+}
+
+void TMainForm::PresentFailure(const TSessionResult &result) {
+    if (result.Ok()) return;
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    // A register that did not answer at all: say where it was looked for and
+    // what to check.
+    if (result.Failure == TSessionFailure::NoAnswer)
+        StatusLine->SetCaption(t.sNoAnswer.arg(SessionDevice()));
+    // The port or a file failed before any item: its message box said why.
+    else if (result.Failure == TSessionFailure::PCSide && result.Item < 0)
+        StatusLine->SetCaption(QString());
+    else
+        StatusLine->SetCaption(DescribeFailure(result, t));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
@@ -114,31 +135,32 @@ QString PLUDownloadSummary(const TItemTable &plu, int first, int last, const TMe
 
 void TMainForm::TestItemClick() {
     RunSession([this] {
-        const bool ok = Sessions->TestSession();
-        Status1->SetCaption(ok ? AnsweringRegister() : QString());
-        return ok;
+        const TSessionResult result = Sessions->Test();
+        StatusLine->SetCaption(result.Ok() ? AnsweringRegister() : QString());
+        PresentFailure(result);
+        return result.Ok();
     });
 }
 
 void TMainForm::DownloadItemClick() {
     RunSession([this] {
         // The cells being edited must pass their checks before anything is sent.
-        for (TItemGrid *grid : {PLUGrid, DeptmentGrid}) {
+        for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
             if (!grid->CheckCurrentCell()) {
                 grid->setFocus();
                 return false;
             }
         }
-        State.DownloadItems.clear();
         if (!DownloadDlg->ShowDownloadDialog()) return false;
         const TMessageTexts &t = State.Texts.MessageTexts;
-        const TDownloadItems items = State.DownloadItems;
+        const TDownloadRequest request = DownloadDlg->Request();
+        const TDownloadItems items = request.Items;
         const bool withPLU = items.contains(TDownloadItem::PLU);
-        const int first = State.RangeFirst, last = State.RangeLast;
+        const int first = request.Range.First, last = request.Range.Last;
         QStringList result;
         if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
-            const TBackup backup = BackupRegister(State, *MarvoIBusComm, *ProgressForm, items,
-                                                  DefaultBackupRoot(State));
+            const TBackup backup =
+                BackupRegister(State, *Link, *ProgressForm, request, DefaultBackupRoot(State));
             if (!backup.Ok()) {
                 ProgressForm->CloseProgress();
                 ItemMessages->Error(t.sBackupFailed.arg(backup.Error));
@@ -146,15 +168,11 @@ void TMainForm::DownloadItemClick() {
             }
             result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
         }
-        // The backup's upload session leaves the items of the download alone.
-        State.DownloadItems = items;
-        State.SelectedCount = int(items.size());
-        const bool ok = Sessions->DownloadSession();
+        const bool ok = Download(request).Ok();
         // What the register refused, before the verification marks what differs.
         if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
         if (ok && DownloadDlg->VerifyBox->isChecked()) {
-            const TVerifyResult v =
-                VerifyDownload(State, *MarvoIBusComm, *ProgressForm, items, first, last);
+            const TVerifyResult v = VerifyDownload(State, *Link, *ProgressForm, items, first, last);
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;
             } else if (v.Differences.isEmpty()) {
@@ -170,7 +188,7 @@ void TMainForm::DownloadItemClick() {
                 ItemMessages->Error(lines.join('\n'));
             }
         }
-        if (ok && !result.isEmpty()) Status1->SetCaption(result.join("; "));
+        if (ok && !result.isEmpty()) StatusLine->SetCaption(result.join("; "));
         return ok;
     });
 }
@@ -184,28 +202,25 @@ void TMainForm::RestoreBackupItemClick() {
         const TMessageTexts &t = State.Texts.MessageTexts;
         if (ItemMessages->Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
             return false;
-        const bool ok = RestoreBackup(State, *MarvoIBusComm, *ProgressForm, backup);
-        if (ok) Status1->SetCaption(t.sBackupSent.arg(backup.Taken));
-        return ok;
+        const TSessionResult sent = RestoreBackup(State, *Link, *ProgressForm, backup);
+        if (sent.Ok()) StatusLine->SetCaption(t.sBackupSent.arg(backup.Taken));
+        PresentFailure(sent);
+        return sent.Ok();
     });
 }
 
 void TMainForm::UploadItemClick() {
     RunSession([this] {
-        const bool ok = Sessions->UploadSession([this] {
-            if (!UploadDlg->ShowUploadDialog()) return false;
-            // The upload replaces the tables it reads: unsaved edits are
-            // offered a save first.
-            const TUploadItems &items = State.UploadItems;
-            const bool tables = items.contains(TUploadItem::PLU) ||
-                                items.contains(TUploadItem::Department) ||
-                                items.contains(TUploadItem::Recycling);
-            if (tables && !AskToSave()) {
-                State.UploadItems.clear();
-                return false;
-            }
-            return true;
-        });
+        if (!UploadDlg->ShowUploadDialog()) return false;
+        const TUploadRequest request = UploadDlg->Request();
+        // The upload replaces the tables it reads: unsaved edits are offered
+        // a save first.
+        const TUploadItems &items = request.Items;
+        const bool tables = items.contains(TUploadItem::PLU) ||
+                            items.contains(TUploadItem::Department) ||
+                            items.contains(TUploadItem::Recycling);
+        if (tables && !AskToSave()) return false;
+        const bool ok = Upload(request).Ok();
         // An upload into the tables is one step the operator can undo.
         CheckpointTables("Upload");
         UpdateCaption();
@@ -216,8 +231,10 @@ void TMainForm::UploadItemClick() {
 void TMainForm::UploadRPItemClick() {
     RunSession([this] {
         QString report;
-        if (!UploadReport(State, *MarvoIBusComm, *ProgressForm, report)) return false;
-        RptEd->setPlainText(report);
+        const TSessionResult result = UploadReport(State, *Link, *ProgressForm, report);
+        PresentFailure(result);
+        if (!result.Ok()) return false;
+        ReportView->setPlainText(report);
         return true;
     });
 }

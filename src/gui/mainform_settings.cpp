@@ -43,19 +43,19 @@ void TMainForm::CreateSettingsForms() {
     // after the editors: the hooks look them up when a button is pressed.
     ServiceInfo->SetTransfers(
         [this] {
-            return AboveModalEditor(ProgressForm, [this] { return Sessions->DownloadSession(); });
+            return AboveModalEditor(ProgressForm, [this] {
+                return Download({{TDownloadItem::ServiceInfo}, {}, {}}).Ok();
+            });
         },
         [this] {
             return AboveModalEditor(ProgressForm, [this] {
-                return Sessions->UploadSession([this] { return UploadDlg->ShowUploadDialog(); });
+                return Upload({{TUploadItem::Parameter}, {}}).Ok();
             });
         });
     auto sendTable = [this](TDownloadItem item) {
         return [this, item] {
             RegisterTableTransfers(*Sessions, RegisterTables);  // the tables of these editors
-            State.DownloadItems = {item};
-            State.SelectedCount = 1;
-            return Sessions->DownloadSession();
+            return Download({{item}, {}, {}}).Ok();
         };
     };
     frm_TariffTaxMsg->SetDownload(sendTable(TDownloadItem::Tariff));
@@ -76,22 +76,22 @@ void TMainForm::CreateSettingsForms() {
 void TMainForm::ParameterItemClick() {
     ParaDlg->Execute();
 }
-void TMainForm::axRate1Click() {
+void TMainForm::VatRateItemClick() {
     VatrateFrm->Execute();
 }
-void TMainForm::Message1Click() {
+void TMainForm::HeaderItemClick() {
     HeaderFrm->Execute();
 }
-void TMainForm::SetDiscount1Click() {
+void TMainForm::DiscountItemClick() {
     frm_DiscountSet->Execute();
 }
-void TMainForm::mniDriverMessage1Click() {
+void TMainForm::DriverMessageItemClick() {
     DriverFrm->Execute();
 }
-void TMainForm::mniariff1Click() {
+void TMainForm::TariffItemClick() {
     frm_TariffTaxMsg->Open();
 }
-void TMainForm::mniCARS1Click() {
+void TMainForm::CarsItemClick() {
     frmCarMsg->Open();
 }
 
@@ -108,12 +108,12 @@ void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
             State.Texts.MessageTexts.sServicePasswordName, path, accesskeys::ServicePassword));
 }
 
-void TMainForm::ToolbarButton975Click() {
-    const QString box = State.Texts.MessageTexts.sPassWordBox;
+void TMainForm::ServiceBtnClick() {
+    const QString box = State.Texts.MessageTexts.sPasswordBox;
     OpenServiceInfo(box, box + ":");
 }
 
-void TMainForm::mniServiceInfoClick() {
+void TMainForm::ServiceInfoItemClick() {
     const QString text = State.Texts.MessageTexts.sPassword;
     OpenServiceInfo(text, text + ":");
 }

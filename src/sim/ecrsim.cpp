@@ -17,7 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 
 namespace {
 

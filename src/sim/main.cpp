@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "model/model.h"
 #include "session/programdir.h"
 #include "sim/ecrsim.h"
 #include "sim/simlogo.h"
@@ -25,6 +26,19 @@ void OnSignal(int) {
 int Fail(const QString &text) {
     std::fprintf(stderr, "veltrano-ecr-sim: %s\n", qPrintable(text));
     return 2;
+}
+
+// One line per model of the table: number, name and type code.
+QString ModelList() {
+    QStringList lines;
+    for (const TModelRecord &m : ModelTable())
+        lines << QString("  %1  %2, %3")
+                     .arg(m.Index)
+                     .arg(QString::fromUtf8(m.Name),
+                          m.TypeCode >= 0 ? QString("type code %1").arg(m.TypeCode)
+                                          : QString("no type code (the program keeps the "
+                                                    "model SYSTEM.CFG names)"));
+    return lines.join('\n');
 }
 
 bool ReadInt(const QString &text, int low, int high, int &value) {
@@ -68,8 +82,17 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption logFile("log-file", "Append the frame log to FILE.", "FILE");
     const QCommandLineOption speed("speed", "Listen at BAUD outside a session (default 115200).",
                                    "BAUD", "115200");
+    const QCommandLineOption model("model",
+                                   "Simulate model N of the program's model table (default 0):\n" +
+                                       ModelList() +
+                                       "\nIts type code goes into status byte 16; its record "
+                                       "layouts, widths and PLU count follow it.",
+                                   "N");
     const QCommandLineOption type(
-        "type", "Type code in status byte 16 (10..13 = models 0..3; default 10).", "CODE");
+        "type",
+        "Type code in status byte 16 (default: the model's). A model's code simulates that "
+        "model; any other code a model without a type code.",
+        "CODE");
     const QCommandLineOption decimals("decimals", "Price decimals, status byte 0 (default 2).",
                                       "N");
     const QCommandLineOption uncleared("report-uncleared",
@@ -114,6 +137,7 @@ int main(int argc, char *argv[]) {
         "After each program download, write the program the register received to FILE (the "
         "pages below the first block come from the ROM).",
         "FILE");
+    p.addOption(model);
     p.addOptions({link,      quiet,  log,           logFile, speed,  type,   decimals,
                   uncleared, onSale, pluWithReport, sales,   status, silent, silence,
                   nak,       busy,   badChecksum,   noise,   split,  pace,   seed,
@@ -160,6 +184,11 @@ int main(int argc, char *argv[]) {
     if (!ReadInt(p.value(speed), 1200, 230400, v))
         return Fail("--speed: a speed in baud, e.g. 38400");
     if (p.isSet(speed) || !p.isSet(load)) reg.SetBaseBaud(v);
+    if (p.isSet(model)) {
+        if (!ReadInt(p.value(model), 0, ModelCount - 1, v))
+            return Fail(QString("--model: 0..%1").arg(ModelCount - 1));
+        reg.SetModel(v);
+    }
     if (p.isSet(type)) {
         if (!ReadInt(p.value(type), 0, 255, v)) return Fail("--type: 0..255");
         reg.SetTypeCode(v);
@@ -296,11 +325,13 @@ int main(int argc, char *argv[]) {
     std::fflush(stdout);
     if (!p.isSet(quiet)) {
         std::fprintf(stderr,
-                     "veltrano-ecr-sim: register on %s%s, listening at %d baud, type code %d.\n"
+                     "veltrano-ecr-sim: register on %s%s, listening at %d baud, model %d "
+                     "(%s), type code %d.\n"
                      "Set [Comm] COM1=%s in %s and choose COM1. Ctrl+C ends.\n",
                      qPrintable(sim.DevicePath()),
                      p.isSet(link) ? qPrintable(" (link " + p.value(link) + ")") : "",
-                     reg.BaseBaud(), uint8_t(reg.Status()[simstatus::TypeCode]),
+                     reg.BaseBaud(), reg.Model(), ModelRow(reg.Model()).Name,
+                     uint8_t(reg.Status()[simstatus::TypeCode]),
                      qPrintable(p.isSet(link) ? p.value(link) : sim.DevicePath()),
                      qPrintable(QDir::toNativeSeparators(
                          ProgramDirFor(QCoreApplication::applicationDirPath()) + "/SYSTEM.CFG")));

@@ -42,6 +42,12 @@ void TScriptComm::Poll() {
         if (Opened) emit OnReceiveData(chunk);
 }
 
+QByteArray TScriptComm::Purge() {
+    QByteArray dropped;
+    for (const QByteArray &chunk : std::exchange(Held, {})) dropped += chunk;
+    return dropped;
+}
+
 void TScriptComm::Deliver(const QByteArray &chunk, int afterMs) {
     QTimer::singleShot(afterMs, this, [this, chunk] {
         if (Opened) emit OnReceiveData(chunk);

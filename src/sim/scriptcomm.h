@@ -8,7 +8,7 @@
 //     port->OnWrite = [](TScriptComm &p, int index, const QByteArray &) {
 //         if (index == 2) p.Deliver(QByteArray(1, 0x02), 5);  // ack the third send
 //     };
-//     TMarvoIBusComm link(port);
+//     TLinkEngine link(port);
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -43,6 +43,8 @@ class TScriptComm : public TComm {
     // serial port does with bytes that arrived while nobody looked).
     void Hold(const QByteArray &chunk) { Held.append(chunk); }
     void Poll() override;
+    // Drops the held chunks.
+    QByteArray Purge() override;
 
     // Set-up.
     std::function<void(TScriptComm &, int index, const QByteArray &bytes)> OnWrite;

@@ -44,7 +44,7 @@ bool TSimFixture::Start() {
 
 bool TSimFixture::Open() {
     if (!Start()) return false;
-    Link.SetBaudIndex(tbr115200);
+    Link.SetBaudIndex(Baud115200);
     if (!Link.OpenDevice(Sim.DevicePath())) {
         Error = Sim.DevicePath() + ": " + Link.Comm()->ErrorText();
         return false;

@@ -19,7 +19,7 @@
 #include <QString>
 #include <memory>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "sim/ecrsim.h"
 
 class TSimFixture {
@@ -28,7 +28,7 @@ class TSimFixture {
     ~TSimFixture();
 
     TEcrSimulator Sim;
-    TMarvoIBusComm Link;
+    TLinkEngine Link;
     QString Error;
 
     TSimRegister &Register() { return Sim.Register(); }

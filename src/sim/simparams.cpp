@@ -65,8 +65,7 @@ void InstallParameterImage(TSimRegister &r) {
 }
 
 int SimHeaderWidth(const TSimRegister &r) {
-    const int model = ModelOfTypeCode(uint8_t(r.Status()[simstatus::TypeCode]));
-    return model < 0 ? 48 : ModelRow(model).HeaderWidth;
+    return ModelRow(r.Model()).HeaderWidth;
 }
 
 QByteArray SimDefaultParamImage(int headerWidth) {

@@ -3,7 +3,7 @@
 // simulator. The image is 3072 bytes in twelve blocks, read with command 5
 // and written with command 1; a block written is kept under (1, n), so a
 // memory file keeps it. A block never written reads as the image of a fresh
-// register of the current type code: its settings in the fields the PC reads
+// register of its model: its settings in the fields the PC reads
 // and writes, and a recognisable byte pattern everywhere else (the register's
 // own data), so a test sees at once when the PC disturbs a byte it does not
 // own. The field offsets here are the register's own table, written apart
@@ -19,7 +19,7 @@ class TSimRegister;
 // Installs the handlers of the parameter and table commands.
 void InstallParameterImage(TSimRegister &r);
 
-// The header line width of the register's type code: 24 for 10 and 12, else 48.
+// The header line width of the register's model.
 int SimHeaderWidth(const TSimRegister &r);
 
 // Where the register keeps its fields, for header line width L.

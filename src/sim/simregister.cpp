@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
+#include "model/model.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TSimRegister::TSimRegister() {
     StartMs = QDateTime::currentMSecsSinceEpoch();
     StatusBytes = QByteArray(PageSize, '\0');
     StatusBytes[simstatus::PriceDecimals] = 2;
-    StatusBytes[simstatus::TypeCode] = 10;
+    SetModel(0);
     RomImage = DefaultRom();
     RamImage = DefaultRam();
     Handlers[req::SessionCommand] = [](TSimRegister &r, const TSimRequest &q) {
@@ -172,6 +173,33 @@ void TSimRegister::SetStatus(const QByteArray &status) {
 void TSimRegister::SetStatusByte(int index, uint8_t value) {
     Lock l(Mutex);
     if (index >= 0 && index < PageSize) StatusBytes[index] = char(value);
+}
+
+void TSimRegister::SetModel(int modelNo) {
+    Lock l(Mutex);
+    const TModelRecord &row = ModelRow(modelNo);
+    if (row.TypeCode >= 0) {
+        StatusBytes[simstatus::TypeCode] = char(row.TypeCode);
+    } else {
+        UntypedModel = row.Index;
+        StatusBytes[simstatus::TypeCode] = char(UnknownTypeCode());
+    }
+}
+
+int TSimRegister::Model() const {
+    Lock l(Mutex);
+    const int model = ModelOfTypeCode(uint8_t(StatusBytes[simstatus::TypeCode]));
+    if (model >= 0) return model;
+    if (UntypedModel >= 0) return UntypedModel;
+    for (const TModelRecord &row : ModelTable())
+        if (row.TypeCode < 0) return row.Index;
+    return ModelCount - 1;  // every model has a code: the newest one
+}
+
+int TSimRegister::UnknownTypeCode() {
+    int code = 0;
+    while (code < 255 && ModelOfTypeCode(code) >= 0) ++code;
+    return code;
 }
 
 void TSimRegister::SetSalesCount(uint32_t n) {
@@ -528,6 +556,7 @@ bool TSimRegister::Save(const QString &path, QString *error) const {
     o["format"] = "veltrano-ecr-sim memory 1";
     o["baseBaud"] = Base;
     o["status"] = QString::fromLatin1(StatusBytes.toHex());
+    o["model"] = Model();
     o["rom"] = QString::fromLatin1(RomImage.toBase64());
     o["ram"] = QString::fromLatin1(RamImage.toBase64());
     QJsonObject blocks;
@@ -571,6 +600,9 @@ bool TSimRegister::Load(const QString &path, QString *error) {
     Store = store;
     if (o.contains("status"))
         StatusBytes = Padded(QByteArray::fromHex(o.value("status").toString().toLatin1()));
+    // The type code names the model; the file names a model without one.
+    const int model = o.value("model").toInt(-1);
+    UntypedModel = model >= 0 && model < ModelCount && ModelRow(model).TypeCode < 0 ? model : -1;
     if (o.contains("rom")) RomImage = QByteArray::fromBase64(o.value("rom").toString().toLatin1());
     if (o.contains("ram")) RamImage = QByteArray::fromBase64(o.value("ram").toString().toLatin1());
     if (o.contains("baseBaud")) {

@@ -122,7 +122,7 @@ constexpr int ReportNotCleared = 1;      // non-zero: the day's report has not b
 constexpr int SalesCount = 7;            // 4 bytes, little-endian
 constexpr int PLUChangeWithReport = 13;  // non-zero: PLUs may change with an uncleared report
 constexpr int OnSale = 14;               // non-zero: a receipt is open
-constexpr int TypeCode = 16;             // 10..13: models 0..3
+constexpr int TypeCode = 16;             // the model's type code (the model table's)
 }  // namespace simstatus
 
 class TSimRegister {
@@ -147,6 +147,20 @@ class TSimRegister {
     void SetStatus(const QByteArray &status);
     void SetStatusByte(int index, uint8_t value);
     void SetTypeCode(int code) { SetStatusByte(simstatus::TypeCode, uint8_t(code)); }
+
+    // --- The model it is (default: model 0).
+    // Makes it a register of model n of the program's model table: the row's
+    // type code goes into the status block, and its record layouts, name and
+    // header widths, departments and PLU count follow the row. A model
+    // without a type code of its own reports a code no model has (the
+    // program then keeps the model it is set to).
+    void SetModel(int modelNo);
+    // The model whose type code the status block holds; for a code of no
+    // model, the model without a type code that SetModel chose (the first
+    // such row of the table until then).
+    int Model() const;
+    // A type code that no model of the table reports.
+    static int UnknownTypeCode();
     void SetSalesCount(uint32_t n);
 
     // Memory images for the memory page reads; pages beyond them read as zeros.
@@ -204,7 +218,7 @@ class TSimRegister {
     // Called after each ProgramEnd with the download's report line.
     void SetProgramSink(std::function<void(const TSimFirmware &)> sink);
 
-    // --- Memory file: status, images, kept blocks, speed.
+    // --- Memory file: status, model, images, kept blocks, speed.
     bool Save(const QString &path, QString *error = nullptr) const;
     bool Load(const QString &path, QString *error = nullptr);
 
@@ -237,6 +251,7 @@ class TSimRegister {
     int Listen = 115200;
     bool Session_ = false;
     QByteArray StatusBytes;
+    int UntypedModel = -1;  // SetModel's model without a type code; -1: the table's first
     QByteArray RomImage, RamImage;
     QHash<quint32, QByteArray> Store;
     QMap<int, TSimHandler> Handlers;

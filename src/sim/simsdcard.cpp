@@ -27,8 +27,7 @@ int32_t Hundredths(int32_t value, int d) {
 }
 
 int PLUCountOf(const TSimRegister &r) {
-    const int model = ModelOfTypeCode(uint8_t(r.Status()[simstatus::TypeCode]));
-    return model >= 0 ? ModelRow(model).PLUCount : 7000;
+    return ModelRow(r.Model()).PLUCount;
 }
 
 }  // namespace

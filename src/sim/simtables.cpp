@@ -42,7 +42,8 @@ TSimReply ReadPLU(TSimRegister &r, const TSimRequest &q) {
 }
 
 TSimReply WriteDept(TSimRegister &r, const TSimRequest &q) {
-    if (q.BlockNo < 1 || q.BlockNo > 8) return TSimReply::Answer(TSimReply::Nak);
+    if (q.BlockNo < 1 || q.BlockNo > ModelRow(r.Model()).DeptCount)
+        return TSimReply::Answer(TSimReply::Nak);
     r.SetBlock(kDeptWrite, q.BlockNo, Data(q).mid(5, DeptRecordSize(r)));
     return TSimReply::Answer(TSimReply::Ack);
 }
@@ -61,13 +62,11 @@ TSimReply ReadRecycling(TSimRegister &r, const TSimRequest &q) {
 }  // namespace
 
 bool SimWideLayout(const TSimRegister &r) {
-    // A type code of no known model keeps the wide records of the newer models.
-    const int model = ModelOfTypeCode(uint8_t(r.Status()[simstatus::TypeCode]));
-    return model < 0 || ModelRow(model).WideRecords;
+    return ModelRow(r.Model()).WideRecords;
 }
 
 int SimNameWidth(const TSimRegister &r) {
-    return SimWideLayout(r) ? 40 : 24;
+    return ModelRow(r.Model()).NameWidth;
 }
 
 void InstallItemTables(TSimRegister &r) {

@@ -21,7 +21,7 @@ class TSimRegister;
 // Installs the handlers of the item table commands.
 void InstallItemTables(TSimRegister &r);
 
-// The model layout of the register's type code: narrow for 10 and 12.
+// The record layout and name width of the register's model.
 bool SimWideLayout(const TSimRegister &r);
 int SimNameWidth(const TSimRegister &r);
 

@@ -353,6 +353,26 @@ TEST_F(CliFixture, NoAnswerNamesTheDeviceAndWhatToCheck) {
     }
 }
 
+// A register that answered and then fell silent is no "No register answered":
+// the run says how far it got and how to go on.
+TEST_F(CliFixture, DownloadThatBrokeOffSaysWhereToGoOn) {
+    QByteArray plu;
+    for (int p = 1; p <= 5; ++p)
+        plu += QString("%1\tP%1\t1.00\t1\t0\t0\t0\t0\t0\t\r\n").arg(p).toLatin1();
+    dir.WriteFile("shop.PLU", plu);
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
+    sim.Register().AddFault(silence[0]);
+    EXPECT_EQ(Run({"download", "--items", "plu", dir.Path("shop.PLU")}), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains("The register stopped answering during Download:PLU: 2 records sent, "
+                     "the last acknowledged: 2\n"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("PLUs 3-5 were not sent; to go on: --range 3-5\n"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("No register answered")) << err.toStdString();
+}
+
 TEST_F(CliFixture, PortThatDoesNotOpenIsExplainedInTermsOfOptions) {
     for (const QString &port : {dir.Path("no-such-device"), QString("COM0")}) {
         SCOPED_TRACE(port.toStdString());

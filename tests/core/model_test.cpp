@@ -53,7 +53,7 @@ TEST(Models, SelectModelOutOfRangeKeepsTheCurrentRecord) {
     EXPECT_EQ(m.CurrentModel.Index, 3);
     EXPECT_EQ(m.CurrentModel.PLUCount, 7000);
     // A renamed model shows its new name in the title at the next application.
-    QStringList names = TSharedTexts().ModelNames;
+    QStringList names = ModelDisplayNames();
     names[3] = "Nowy";
     m.ApplyModel(names);
     EXPECT_EQ(m.CurrentModel.Title, "Veltrano Nowy");
@@ -80,6 +80,24 @@ TEST(Models, TypeCodesAndMenus) {
         EXPECT_EQ(m.Recycling, expected[n][2]) << n;
         EXPECT_EQ(m.Tariff, expected[n][3]) << n;
     }
+}
+
+// A new row is the model of its number: its own index, a display name, and a
+// type code that no other model reports.
+TEST(Models, EveryRowIsTheModelOfItsNumber) {
+    ASSERT_EQ(int(ModelTable().size()), ModelCount);
+    ASSERT_EQ(ModelDisplayNames().size(), ModelCount);
+    for (int n = 0; n < ModelCount; ++n) {
+        const TModelRecord &m = ModelTable()[size_t(n)];
+        EXPECT_EQ(m.Index, n);
+        EXPECT_EQ(&ModelRow(n), &m);
+        EXPECT_FALSE(ModelDisplayNames()[n].isEmpty()) << n;
+        if (m.TypeCode >= 0) {
+            EXPECT_EQ(ModelOfTypeCode(m.TypeCode), n);
+        }
+    }
+    // The program state's texts start with the table's names.
+    EXPECT_EQ(TProgramState().Texts.ModelNames, ModelDisplayNames());
 }
 
 TEST(ProgramStart, SettingsElsewhereThanTheProgramFolderAreNotFound) {

@@ -191,10 +191,7 @@ struct UploadFixture : ::testing::Test {
         state.FastKeys.FastKeysEJ[0] = {1, 2, {"1", "2"}, 0};
         dir.WriteSettings("[FastKeysEJ]\r\nKeyType1=2\r\n");
     }
-    bool Upload() {
-        state.UploadItems = {TUploadItem::FastSaleButton};
-        return sessions->UploadSession(nullptr);
-    }
+    TSessionResult Upload() { return sessions->Upload({{TUploadItem::FastSaleButton}, {1, 10}}); }
 };
 
 }  // namespace
@@ -217,7 +214,7 @@ TEST_F(UploadFixture, UploadThatCannotBeKeptFailsAndChangesNothing) {
     {
         // Room for the port's lock file, not for the table.
         TFileSizeLimit full(400);
-        ok = Upload();
+        ok = Upload().Ok();
     }
     EXPECT_FALSE(ok);
     ASSERT_EQ(op.Boxes.size(), 1);

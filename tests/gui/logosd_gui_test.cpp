@@ -61,7 +61,7 @@ struct LogoSdWindow : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->Link->SetTiming(TSimFixture::ShortTiming());
         form->show();
         script = new TScript;
         script->setParent(form.get());
@@ -91,19 +91,19 @@ struct LogoSdWindow : ::testing::Test {
 TEST_F(LogoSdWindow, TheLogoIsSentOnlyAfterThePreviewsSend) {
     script->Picture = Picture(100, 20);
     script->Send = false;
-    form->mniHeadLogo1->trigger();
+    form->HeadLogoItem->trigger();
     EXPECT_EQ(script->Shown, (QStringList{"open", "preview Head Logo"}));
     EXPECT_EQ(script->Previewed.size(), 16 + 13 * 20);
     EXPECT_FALSE(QFile::exists(dir.Path("logo.hex")));
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     script->Send = true;
-    form->mniLogo1->trigger();
+    form->TailLogoItem->trigger();
     EXPECT_EQ(script->Shown.last(), "preview Tail Logo");
     EXPECT_EQ(dir.ReadFile("logo.hex"), script->Previewed);
     EXPECT_EQ(SimLogoRecord(sim.Register(), TLogoKind::Tail), script->Previewed);
     EXPECT_TRUE(SimLogoRecord(sim.Register(), TLogoKind::Head).isEmpty());
-    EXPECT_EQ(form->Status1->CaptionArea->text(), "Tail Logo sent: 104 x 20 pixels");
+    EXPECT_EQ(form->StatusLine->CaptionArea->text(), "Tail Logo sent: 104 x 20 pixels");
     EXPECT_TRUE(errorLines.isEmpty()) << errorLines.join("\n").toStdString();
     EXPECT_TRUE(form->isEnabled());
 }
@@ -122,17 +122,17 @@ TEST_F(LogoSdWindow, LoadSDDataStartsAtTheLastFolderAndKeepsTheNewOne) {
 
     // Cancel: nothing changes.
     const QByteArray settings = dir.Settings();
-    form->mniLoadSDData1->trigger();
+    form->LoadSDDataItem->trigger();
     EXPECT_EQ(script->Shown, QStringList{"folder at /media/card"});
     EXPECT_EQ(dir.State.Tables.PLU.Name(1), "GONE");
     EXPECT_EQ(dir.Settings(), settings);
 
     script->Folder = card;
-    form->mniLoadSDData1->trigger();
+    form->LoadSDDataItem->trigger();
     EXPECT_EQ(dir.State.Tables.PLU.Name(1), "");
     EXPECT_EQ(dir.State.Tables.Dept.Name(1), "SOAP");
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Other", "DirStr", ""), card);
-    form->mniLoadSDData1->trigger();
+    form->LoadSDDataItem->trigger();
     EXPECT_EQ(script->Shown.last(), "folder at " + card);
 }
 

@@ -40,7 +40,7 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
     StartedProgram p;
     TMainForm &f = *p.form;
     EXPECT_EQ(f.windowTitle(), "Veltrano Kalmiron Plus");
-    EXPECT_EQ(f.ClerkLBL1->text(), "Kalmiron Plus");
+    EXPECT_EQ(f.ModelLabel->text(), "Kalmiron Plus");
     EXPECT_EQ(p.dir.State.PortNo, 1);
     EXPECT_EQ(p.dir.State.BaudIndex, 0);
 
@@ -62,7 +62,7 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
                            "Parameter|Preferences", "Header|Header", "Vat Rate|Vat Rate",
                            "Service|Service", "Fast|FastButton Set", "Recycling...|Recycling",
                            "Down|Download data", "Upload|Upload data", "Exit|Exit"}));
-    EXPECT_TRUE(f.Status1->isVisible());
+    EXPECT_TRUE(f.StatusLine->isVisible());
 }
 
 TEST(MainForm, ModelDecidesTitleAndMenus) {
@@ -84,17 +84,17 @@ TEST(MainForm, ModelDecidesTitleAndMenus) {
         EXPECT_EQ(f.windowTitle(), c.title);
         EXPECT_EQ(p.dir.State.Texts.PLU.Limits[pcName], c.nameLimit);
         EXPECT_EQ(p.dir.State.Texts.Dept.Limits[dcName], c.nameLimit);
-        EXPECT_EQ(f.mniLoadSDData1->isVisible(), c.sd);
-        EXPECT_EQ(f.mniHeadLogo1->isVisible(), c.logos);
-        EXPECT_EQ(f.mniLogo1->isVisible(), c.logos);
-        EXPECT_EQ(f.N15->isVisible(), c.logos);
+        EXPECT_EQ(f.LoadSDDataItem->isVisible(), c.sd);
+        EXPECT_EQ(f.HeadLogoItem->isVisible(), c.logos);
+        EXPECT_EQ(f.TailLogoItem->isVisible(), c.logos);
+        EXPECT_EQ(f.LogoSeparator->isVisible(), c.logos);
         EXPECT_EQ(f.RecyItem->isVisible(), c.recy);
-        EXPECT_EQ(f.HotKey1->isVisible(), c.fast);
+        EXPECT_EQ(f.FastKeysItem->isVisible(), c.fast);
         EXPECT_EQ(f.UploadRPItem->isVisible(), c.report);
-        EXPECT_EQ(f.mniariff1->isVisible(), c.tariff);
-        EXPECT_EQ(f.SetDiscount1->isVisible(), c.discount);
-        EXPECT_EQ(f.mniDriverMessage1->isVisible(), c.driver);
-        EXPECT_TRUE(f.mniCARS1->isVisible());
+        EXPECT_EQ(f.TariffItem->isVisible(), c.tariff);
+        EXPECT_EQ(f.DiscountItem->isVisible(), c.discount);
+        EXPECT_EQ(f.DriverMessageItem->isVisible(), c.driver);
+        EXPECT_TRUE(f.CarsItem->isVisible());
     }
 }
 
@@ -124,7 +124,7 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
         f.frmCarMsg->StringGrid1,
         f.RecyForm,
         f.PLUGrid,
-        f.DeptmentGrid,
+        f.DeptGrid,
         f.ItemDialogs,
     };
     for (const QPointer<QObject> &o : made) ASSERT_FALSE(o.isNull());

@@ -66,7 +66,7 @@ struct TWindow {
         QApplication::setActiveWindow(form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         plu = form->PLUGrid;
-        dept = form->DeptmentGrid;
+        dept = form->DeptGrid;
         plu->setFocus();
     }
     TTempProgramDir dir;
@@ -502,14 +502,14 @@ TEST(ItemCommands, ReportSaveAs) {
         {"", "empty", "empty.txt", ""},
     };
     for (const Case &c : cases) {
-        w.form->RptEd->setPlainText(c.text);
+        w.form->ReportView->setPlainText(c.text);
         w.dialogs.ReportName = w.dir.Path(c.name);
-        w.form->ReportSaveAs1Click();
+        w.form->ReportSaveAsItemClick();
         QFile f(w.dir.Path(c.file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file.toStdString();
         EXPECT_EQ(f.readAll(), c.bytes);
     }
-    EXPECT_TRUE(w.form->RptEd->isReadOnly());
+    EXPECT_TRUE(w.form->ReportView->isReadOnly());
     EXPECT_TRUE(w.op.Boxes.isEmpty());
 }
 

@@ -97,13 +97,13 @@ TEST(LanguageFile, MissingAndUnreadableFilesAreEmpty) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-// A file whose only entry is sTestOK changes that message and nothing else;
+// A file whose only entry is sRegisterFound changes that message and nothing else;
 // an empty value empties a text; keys beyond a list are ignored.
 TEST(LanguageTexts, ReplaceWhatTheFileHasAKeyFor) {
     const TSharedTexts english;
     TSharedTexts t;
     ApplySharedTexts(TLanguageFile::FromBytes(FileWith("Kasa znaleziona!")), t);
-    EXPECT_EQ(t.MessageTexts.sTestOK, "Kasa znaleziona!");
+    EXPECT_EQ(t.MessageTexts.sRegisterFound, "Kasa znaleziona!");
     for (const TLanguageKey &k : MessageLanguageKeys()) {
         if (QString(k.Key) == "sTestOK") continue;
         EXPECT_EQ(t.MessageTexts.*k.Text, english.MessageTexts.*k.Text) << k.Key;
@@ -120,7 +120,7 @@ TEST(LanguageTexts, ReplaceWhatTheFileHasAKeyFor) {
     EXPECT_EQ(t.PLU.Titles[3], "Unit price");
     EXPECT_EQ(t.PLU.Titles[10], "");
     EXPECT_EQ(t.MessageTexts.sError, "");
-    EXPECT_EQ(t.MessageTexts.sTestOK, "Kasa znaleziona!");
+    EXPECT_EQ(t.MessageTexts.sRegisterFound, "Kasa znaleziona!");
 }
 
 // Every message the program shows can be replaced: one key per message

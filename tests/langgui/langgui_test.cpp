@@ -108,12 +108,13 @@ QList<QPair<QString, QString>> ShownTexts(QWidget *window) {
             } else if (auto *c = qobject_cast<QComboBox *>(o)) {
                 for (int i = 0; i < c->count(); ++i) out << qMakePair(name, c->itemText(i));
             } else if (auto *t = qobject_cast<QTableView *>(o)) {
-                if (QAbstractItemModel *m = t->model()) {
-                    for (int c = 0; c < m->columnCount(); ++c)
+                if (QAbstractItemModel *model = t->model()) {
+                    for (int col = 0; col < model->columnCount(); ++col)
                         out << qMakePair(name + " title",
-                                         m->headerData(c, Qt::Horizontal).toString());
-                    for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
-                        out << qMakePair(name + " row", m->headerData(r, Qt::Vertical).toString());
+                                         model->headerData(col, Qt::Horizontal).toString());
+                    for (int r = 0; r < std::min(model->rowCount(), 20); ++r)
+                        out << qMakePair(name + " row",
+                                         model->headerData(r, Qt::Vertical).toString());
                 }
             }
             if (w) out << qMakePair(name + " hint", w->toolTip());
@@ -328,13 +329,13 @@ TEST(LanguageWindows, MissingKeyKeepsAndEmptyValueEmpties) {
                      "[String]\r\nsTestOK=Kasa znaleziona\r\n"}});
     TMainForm &f = *p.form;
     EXPECT_EQ(f.NewItem->text(), "");
-    EXPECT_EQ(f.HotKey1->text(), QString::fromUtf8("Szybka sprzedaż..."));
+    EXPECT_EQ(f.FastKeysItem->text(), QString::fromUtf8("Szybka sprzedaż..."));
     EXPECT_EQ(f.windowTitle(), "Veltrano Kalmiron Plus");
     EXPECT_EQ(f.NewBtn->toolTip(), "Nowa tabela");
     EXPECT_EQ(f.NewBtn->text(), "New");
     EXPECT_EQ(f.OpenItem->text(), "&Open...");
-    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sTestOK, "Kasa znaleziona");
-    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sTestERROR, "No marvo found.");
+    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sRegisterFound, "Kasa znaleziona");
+    EXPECT_EQ(p.dir.State.Texts.MessageTexts.sNoRegisterFound, "No marvo found.");
 }
 
 // A window made after the first show gets the file's texts as it is made.
@@ -373,15 +374,14 @@ TEST(MainWindowLock, LockedUntilTestThenByModel) {
         EXPECT_EQ(f.CommandsLocked(), !unlocked);
         EXPECT_EQ(f.FileMenu->menuAction()->isEnabled(), unlocked);
         EXPECT_EQ(f.CommMenu->menuAction()->isEnabled(), unlocked);
-        for (QAction *a : {f.NewBtn, f.OpenBtn, f.SaveBtn, f.ToolbarButton971, f.ToolbarButton972,
-                           f.ToolbarButton975, f.DownLoadBtn, f.UploadBtn})
+        for (QAction *a : {f.NewBtn, f.OpenBtn, f.SaveBtn, f.HeaderBtn, f.VatRateBtn, f.ServiceBtn,
+                           f.DownLoadBtn, f.UploadBtn})
             EXPECT_EQ(a->isEnabled(), unlocked) << a->objectName().toStdString();
-        for (QAction *a : {f.ToolbarButton973, f.ToolbarButton974}) {
+        for (QAction *a : {f.FastKeysBtn, f.RecyclingBtn}) {
             EXPECT_EQ(a->isEnabled(), c.fast) << a->objectName().toStdString();
             EXPECT_TRUE(a->isVisible());
         }
-        for (QAction *a :
-             {f.ToolbarButton979, f.ToolbarButton978, f.ToolbarButton977, f.ToolbarButton976}) {
+        for (QAction *a : {f.TariffBtn, f.CarsBtn, f.DiscountBtn, f.DriversBtn}) {
             EXPECT_FALSE(a->isVisible());
             // A hidden action reports itself disabled: shown for a moment,
             // it says what the lock left it.
@@ -389,9 +389,9 @@ TEST(MainWindowLock, LockedUntilTestThenByModel) {
             EXPECT_EQ(a->isEnabled(), c.model4) << a->objectName().toStdString();
             a->setVisible(false);
         }
-        EXPECT_FALSE(f.ToolbarSep975->isVisible());
+        EXPECT_FALSE(f.ToolbarSeparator->isVisible());
         // What sets up and tests the connection stays usable.
-        for (QAction *a : {f.TestBtn, f.CommBtn, f.ToolbarButton9710, f.PreferencesBtn, f.ExitBtn,
+        for (QAction *a : {f.TestBtn, f.CommBtn, f.DetectBtn, f.PreferencesBtn, f.ExitBtn,
                            f.HelpMenu->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
@@ -437,14 +437,14 @@ TEST(MainWindowLayout, TheScreenWidthDecides) {
         ASSERT_LE(ToolbarCaptionWidth(com, f.CommBtn), 40);  // "COM" takes either width
         EXPECT_EQ(com->width(), c.wide ? 50 : 40);
         // A caption wider than the rule's width gets the room it needs.
-        QWidget *recycling = f.MainToolbar->widgetForAction(f.ToolbarButton974);
-        EXPECT_EQ(recycling->width(), ToolbarCaptionWidth(recycling, f.ToolbarButton974));
+        QWidget *recycling = f.MainToolbar->widgetForAction(f.RecyclingBtn);
+        EXPECT_EQ(recycling->width(), ToolbarCaptionWidth(recycling, f.RecyclingBtn));
         EXPECT_GT(recycling->width(), 50);
         EXPECT_EQ(exit->width(),
                   c.wide ? std::max(50, ToolbarCaptionWidth(exit, f.ExitBtn)) : exitBefore);
         EXPECT_EQ(f.width(), c.wide ? widthBefore : c.screen);
         const int toolbar = f.MainToolbar->width();
-        EXPECT_EQ(f.ClerkLBL1->x(), toolbar + (c.wide ? 10 : 2));
+        EXPECT_EQ(f.ModelLabel->x(), toolbar + (c.wide ? 10 : 2));
         const int dock = f.TopDock->width(), w1 = f.Image1->width(), w2 = f.Image2->width();
         EXPECT_EQ(f.Image2->x(), dock - w2 + (c.wide ? 0 : 6));
         EXPECT_EQ(f.Image1->x(), dock - w2 - w1 + (c.wide ? 10 : 25));
@@ -465,15 +465,15 @@ TEST(MainWindowFont, GridsFitTheirFont) {
         EXPECT_GE(f.PLUGrid->columnWidth(pcBarcode - 1), fm.horizontalAdvance("5901234123457"));
         EXPECT_GE(f.PLUGrid->columnWidth(pcName - 1),
                   fm.horizontalAdvance(QString(nameWidth, u'N')));
-        EXPECT_GE(f.DeptmentGrid->columnWidth(dcName - 1),
+        EXPECT_GE(f.DeptGrid->columnWidth(dcName - 1),
                   fm.horizontalAdvance(QString(nameWidth, u'N')));
-        for (TItemGrid *grid : {f.PLUGrid, f.DeptmentGrid})
+        for (TItemGrid *grid : {f.PLUGrid, f.DeptGrid})
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 EXPECT_GE(
                     grid->columnWidth(c),
                     fm.horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString()))
                     << c;
-        EXPECT_TRUE(QFontInfo(f.RptEd->font()).fixedPitch());
+        EXPECT_TRUE(QFontInfo(f.ReportView->font()).fixedPitch());
     }
 
     TProgram p;
@@ -494,7 +494,7 @@ TEST(MainWindowFont, GridsFitTheirFont) {
     };
     f.FontItemClick();
     const QFontMetrics fm(big);
-    for (TItemGrid *grid : {f.PLUGrid, f.DeptmentGrid}) {
+    for (TItemGrid *grid : {f.PLUGrid, f.DeptGrid}) {
         EXPECT_EQ(grid->font(), big);
         EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), fm.height() + fm.leading() + 4);
     }
@@ -506,8 +506,8 @@ TEST(MainWindowFont, GridsFitTheirFont) {
     EXPECT_EQ(f.PLUGrid->columnWidth(pcBarcode - 1), fitted(13, "Barcode"));
     EXPECT_EQ(f.PLUGrid->columnWidth(pcName - 1), fitted(24, "Name"));
     EXPECT_EQ(f.PLUGrid->columnWidth(pcDept - 1), fitted(1, "Department"));
-    EXPECT_EQ(f.DeptmentGrid->columnWidth(dcPrice - 1), fitted(9, "Unit price"));
-    EXPECT_EQ(f.RptEd->font(), big);
+    EXPECT_EQ(f.DeptGrid->columnWidth(dcPrice - 1), fitted(9, "Unit price"));
+    EXPECT_EQ(f.ReportView->font(), big);
 }
 
 TEST(AboutBox, ShowsThisProgramAndTheCompany) {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/transfercontext.h"
 #include "sim/scriptcomm.h"
 #include "sim/simfixture.h"
@@ -92,7 +92,7 @@ TEST(LinkCommands, SilentRegisterCosts21HandshakesOverTheFiveSpeeds) {
     // A port that hears everything and answers nothing, and notes the speed
     // of each send as it leaves.
     auto *port = new TScriptComm;
-    TMarvoIBusComm link(port);
+    TLinkEngine link(port);
     link.Timing.HandshakeReply = TSimFixture::SilentReply;
     ASSERT_TRUE(link.OpenDevice("/dev/scripted"));
     EXPECT_EQ(link.Connect(TerminalId, false), TLinkResult::Timeout);
@@ -284,9 +284,9 @@ TEST(LinkCommands, ARegisterThatGoesAwayEndsTheWaitsAndClosesThePort) {
 
 TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
     auto *port = new TScriptComm;
-    TMarvoIBusComm link(port);
+    TLinkEngine link(port);
     ASSERT_TRUE(link.OpenDevice("/dev/scripted"));
-    link.SetBaudIndex(tbr57600);
+    link.SetBaudIndex(Baud57600);
     ASSERT_EQ(link.WakeUp(), TLinkResult::Ok);
     ASSERT_EQ(port->Writes.size(), 1);
     EXPECT_EQ(port->Writes[0].Bytes, QByteArray(64, char(0x66)));
@@ -317,7 +317,7 @@ TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
 }
 
 TEST(LinkCommands, DelayRunsOnTheWallClockAndEndsOnCancel) {
-    TMarvoIBusComm link(new TScriptComm);
+    TLinkEngine link(new TScriptComm);
     link.Timing.Second = 100;  // the unit of Delay: a tenth of the register's second here
     QElapsedTimer clock;
     clock.start();

@@ -15,7 +15,7 @@
 
 #include "link/commdlg.h"
 #include "link/detectportdlg.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portopener.h"
 #include "recordingoperator.h"
 #include "settings/inifile.h"
@@ -158,14 +158,14 @@ TEST(DetectPort, FindsTheRegisterOnTheSecondOfTwoPortsAndKeepsIt) {
     op.Answers.enqueue(TAnswer::Yes);
     TDetectPortDlg dlg(dir.State, &op);  // enumerates: COM3 and COM4 are mapped to existing devices
     EXPECT_TRUE(dlg.PortList.endsWith(",COM3,COM4")) << dlg.PortList.toStdString();
-    dlg.MarvoIBusComm1->Timing.HandshakeReply = 20;
-    EXPECT_EQ(dlg.MarvoIBusComm1->RetryInterval, 2000);
-    EXPECT_EQ(dlg.MarvoIBusComm1->RetryCount, 10);
-    EXPECT_EQ(dlg.MarvoIBusComm1->BaudRate, tbr115200);
+    dlg.ProbeLink->Timing.HandshakeReply = 20;
+    EXPECT_EQ(dlg.ProbeLink->RetryInterval, 2000);
+    EXPECT_EQ(dlg.ProbeLink->RetryCount, 10);
+    EXPECT_EQ(dlg.ProbeLink->BaudRate, Baud115200);
 
     // Only ports 3 and 4: fields 1 and 2 are not tried, 5..10 stay empty.
     TDetectPortDlg only34(dir.State, &op, {"COM3", "COM4"});
-    only34.MarvoIBusComm1->Timing.HandshakeReply = 20;
+    only34.ProbeLink->Timing.HandshakeReply = 20;
     only34.DetectBtnClick();
     EXPECT_EQ(Fields(only34), (QStringList{No, No, No, Found, "", "", "", "", "", ""}));
     // The system's question, with the port and its device under it.
@@ -174,7 +174,7 @@ TEST(DetectPort, FindsTheRegisterOnTheSecondOfTwoPortsAndKeepsIt) {
     EXPECT_EQ(dir.State.PortNo, 4);
     EXPECT_EQ(dir.Settings(), before + "Port=4\r\n");
     EXPECT_TRUE(only34.DetectBtn->isEnabled());
-    EXPECT_FALSE(only34.MarvoIBusComm1->isActive());
+    EXPECT_FALSE(only34.ProbeLink->isActive());
     // The silent register heard the whole speed search, with no disconnect after.
     EXPECT_EQ(HeardAtLeast(silent.Register(), 21), 21);
     EXPECT_EQ(answering.Register().Disconnects(), 0);
@@ -281,7 +281,7 @@ TEST(DetectPort, TriesTheOtherDevicesAfterTheComNumbersAndKeepsTheFindAsAFreeCom
     TRecordingOperator op;
     op.Answers.enqueue(TAnswer::Yes);
     TDetectPortDlg dlg(dir.State, &op, {"COM1"}, devices);
-    dlg.MarvoIBusComm1->Timing.HandshakeReply = 20;
+    dlg.ProbeLink->Timing.HandshakeReply = 20;
     ASSERT_EQ(dlg.OtherList->topLevelItemCount(), 2);
     dlg.DetectBtnClick();
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "recordingoperator.h"
 #include "sim/scriptcomm.h"
 #include "tempprogramdir.h"
@@ -43,7 +45,7 @@ struct ScriptedLink {
         };
     }
     TScriptComm *port;
-    TMarvoIBusComm link;
+    TLinkEngine link;
     QMap<int, QPair<QByteArray, int>> answers;
 };
 
@@ -144,7 +146,7 @@ TEST(LinkEngine, ReplyWindowStartsWhenTheSendHasFinished) {
     s.AnswerSend(0, Ack, 200);  // after the window would have run out if it started at once
     const uint8_t byte = 0x55;
     s.link.SendRaw(&byte, 1);
-    EXPECT_EQ(s.link.WaitReply(100), TReplyKind::rkAck);
+    EXPECT_EQ(s.link.WaitReply(100), TReplyKind::Ack);
 
     // A silent line costs a full window after every send.
     ScriptedLink t;
@@ -310,6 +312,40 @@ TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
     }
 }
 
+// What the port holds when a frame goes out answers something earlier: it is
+// dropped (the trace keeps it), and a register that stays silent leaves the
+// frame unanswered.
+TEST(LinkEngine, InputHeldBeforeAFrameIsNotItsAnswer) {
+    struct Case {
+        const char *what;
+        QByteArray held;
+        bool read;
+    };
+    const Case cases[] = {
+        {"an acknowledgement before a write", Ack, false},
+        {"a refusal before a write", Nak, false},
+        {"an answer frame before a read", AnswerFrame(11, 0, QByteArray(256, char(0x21))), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ScriptedLink s;
+        s.link.RetryCount = 1;  // an acknowledgement of the last permitted send would not count
+        ASSERT_TRUE(s.link.Trace().Open(dir.filePath("trace.txt")));
+        s.port->Hold(c.held);
+        EXPECT_EQ(c.read ? s.link.ReadBlock(11, 0) : s.link.WriteBlock(13, 0),
+                  TLinkResult::Timeout);
+        s.link.ClosePort();
+        QFile f(dir.filePath("trace.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray trace = f.readAll();
+        const QByteArray line = QByteArray(" RX 115200 cmd ") + (c.read ? "11" : "13") +
+                                " blk 0 dropped (" + QByteArray::number(c.held.size()) +
+                                "): " + c.held.left(4).toHex(' ');
+        EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\n" << trace.toStdString();
+    }
+}
+
 TEST(LinkEngine, CancelDuringAReadAndDuringTheSendItself) {
     ScriptedLink s;
     s.port->SendTime = 10000;  // the send never seems to finish
@@ -334,7 +370,7 @@ TEST(LinkEngine, AClosedPortFailsWithoutHanging) {
 }
 
 TEST(LinkEngine, BlockDataReadsLikeAnArray) {
-    TMarvoIBusComm link(new TScriptComm);
+    TLinkEngine link(new TScriptComm);
     link.BlockData[3] = 7;
     unsigned char copy[256];
     std::memcpy(copy, link.BlockData, sizeof copy);
@@ -346,12 +382,12 @@ TEST(LinkEngine, BlockDataReadsLikeAnArray) {
 }
 
 TEST(LinkEngine, DefaultsOfTheComponent) {
-    TMarvoIBusComm link(new TScriptComm);
+    TLinkEngine link(new TScriptComm);
     EXPECT_FALSE(link.isActive());
-    EXPECT_EQ(link.BaudRate, tbr115200);
+    EXPECT_EQ(link.BaudRate, Baud115200);
     EXPECT_EQ(link.RetryInterval, 800);
     EXPECT_EQ(link.RetryCount, 6);
     EXPECT_EQ(link.Comm()->BaudRate(), 115200);
-    link.SetBaudIndex(tbr19200);
+    link.SetBaudIndex(Baud19200);
     EXPECT_EQ(link.Comm()->BaudRate(), 19200);
 }

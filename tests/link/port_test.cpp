@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "filesizelimit.h"
+#include "link/linkengine.h"
 #include "link/linktrace.h"
-#include "link/marvoibus.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
 #include "link/serialpostinfo.h"
@@ -20,7 +20,7 @@ namespace {
 
 // Opens `link` on the port `name` as a session does: through the opener, with
 // the reason of a failure in an error box.
-bool OpenAs(TMarvoIBusComm &link, const TProgramState &state, const QString &name, IOperator &op,
+bool OpenAs(TLinkEngine &link, const TProgramState &state, const QString &name, IOperator &op,
             const QString &trace = QString()) {
     TPortOpener opener(state.SettingsPath(), state.Texts.MessageTexts);
     opener.SetTraceFile(trace);
@@ -91,7 +91,7 @@ TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
     for (const Case &c : cases) {
         auto *port = new TScriptComm;
         port->FailOpen = c.failure;
-        TMarvoIBusComm link(port);
+        TLinkEngine link(port);
         TRecordingOperator op;
         EXPECT_FALSE(OpenAs(link, dir.State, "COM3", op));
         EXPECT_FALSE(link.isActive());
@@ -107,7 +107,7 @@ TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
 
     // COM0 ("None") names no device at all.
     auto *port = new TScriptComm;
-    TMarvoIBusComm link(port);
+    TLinkEngine link(port);
     TRecordingOperator op;
     EXPECT_FALSE(OpenAs(link, dir.State, "COM0", op));
     EXPECT_TRUE(port->OpenedDevices.isEmpty());
@@ -123,7 +123,7 @@ TEST(PortMap, RealPortOpenFailures) {
 
     // A second component on the same line finds it busy.
     TTempProgramDir dir;
-    TMarvoIBusComm second;
+    TLinkEngine second;
     TRecordingOperator op;
     EXPECT_FALSE(OpenAs(second, dir.State, sim.Device(), op));
     ASSERT_EQ(op.Boxes.size(), 1);
@@ -131,7 +131,7 @@ TEST(PortMap, RealPortOpenFailures) {
     EXPECT_TRUE(op.Boxes[0].contains("Another program holds this port"))
         << op.Boxes[0].toStdString();
 
-    TMarvoIBusComm missing;
+    TLinkEngine missing;
     EXPECT_FALSE(OpenAs(missing, dir.State, "/dev/veltrano-no-such-tty", op));
     ASSERT_EQ(op.Boxes.size(), 2);
     EXPECT_TRUE(op.Boxes[1].contains("\r\n/dev/veltrano-no-such-tty: "))
@@ -168,7 +168,7 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
     TTempProgramDir dir;
     const QString traceFile = dir.Path("link.trace");
 
-    auto run = [&](TMarvoIBusComm &link, TScriptComm *port, const QString &override = QString()) {
+    auto run = [&](TLinkEngine &link, TScriptComm *port, const QString &override = QString()) {
         port->OnWrite = [](TScriptComm &p, int, const QByteArray &) {
             p.Deliver(QByteArray::fromHex("4402"), 1);
         };
@@ -180,14 +180,14 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
     };
     {
         auto *port = new TScriptComm;
-        TMarvoIBusComm link(port);
+        TLinkEngine link(port);
         run(link, port);
         EXPECT_FALSE(QFile::exists(traceFile));
     }
     {
         dir.WriteSettings("[Comm]\r\nTraceFile=" + traceFile.toUtf8() + "\r\n");
         auto *port = new TScriptComm;
-        TMarvoIBusComm link(port);
+        TLinkEngine link(port);
         run(link, port);
         const QByteArray trace = dir.ReadFile("link.trace");
         const QList<QByteArray> lines = trace.split('\n');
@@ -205,7 +205,7 @@ TEST(LinkTrace, OffByDefaultOnBySettingOrFromCode) {
         dir.WriteSettings("");
         const QString other = dir.Path("cli.trace");
         auto *port = new TScriptComm;
-        TMarvoIBusComm link(port);
+        TLinkEngine link(port);
         run(link, port, other);
         EXPECT_TRUE(dir.ReadFile("cli.trace").contains("reply: ack"));
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/comm.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portopener.h"
 #include "link/tcpcomm.h"
 #include "session/transfercontext.h"
@@ -65,7 +65,7 @@ TEST(TcpPort, SessionWithTheRegisterBehindADeviceServer) {
     EXPECT_EQ(status, sim.Register().Status());
 
     // One program at a time: a second connection is closed by the device server.
-    TMarvoIBusComm second;
+    TLinkEngine second;
     second.SetTiming(TSimFixture::ShortTiming());
     if (second.OpenDevice(address)) {
         EXPECT_NE(second.Connect(TerminalId, false), TLinkResult::Ok);
@@ -109,7 +109,7 @@ TEST(TcpPort, OpenFailuresSayWhatToCheck) {
         {"tcp://192.168.1.50", TOpenFailure::BadAddress, "tcp://HOST:PORT"},
     };
     for (const Case &c : cases) {
-        TMarvoIBusComm link;
+        TLinkEngine link;
         TPortOpener opener(dir.State.SettingsPath(), dir.State.Texts.MessageTexts);
         const TOpenOutcome o = opener.Open(link, c.address);
         EXPECT_FALSE(o.Ok) << c.address.toStdString();

@@ -193,11 +193,10 @@ struct LogoSession : ::testing::Test {
 
     // The command from the picture file on.
     bool SendPicture(const QString &path, TLogoKind kind) {
-        SelectLogoDownload(state, kind);
         QByteArray record;
         if (!ConvertLogoFile(state, path, op, record)) return false;
         if (!StageLogo(state, record, op)) return false;
-        return sessions->DownloadSession();
+        return sessions->Download(LogoDownload(kind)).Ok();
     }
 
     QStringList LogoBlocks(int count, TLogoKind kind) {
@@ -245,8 +244,7 @@ TEST_F(LogoSession, TheStagedRecordGoesInWholeBlocksTheLastOneZeroFilled) {
         for (int i = 0; i < 3; ++i)
             sim.Register().RemoveBlock(99, LogoBlockNumber(i, TLogoKind::Tail));
         sim.Register().ClearLog();
-        SelectLogoDownload(state, TLogoKind::Tail);
-        ASSERT_TRUE(sessions->DownloadSession()) << c.size;
+        ASSERT_TRUE(sessions->Download(LogoDownload(TLogoKind::Tail))) << c.size;
         EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
                   kOpening + LogoBlocks(c.blocks, TLogoKind::Tail) + QStringList{"14/2"})
             << c.size;

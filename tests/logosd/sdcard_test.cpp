@@ -275,22 +275,19 @@ TEST(SDCardEndToEnd, ImportOfTheRegistersCardEqualsAnUploadOfTheRegister) {
     auto &keys = shop.dir.State.FastKeys.FastKeysEJ;
     keys[0] = {1, 3, {"5900000000001", "", "42"}, 1};  // a set: all eight slots
     keys[5] = {2, 0, {}, 0};
-    TProgramState &s = shop.dir.State;
-    s.DownloadItems = {TDownloadItem::PLU, TDownloadItem::Department, TDownloadItem::Recycling,
-                       TDownloadItem::FastSaleButton};
-    s.SelectedCount = 4;
-    s.RangeFirst = 1;
-    s.RangeLast = 30;
-    ASSERT_TRUE(shop.sessions->DownloadSession()) << shop.op.ErrorLines().join("\n").toStdString();
+    const TDownloadRequest request{{TDownloadItem::PLU, TDownloadItem::Department,
+                                    TDownloadItem::Recycling, TDownloadItem::FastSaleButton},
+                                   {1, 30},
+                                   {}};
+    ASSERT_TRUE(shop.sessions->Download(request)) << shop.op.ErrorLines().join("\n").toStdString();
 
     // An upload of the same register.
     TProgram upload(sim);
     TProgramState &u = upload.dir.State;
-    u.UploadItems = {TUploadItem::PLU, TUploadItem::Department, TUploadItem::Recycling,
-                     TUploadItem::Parameter, TUploadItem::FastSaleButton};
-    u.RangeFirst = 1;
-    u.RangeLast = 30;
-    ASSERT_TRUE(upload.sessions->UploadSession(nullptr));
+    ASSERT_TRUE(upload.sessions->Upload({{TUploadItem::PLU, TUploadItem::Department,
+                                          TUploadItem::Recycling, TUploadItem::Parameter,
+                                          TUploadItem::FastSaleButton},
+                                         {1, 30}}));
     ASSERT_TRUE(WriteItemFiles(u.Tables, upload.dir.Path("up.PLU"), upload.op));
 
     // Its SD card, imported.

@@ -69,20 +69,17 @@ struct ParamSessionFixture : ::testing::Test {
         RegisterItemTransfers(*sessions);
     }
 
-    bool Download(TDownloadItems items) {
-        state.DownloadItems = items;
-        state.SelectedCount = items.size();
-        const bool ok = sessions->DownloadSession();
+    TSessionResult Download(TDownloadItems items) {
+        const TSessionResult result = sessions->Download({items, {1, 10}, {}});
         // Whatever the register still had to read belongs to this session.
         EXPECT_TRUE(sim.WaitUntilHeard());
-        return ok;
+        return result;
     }
 
-    bool Upload(TUploadItems items) {
-        state.UploadItems = items;
-        const bool ok = sessions->UploadSession(nullptr);
+    TSessionResult Upload(TUploadItems items) {
+        const TSessionResult result = sessions->Upload({items, {1, 10}});
         EXPECT_TRUE(sim.WaitUntilHeard());
-        return ok;
+        return result;
     }
 
     // "command/block" of every frame the register understood. A transfer's own
@@ -148,7 +145,6 @@ TEST_F(ParamSessionFixture, UploadThenFullDownloadLeavesTheRegistersImageByteIde
         EXPECT_EQ(Frames(), (kOpening + kImageRead + QStringList{"14/2"}));
         EXPECT_EQ(op.Totals, (QList<int>{0, 12}));
         EXPECT_EQ(op.LastProgress, 12);
-        EXPECT_TRUE(state.UploadItems.isEmpty());
         EXPECT_EQ(dir.ReadFile("staging/upfun.hex"), original);
 
         const std::pair<const char *, QString> stored[] = {

@@ -5,7 +5,7 @@
 
 #include "filesizelimit.h"
 #include "framelog.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "recordingoperator.h"
 #include "session/servicesessions.h"
 #include "settings/inifile.h"

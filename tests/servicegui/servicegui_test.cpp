@@ -17,7 +17,7 @@
 #include "../settingsgui/guitest.h"
 #include "framelog.h"
 #include "items/itemgrid.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "service/datadlg.h"
@@ -82,7 +82,7 @@ TEST_F(ServiceWindow, TheCombinationsNeedCtrlAndAltWhereverTheFocusIs) {
         {Qt::NoModifier, false},
         {Qt::ControlModifier | Qt::ShiftModifier, false},
     };
-    const QList<QWidget *> targets = {form->PLUGrid, form->DeptmentGrid, form->RptEd};
+    const QList<QWidget *> targets = {form->PLUGrid, form->DeptGrid, form->ReportView};
     for (QWidget *target : targets) {
         for (const Case &c : cases) {
             SCOPED_TRACE(target->objectName().toStdString() + " " +
@@ -106,9 +106,9 @@ TEST_F(ServiceWindow, TheCombinationsWorkWhileTheWindowIsLocked) {
 }
 
 TEST_F(ServiceWindow, CtrlAltF3FillsTheTablesAndAltF3DoesNot) {
-    Press(form->DeptmentGrid, Qt::Key_F3, Qt::AltModifier);
+    Press(form->DeptGrid, Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(dir.State.Tables.PLU.Cell(1, pcName), "");
-    Press(form->DeptmentGrid, Qt::Key_F3, CtrlAlt);
+    Press(form->DeptGrid, Qt::Key_F3, CtrlAlt);
     EXPECT_EQ(dir.State.Tables.PLU.Cell(9, pcName), "PLU-9");
     EXPECT_EQ(dir.State.Tables.Dept.Cell(1, dcName), "GRUPA-1");
 }
@@ -190,8 +190,8 @@ TEST_F(ServiceWindow, TheChangeDialogIsReachedFromTheFileMenuAndHidesWhatIsTyped
             EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         dlg->reject();
     }});
-    ASSERT_TRUE(form->FileMenu->actions().contains(form->mniChangePassword));
-    form->mniChangePassword->trigger();
+    ASSERT_TRUE(form->FileMenu->actions().contains(form->ChangePasswordItem));
+    form->ChangePasswordItem->trigger();
     EXPECT_EQ(script.Seen, QStringList{"TPasswordDlg"});
 }
 
@@ -294,7 +294,7 @@ struct SimServiceWindow : ServiceWindow {
         sim.Register().SetTypeCode(10);
         ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->Link->SetTiming(TSimFixture::ShortTiming());
     }
     TSimFixture sim;
 };
@@ -360,6 +360,4 @@ TEST_F(SimServiceWindow, CtrlAltF4SendsTheParametersOnlyAfterOK) {
     EXPECT_TRUE(blocks.contains("1/0")) << frames.join(' ').toStdString();
     for (const QString &f : blocks)
         EXPECT_TRUE(f.startsWith("1/") || f.startsWith("5/")) << f.toStdString();
-    EXPECT_TRUE(dir.State.DownloadItems == TDownloadItems{TDownloadItem::Parameter});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
 }

@@ -14,7 +14,7 @@
 
 #include "items/itemtables.h"
 #include "link/detectportdlg.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "recordingoperator.h"
@@ -39,7 +39,7 @@ struct SimWindow {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->Link->SetTiming(TSimFixture::ShortTiming());
         form->show();
         shows.Target = form->ProgressForm;
         form->ProgressForm->installEventFilter(&shows);
@@ -132,7 +132,7 @@ TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     EXPECT_EQ(record.mid(7, 13), QByteArray("MLEKO \xA3"
                                             "ACIATE"));
     EXPECT_EQ(SimPLURecord(sim.Register(), 1)[0], char(0xFF));
-    EXPECT_EQ(dir.State.RangeLast, 3);
+    EXPECT_EQ(form.DownloadDlg->Range().Last, 3);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(form.ProgressForm->isVisible());
 }
@@ -172,8 +172,7 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
         EXPECT_EQ(boxes.Boxes.value(0),
                   s.message.isEmpty() ? QString() : "information: " + s.message);
     }
-    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::PLU});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
+    EXPECT_EQ(form.DownloadDlg->Request().Items, TDownloadItems{TDownloadItem::PLU});
 }
 
 // Closing the progress window from the window manager during a session is a
@@ -182,12 +181,15 @@ TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
     SimWindow w(/*silent=*/true);
     ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
     TMainForm &form = *w.form;
+    form.StatusLine->SetCaption("400 PLU records sent, none refused");
     WhenProgressShows(
         form, [&] { form.TestItem->trigger(); },
         [&] { form.ProgressForm->windowHandle()->close(); });
+    // The status bar tells of this session, not of the one before.
+    EXPECT_EQ(form.StatusLine->CaptionArea->text(), "Cancelled during the start of the session");
     EXPECT_FALSE(form.ProgressForm->isVisible());
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_FALSE(form.MarvoIBusComm->isActive());
+    EXPECT_FALSE(form.Link->isActive());
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_FALSE(form.SessionRunning());
 }
@@ -221,7 +223,7 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         WhenProgressShows(
             form, [&] { form.TestItem->trigger(); },
             [&] {
-                portOpenAtCancel = form.MarvoIBusComm->isActive();
+                portOpenAtCancel = form.Link->isActive();
                 form.ProgressForm->CancelBtn->click();
                 enabledInGap = form.isEnabled();
                 settingsBefore = w.dir.Settings();
@@ -237,7 +239,7 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         EXPECT_EQ(settingsAfter, settingsBefore);
         EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
         EXPECT_TRUE(form.isEnabled());
-        EXPECT_FALSE(form.MarvoIBusComm->isActive());
+        EXPECT_FALSE(form.Link->isActive());
     }
 }
 
@@ -255,7 +257,7 @@ TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
         bool eventFilter(QObject *o, QEvent *e) override {
             if (o == Form && e->type() == QEvent::Hide) {
                 ++Hides;
-                PortOpenAtHide = Form->MarvoIBusComm->isActive();
+                PortOpenAtHide = Form->Link->isActive();
             }
             return false;
         }
@@ -269,7 +271,7 @@ TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (closed || !form.ProgressForm->isVisible()) return;
         closed = true;
-        portOpenAtClose = form.MarvoIBusComm->isActive();
+        portOpenAtClose = form.Link->isActive();
         form.windowHandle()->close();
         visibleAfterClose = form.isVisible();
     });
@@ -338,15 +340,15 @@ TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
         ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
         TMainForm &form = *w.form;
         // Nothing here waits for the silent register's session to go on.
-        if (c.silent) form.MarvoIBusComm->Timing.HandshakeReply = TSimFixture::SilentReply;
+        if (c.silent) form.Link->Timing.HandshakeReply = TSimFixture::SilentReply;
         if (c.throughComMap) {
             ASSERT_TRUE(w.sim.MapAsCom(w.dir.State.SettingsPath(), 3));
             w.dir.State.PortDevice.clear();
             w.dir.State.PortNo = 3;
         }
-        form.Status1->SetCaption("before");
+        form.StatusLine->SetCaption("before");
         form.TestItem->trigger();
-        EXPECT_EQ(form.Status1->CaptionArea->text(),
+        EXPECT_EQ(form.StatusLine->CaptionArea->text(),
                   c.model.isEmpty() ? "No register answered on " + w.sim.Device() +
                                           ". Check that it is switched on, the cable, the port "
                                           "(Communication > Setting) and that the register is "
@@ -386,7 +388,7 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     form.DownloadItem->trigger();
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
-    EXPECT_EQ(form.Status1->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
+    EXPECT_EQ(form.StatusLine->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
 }
 
 // The download dialog's backup and verification: the register's rows are kept
@@ -437,7 +439,7 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("\tOLD\t")) << "the register row before the download";
 
-    const QString caption = form.Status1->CaptionArea->text();
+    const QString caption = form.StatusLine->CaptionArea->text();
     EXPECT_TRUE(caption.startsWith("3 PLU records sent, none refused; backup in "))
         << qPrintable(caption);
     EXPECT_TRUE(caption.endsWith("; 1 records differ")) << qPrintable(caption);

@@ -43,24 +43,17 @@ struct SessionFixture : ::testing::Test {
         RegisterItemTransfers(*sessions);
     }
 
-    bool Download(TDownloadItems items, int first = 1, int last = 10) {
-        state.DownloadItems = items;
-        state.SelectedCount = items.size();
-        state.RangeFirst = first;
-        state.RangeLast = last;
-        const bool ok = sessions->DownloadSession();
+    TSessionResult Download(TDownloadItems items, int first = 1, int last = 10) {
+        const TSessionResult result = sessions->Download({items, {first, last}, {}});
         // Whatever the register still had to read belongs to this session.
         EXPECT_TRUE(sim.WaitUntilHeard());
-        return ok;
+        return result;
     }
 
-    bool Upload(TUploadItems items, int first = 1, int last = 10) {
-        state.UploadItems = items;
-        state.RangeFirst = first;
-        state.RangeLast = last;
-        const bool ok = sessions->UploadSession(nullptr);
+    TSessionResult Upload(TUploadItems items, int first = 1, int last = 10) {
+        const TSessionResult result = sessions->Upload({items, {first, last}});
         EXPECT_TRUE(sim.WaitUntilHeard());
-        return ok;
+        return result;
     }
 
     // What the register understood, each frame once (see WithoutRepeats).
@@ -82,7 +75,7 @@ TEST_F(SessionFixture, TestTakesTheRegistersModelAndStoresIt) {
     sim.Register().SetTypeCode(12);
     int unlocked = 0;
     sessions->UnlockCommands = [&] { ++unlocked; };
-    ASSERT_TRUE(sessions->TestSession());
+    ASSERT_TRUE(sessions->Test());
     EXPECT_EQ(state.Model.ModelNo, 2);
     EXPECT_EQ(state.Model.AppliedModelNo, 2);
     EXPECT_EQ(state.Model.CurrentModel.Title, "Veltrano Tessik Plus");
@@ -255,7 +248,6 @@ TEST_F(SessionFixture, UploadNarrowRangeMidBlockWithSales) {
     EXPECT_EQ(plu.Name(7), QString());
     EXPECT_EQ(plu.Name(8), QString());
     EXPECT_EQ(dir.ReadFile("staging/uploadplu.hex").size(), 256);
-    EXPECT_TRUE(state.UploadItems.isEmpty());
 }
 
 TEST_F(SessionFixture, UploadWideLayoutAndDepartments) {
@@ -390,9 +382,9 @@ TEST_F(SessionFixture, CancelDuringTheClosingDisconnectFailsTheSession) {
         std::function<bool()> run;
     };
     const Case cases[] = {
-        {"download", [&] { return Download({TDownloadItem::PLU}, 1, 1); }},
-        {"upload", [&] { return Upload({TUploadItem::PLU}, 1, 1); }},
-        {"test", [&] { return sessions->TestSession(); }},
+        {"download", [&] { return Download({TDownloadItem::PLU}, 1, 1).Ok(); }},
+        {"upload", [&] { return Upload({TUploadItem::PLU}, 1, 1).Ok(); }},
+        {"test", [&] { return sessions->Test().Ok(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,14 +414,14 @@ TEST_F(SessionFixture, FailedTestKeepsTheModelCheck) {
     sim.Register().SetTypeCode(11);
     sim.Register().SetSilent(true);
     sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
-    EXPECT_FALSE(sessions->TestSession());
+    EXPECT_FALSE(sessions->Test());
     EXPECT_EQ(state.Model.AppliedModelNo, 0);
 
     ASSERT_TRUE(sim.WaitUntilHeard());  // it stays silent to its last frame
     sim.Register().SetSilent(false);
     sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
     ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // SYSTEM.CFG cannot be written
-    EXPECT_FALSE(sessions->TestSession());
+    EXPECT_FALSE(sessions->Test());
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: The register's model could not be stored in " +
                                        state.SettingsPath()))
@@ -480,7 +472,7 @@ TEST_F(SessionFixture, ImpossibleCountsFromTheRegisterEndTheSession) {
 TEST_F(SessionFixture, TraceFileThatCannotBeWrittenIsReported) {
     const QString missing = dir.Path("no-such-folder/link.trace");
     state.TraceFile = missing;
-    EXPECT_FALSE(sessions->TestSession());
+    EXPECT_FALSE(sessions->Test());
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: The trace file " + missing + " cannot be written: "))
         << op.Boxes[0].toStdString();
@@ -490,8 +482,8 @@ TEST_F(SessionFixture, TraceFileThatCannotBeWrittenIsReported) {
     state.TraceFile.clear();
     ASSERT_TRUE(TIniFile(state.SettingsPath()).WriteString("Comm", "TraceFile", missing));
     op = TRecordingOperator();
-    EXPECT_TRUE(sessions->TestSession());
-    EXPECT_TRUE(sessions->TestSession());
+    EXPECT_TRUE(sessions->Test());
+    EXPECT_TRUE(sessions->Test());
     EXPECT_EQ(op.Boxes.size(), 1);
 }
 
@@ -580,7 +572,7 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
         c.arrange();
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(Download({TDownloadItem::PLU}, 1, 3), c.ok);
+        EXPECT_EQ(Download({TDownloadItem::PLU}, 1, 3).Ok(), c.ok);
         EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_EQ(op.ErrorLines(), c.errorLines);
         QList<int> refused;
@@ -656,13 +648,126 @@ TEST(SessionLine, NoiseAndAnswersInPiecesStillDeliverEveryRecord) {
             state.Tables.PLU.SetCell(p, pcBarcode, QString::number(p));
             state.Tables.PLU.SetCell(p, pcDept, "1");
         }
-        state.DownloadItems = {TDownloadItem::PLU};
-        state.SelectedCount = 1;
-        state.RangeFirst = 1;
-        state.RangeLast = 3;
-        EXPECT_TRUE(sessions.DownloadSession());
+        EXPECT_TRUE(sessions.Download({{TDownloadItem::PLU}, {1, 3}, {}}));
         EXPECT_TRUE(op.ErrorLines().isEmpty());
         EXPECT_EQ(SimPLURecord(sim.Register(), 3).mid(7, 2), QByteArray("F3"));
         EXPECT_FALSE(sim.Link.isActive());
     }
+}
+
+// A session that does not run to its end says how it ended, in which item and
+// how far that item got, so a front end can say where to go on from; none of
+// it is read from the error line.
+TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
+    for (int p = 1; p <= 5; ++p) NamePLU(p, QString("R%1").arg(p), QString::number(p));
+    state.Tables.Dept.SetCell(1, dcName, "D1");
+    // The register falls silent once it has taken PLU `n`.
+    const auto silentAfterPLU = [this](int n) {
+        sim.Register().SetHandler(13, [n](TSimRegister &r, const TSimRequest &q) {
+            const TSimReply reply = TSimRegister::StoreAndAck(r, q);
+            if (q.BlockNo == n - 1) r.SetSilent(true);
+            return reply;
+        });
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        TDownloadItems items;
+        TSessionFailure failure;
+        int item;  // -1: before any item
+        int sent, lastAcknowledged, refused;
+        QStringList done;
+    };
+    const Case cases[] = {
+        {"silent from the start",
+         [&] {
+             sim.Register().SetSilent(true);
+             sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;  // nothing will answer it
+         },
+         {TDownloadItem::PLU},
+         TSessionFailure::NoAnswer,
+         -1,
+         0,
+         0,
+         0,
+         {}},
+        {"silent after PLU 3",
+         [&] { silentAfterPLU(3); },
+         {TDownloadItem::PLU},
+         TSessionFailure::BrokeOff,
+         int(TDownloadItem::PLU),
+         3,
+         3,
+         0,
+         {}},
+        // It answered the PLU item: the department item's own connect is no
+        // "never answered".
+        {"silent at the department's connect",
+         [&] {
+             silentAfterPLU(5);
+             // The department's connect goes unanswered 21 times; the opening
+             // handshake is answered within milliseconds, and one that missed
+             // this window would be found again by the speed search.
+             sim.Link.Timing.HandshakeReply = 30;
+         },
+         {TDownloadItem::PLU, TDownloadItem::Department},
+         TSessionFailure::BrokeOff,
+         int(TDownloadItem::Department),
+         0,
+         0,
+         0,
+         {"Download:PLU"}},
+        // PLU 2 is never answered: the Cancel comes while the link waits for it.
+        {"cancelled at the second PLU",
+         [&] {
+             sim.Register().AddFault({TSimFault::Silence, 13, 1, 1, -1});
+             op.CancelAtProgress(2);
+         },
+         {TDownloadItem::PLU},
+         TSessionFailure::Cancelled,
+         int(TDownloadItem::PLU),
+         1,
+         1,
+         0,
+         {}},
+        {"a refused department",
+         [&] {
+             sim.Register().AddFault({TSimFault::Nak, 12, 1, 1, -1});
+         },
+         {TDownloadItem::Department},
+         TSessionFailure::None,
+         -1,
+         0,
+         0,
+         0,
+         {"Download:department"}},
+    };
+    QList<TSessionResult> results;
+    sim.Link.RetryCount = 1;  // a block that goes unanswered is waited out twice only
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        op = TRecordingOperator();
+        sim.Register().SetSilent(false);
+        sim.Register().ClearFaults();
+        sim.Register().SetHandler(13, TSimRegister::StoreAndAck);
+        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
+        c.arrange();
+        const TSessionResult r = Download(c.items, 1, 5);
+        results << r;
+        EXPECT_EQ(r.Failure, c.failure);
+        EXPECT_EQ(r.Item, c.item);
+        EXPECT_EQ(r.Progress.Sent, c.sent);
+        EXPECT_EQ(r.Progress.LastAcknowledged, c.lastAcknowledged);
+        EXPECT_EQ(r.DoneNames, c.done);
+        EXPECT_EQ(r.Messages, op.ErrorLines());
+        EXPECT_FALSE(sim.Link.isActive());
+    }
+    // The refused department is counted, and the line for the status bar
+    // says what happened and how far it got.
+    EXPECT_EQ(results[4].Sent, 1);
+    EXPECT_EQ(results[4].Refused, 1);
+    EXPECT_EQ(results[2].Sent, 5);
+    EXPECT_EQ(DescribeFailure(results[2], state.Texts.MessageTexts),
+              "The register stopped answering during Download:department; finished before it: "
+              "Download:PLU");
 }

@@ -288,7 +288,7 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
         SCOPED_TRACE(model);
         Start(model);
         TMainForm &f = *form;
-        f.HotKey1->trigger();
+        f.FastKeysItem->trigger();
         const bool journal = model == 1 || model == 3 || model == 4;
         QWidget *shown = journal ? static_cast<QWidget *>(f.FastSaleButtonsfrm_EJ)
                                  : static_cast<QWidget *>(f.FastSaleButtonsfrm);
@@ -298,7 +298,7 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         if (!journal) {
             TypeInto(f.FastSaleButtonsfrm->StringGrid1, 1, 1, "12");
-            f.ToolbarButton973->trigger();
+            f.FastKeysBtn->trigger();
             EXPECT_EQ(f.FastSaleButtonsfrm->StringGrid1->Cell(1, 1), "12");  // not rebuilt
         } else {
             EXPECT_EQ(f.FastSaleButtonsfrm, nullptr);

@@ -49,9 +49,9 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
     TMainForm &f = *form;
     const std::pair<QAction *, QWidget *> cases[] = {
         {f.ParameterItem, f.ParaDlg},        {f.PreferencesBtn, f.ParaDlg},
-        {f.axRate1, f.VatrateFrm},           {f.ToolbarButton972, f.VatrateFrm},
-        {f.Message1, f.HeaderFrm},           {f.ToolbarButton971, f.HeaderFrm},
-        {f.SetDiscount1, f.frm_DiscountSet}, {f.mniDriverMessage1, f.DriverFrm},
+        {f.VatRateItem, f.VatrateFrm},       {f.VatRateBtn, f.VatrateFrm},
+        {f.HeaderItem, f.HeaderFrm},         {f.HeaderBtn, f.HeaderFrm},
+        {f.DiscountItem, f.frm_DiscountSet}, {f.DriverMessageItem, f.DriverFrm},
     };
     for (const auto &[action, dialog] : cases) {
         SCOPED_TRACE(action->objectName().toStdString());
@@ -61,9 +61,9 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
     EXPECT_EQ(f.HeaderFrm->windowTitle(), "Header");
 
     // The two table editors do not block the main window.
-    f.mniariff1->trigger();
+    f.TariffItem->trigger();
     EXPECT_TRUE(f.frm_TariffTaxMsg->isVisible());
-    f.mniCARS1->trigger();
+    f.CarsItem->trigger();
     EXPECT_TRUE(f.frmCarMsg->isVisible());
     f.frm_TariffTaxMsg->btn2->click();
     f.frmCarMsg->btn2->click();
@@ -83,10 +83,10 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
         bool opens;
     };
     const Case cases[] = {
-        {f.ToolbarButton975, "73608214", true},
-        {f.mniServiceInfo, " 73608214 ", true},
-        {f.ToolbarButton975, "73608215", false},
-        {f.mniServiceInfo, "", false},
+        {f.ServiceBtn, "73608214", true},
+        {f.ServiceInfoItem, " 73608214 ", true},
+        {f.ServiceBtn, "73608215", false},
+        {f.ServiceInfoItem, "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -101,7 +101,7 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
     // The menu item's texts come from the shared text a language file may replace.
     dir.State.Texts.MessageTexts.sPassword = "Hasło";
     answer.clear();
-    ModalsOf(f.mniServiceInfo, 0);
+    ModalsOf(f.ServiceInfoItem, 0);
     EXPECT_EQ(asked.last(), "Hasło|Hasło:");
 }
 
@@ -122,6 +122,6 @@ TEST_F(MainFixture, ThePasswordBoxHidesWhatIsTyped) {
             static_cast<QDialog *>(w)->reject();
         },
     });
-    f.ToolbarButton975->trigger();
+    f.ServiceBtn->trigger();
     EXPECT_EQ(seen, (QStringList{"PassWord|PassWord:", "ServiceInfo"}));
 }

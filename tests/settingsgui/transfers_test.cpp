@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "guitest.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "settings/driverfrm.h"
@@ -27,7 +27,7 @@ struct TransferFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->MarvoIBusComm->SetTiming(TSimFixture::ShortTiming());
+        form->Link->SetTiming(TSimFixture::ShortTiming());
         form->show();
         // While the progress window shows, remember which window takes input
         // above all others; press its OK when it waits on an error line.
@@ -105,7 +105,6 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
         EXPECT_EQ(dlg.edt_TeleNum2->text(), "221234567");
         // The upload stored the whole image, not only the service texts.
         EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("TaxDefault", "VAT1", ""), "23.00");
-        EXPECT_TRUE(dir.State.UploadItems.isEmpty());
 
         dlg.edt_FirmName->setText("NOWA FIRMA");
         dlg.edt_ServiceSurnName->setText("");
@@ -119,8 +118,6 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
     EXPECT_EQ(image.mid(at.Keeper(1), 4), QByteArray("JAN", 4));
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Default", "Keeper Firmname", ""),
               "NOWA FIRMA");
-    EXPECT_EQ(dir.State.DownloadItems, TDownloadItems{TDownloadItem::ServiceInfo});
-    EXPECT_EQ(dir.State.SelectedCount, 1);
     // Both progress windows stood above the modal editor, so their buttons
     // could be pressed.
     ASSERT_FALSE(topWhileShown.isEmpty());
@@ -133,7 +130,7 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
 TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperatorsOK) {
     TIniFile(dir.State.SettingsPath()).WriteString("Default", "Keeper Firmname", "OLD");
     sim.Register().SetSilent(true);
-    form->MarvoIBusComm->Timing.HandshakeReply = TSimFixture::SilentReply;
+    form->Link->Timing.HandshakeReply = TSimFixture::SilentReply;
     WithServiceInfo([&](TServiceInfo &dlg) {
         dlg.edt_FirmName->setText("TYPED");
         dlg.btn_Upload->click();
@@ -143,14 +140,14 @@ TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperators
     ASSERT_FALSE(topWhileShown.isEmpty());
     EXPECT_EQ(topWhileShown.last(), form->ProgressForm);
     EXPECT_EQ(blockedFilter.Blocked, 0);
-    EXPECT_FALSE(form->MarvoIBusComm->isActive());
+    EXPECT_FALSE(form->Link->isActive());
     // Back to a window that is not modal for the main window's own sessions.
     EXPECT_EQ(form->ProgressForm->windowModality(), Qt::NonModal);
 }
 
 TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
     Tfrm_TariffTaxMsg *tariff = form->frm_TariffTaxMsg;
-    form->mniariff1->trigger();
+    form->TariffItem->trigger();
     ASSERT_TRUE(ShowActive(tariff));
     ASSERT_TRUE(tariff->btnDownLoad->isEnabled());
     TypeInto(tariff->StringGrid1, 5, 1, "c");
@@ -162,7 +159,7 @@ TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
     EXPECT_EQ(SimTariffBlock(sim.Register()), block);
 
     TfrmCarMsg *cars = form->frmCarMsg;
-    form->mniCARS1->trigger();
+    form->CarsItem->trigger();
     ASSERT_TRUE(ShowActive(cars));
     TypeInto(cars->StringGrid1, 2, 1, "AB");
     cars->btnDownLoad->click();

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "link/comm.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
+#include "model/model.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
 
@@ -20,7 +21,7 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);  // plain store
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
     // The handshake goes at 9600, the session runs at 38400.
-    sim.Link.SetBaudIndex(tbr38400);
+    sim.Link.SetBaudIndex(Baud38400);
     // A pseudo-terminal has no wire time of its own, so the reply windows
     // must hold the simulated one: 313 ms for a frame at 9600.
     sim.Link.Timing.HandshakeReply = 1000;
@@ -120,6 +121,32 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     EXPECT_TRUE(bad.readAllStandardError().contains("--nak"));
 }
 
+// --model makes it any model of the table, also one without a type code:
+// its SD card holds that model's PLUs, and the start line names it.
+TEST(SimProgram, ModelOptionSimulatesAnyModelOfTheTable) {
+    ASSERT_TRUE(QFileInfo::exists(SimProgram())) << "build veltrano-ecr-sim first";
+    for (const TModelRecord &m : ModelTable()) {
+        SCOPED_TRACE(m.Index);
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(SimProgram(), {"--model", QString::number(m.Index), "--sd-card", dir.path()});
+        ASSERT_TRUE(p.waitForReadyRead(10000));
+        EXPECT_TRUE(p.readLine().startsWith("/dev/pts/"));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString("model %1 (%2)").arg(m.Index).arg(m.Name)))
+            << said.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath("PLU.hex")).size(), qint64(m.PLUCount) * 80);
+    }
+    QProcess bad;
+    bad.start(SimProgram(), {"--model", QString::number(ModelCount)});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardError().contains("--model"));
+}
+
 TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
     ASSERT_TRUE(QFileInfo::exists(SimProgram())) << "build veltrano-ecr-sim first";
     QTemporaryDir dir;
@@ -135,7 +162,7 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
 
     {
-        TMarvoIBusComm ecr;
+        TLinkEngine ecr;
         ecr.Timing.HandshakeReply = 300;
         ecr.RetryInterval = 500;
         ASSERT_TRUE(ecr.OpenDevice(link)) << ecr.Comm()->ErrorText().toStdString();

@@ -1,11 +1,16 @@
 // The simulated register driven directly, without a line.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "link/frame.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
+#include "model/model.h"
+#include "sim/simparams.h"
 #include "sim/simregister.h"
+#include "sim/simsdcard.h"
+#include "sim/simtables.h"
 
 namespace {
 
@@ -242,4 +247,43 @@ TEST(SimRegister, MemoryFileKeepsStatusImagesAndBlocks) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(b.Load(dir.filePath("missing"), &error));
     EXPECT_EQ(b.Block(13, 4999), a.Block(13, 4999));
+}
+
+// Every model of the program's model table can be simulated: it reports its
+// type code (a model without one a code no model has), keeps its records in
+// its layout, writes its SD card with its PLU count, and stays the same model
+// through its memory file.
+TEST(SimRegister, SimulatesEveryModelOfTheTable) {
+    QTemporaryDir dir;
+    for (const TModelRecord &m : ModelTable()) {
+        SCOPED_TRACE(m.Index);
+        TSimRegister r;
+        r.SetModel(m.Index);
+        EXPECT_EQ(r.Model(), m.Index);
+        const int code = uint8_t(r.Status()[simstatus::TypeCode]);
+        EXPECT_EQ(ModelOfTypeCode(code), m.TypeCode >= 0 ? m.Index : -1) << code;
+        EXPECT_EQ(SimPLURecord(r, 1), QByteArray(40 + m.NameWidth, char(0xFF)));
+        EXPECT_EQ(SimDeptRecord(r, 1).size(), m.WideRecords ? 64 : 32);
+        EXPECT_EQ(SimParamImage(r), SimDefaultParamImage(m.HeaderWidth));
+
+        const QString card = dir.filePath(QString("card%1").arg(m.Index));
+        ASSERT_TRUE(WriteSimSDCard(r, card));
+        EXPECT_EQ(QFileInfo(card + "/PLU.hex").size(), qint64(m.PLUCount) * 80);
+
+        const QString path = dir.filePath(QString("ecr%1.mem").arg(m.Index));
+        ASSERT_TRUE(r.Save(path));
+        TSimRegister loaded;
+        ASSERT_TRUE(loaded.Load(path));
+        EXPECT_EQ(loaded.Model(), m.Index);
+    }
+    // A type code set on its own names the model that reports it; a code no
+    // model reports is a model without a type code.
+    TSimRegister r;
+    for (const TModelRecord &m : ModelTable()) {
+        if (m.TypeCode < 0) continue;
+        r.SetTypeCode(m.TypeCode);
+        EXPECT_EQ(r.Model(), m.Index);
+    }
+    r.SetTypeCode(TSimRegister::UnknownTypeCode());
+    EXPECT_LT(ModelRow(r.Model()).TypeCode, 0);
 }

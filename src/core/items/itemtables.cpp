@@ -106,21 +106,21 @@ TCellCheck TItemTables::ValidatePLU(int col, int row) {
             if (v <= 0) return TCellCheck::Fail(Msg().sInputDataError);
             // The texts are compared as typed, before the leading zeros go.
             if (const int other = PLU.FindBarcode(t, row))
-                return TCellCheck::Fail(FormatMessage(Msg().sPLUBCodeRepeat, row, other));
+                return TCellCheck::Fail(FormatMessage(Msg().sPLUBarcodeRepeat, row, other));
             PLU.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
         }
         case pcPrice:
-            return CheckNumber(PLU, row, col, 2, MaxPrice, Msg().sPLUPrcieNovalid);
+            return CheckNumber(PLU, row, col, 2, MaxPrice, Msg().sPLUPriceInvalid);
         case pcStock:
-            return CheckNumber(PLU, row, col, 3, MaxStock, Msg().sPLUStockNovalid);
+            return CheckNumber(PLU, row, col, 3, MaxStock, Msg().sPLUStockInvalid);
         case pcDept:
         case pcRecycle: {
             int64_t v;
             if (!ParseInt64(t, v)) return TCellCheck::Fail();
             const bool dept = col == pcDept;
             if (v < (dept ? 1 : 0) || v > (dept ? 8 : 100))
-                return TCellCheck::Fail(dept ? Msg().sPLUDepIDNovalid : Msg().sPLURecycleNovalid);
+                return TCellCheck::Fail(dept ? Msg().sPLUDeptInvalid : Msg().sPLURecycleInvalid);
             PLU.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
         }
@@ -143,11 +143,11 @@ TCellCheck TItemTables::ValidateDept(int col, int row) {
             return TCellCheck::Pass();
         }
         case dcPrice:
-            return CheckNumber(Dept, row, col, 2, MaxPrice, Msg().sDepPrcieNovalid);
+            return CheckNumber(Dept, row, col, 2, MaxPrice, Msg().sDeptPriceInvalid);
         case dcTax: {
             int64_t v;
             if (!ParseInt64(t, v)) return TCellCheck::Fail();
-            if (v < 1 || v > 9) return TCellCheck::Fail(Msg().sTaxNovalid);
+            if (v < 1 || v > 9) return TCellCheck::Fail(Msg().sTaxInvalid);
             Dept.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
         }
@@ -225,7 +225,7 @@ TCellCheck TItemTables::ValidateRecyPrice(QString &price) const {
     }
     int64_t v;
     if (!ParseDecimal(price, 2, v)) return TCellCheck::Fail();
-    if (v > MaxPrice || v < -MaxPrice) return TCellCheck::Fail(Msg().sPackagePriceNovalid);
+    if (v > MaxPrice || v < -MaxPrice) return TCellCheck::Fail(Msg().sPackagePriceInvalid);
     price = FormatDecimal(v, 2);
     return TCellCheck::Pass();
 }

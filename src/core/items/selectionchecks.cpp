@@ -35,9 +35,9 @@ QString CheckDownloadSelection(TItemTables &tables, const TMessageTexts &t, bool
             const QString barcode = p.Cell(row, pcBarcode).trimmed();
             const QString name = p.Cell(row, pcName).trimmed();
             if (barcode.isEmpty() && name.isEmpty()) continue;
-            if (barcode.isEmpty()) return t.sPLUBCodeEmpty;
+            if (barcode.isEmpty()) return t.sPLUBarcodeEmpty;
             if (name.isEmpty()) return t.sPLUNameEmpty;
-            if (p.Cell(row, pcDept).trimmed().isEmpty()) return t.sEmptyError;
+            if (p.Cell(row, pcDept).trimmed().isEmpty()) return t.sDeptEmpty;
             if (WithoutIgnoredChars(p.Cell(row, pcName)).isEmpty()) return RowError(t, row);
         }
     }
@@ -47,7 +47,7 @@ QString CheckDownloadSelection(TItemTables &tables, const TMessageTexts &t, bool
             const QString name = d.Cell(row, dcName);
             if (name.isEmpty()) continue;
             if (WithoutIgnoredChars(name).isEmpty()) return RowError(t, row);
-            if (d.Cell(row, dcTax).trimmed().isEmpty()) return t.sTaxError;
+            if (d.Cell(row, dcTax).trimmed().isEmpty()) return t.sTaxEmpty;
         }
     }
     if (first < 1 || first > pluCount || last < 1 || last > pluCount || last < first)

@@ -44,7 +44,7 @@ constexpr int ReportState = 1;  // 0: the daily report is cleared
 constexpr int SalesCount = 7;   // 4 bytes, little-endian: sales report records
 constexpr int PLULock = 13;     // 0: no PLU changes while the report is uncleared
 constexpr int SaleState = 14;   // 0: no sale is open
-constexpr int TypeCode = 16;    // the model's type code (10..13)
+constexpr int TypeCode = 16;    // the model's type code (the model table's TypeCode)
 }  // namespace statusblock
 
 // A table download block (PLU, department): one record with its index, the

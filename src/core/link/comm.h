@@ -1,12 +1,13 @@
 #pragma once
 // The serial port as the link engine sees it: open a device, close it, write
-// bytes, set the speed, and two events through the event loop: a chunk of
-// received bytes, and "everything written has left the line". The line is
+// bytes, set the speed, drop stale input, and two events through the event
+// loop: a chunk of received bytes, and "the send is finished". The line is
 // always 8 data bits, no parity, one stop bit, no flow control.
 //
 // The real port is TDeviceComm (devicecomm.h): a serial device (TSerialComm)
-// or a network connection to a serial device server (TTcpComm). Tests plug in
-// a scripted port or the simulator's pseudo-terminal here.
+// or a network connection to a serial device server (TTcpComm), both over
+// one stream port (TStreamComm, streamcomm.h). Tests plug in a scripted port
+// or the simulator's pseudo-terminal here.
 
 #include <QByteArray>
 #include <QObject>
@@ -46,6 +47,10 @@ class TComm : public QObject {
     virtual int BaudRate() const = 0;
     // Delivers received bytes the port holds but has not announced yet.
     virtual void Poll() {}
+    // Drops what was received and not delivered yet, what the system still
+    // holds for the port included, so that what comes next answers what is
+    // sent next. Returns the dropped bytes the port saw (for the trace).
+    virtual QByteArray Purge() { return {}; }
 
     TOpenFailure LastOpenFailure() const { return Failure; }
     // The system's reason for the last failure, in its own words.
@@ -59,6 +64,10 @@ class TComm : public QObject {
 
   signals:
     void OnReceiveData(const QByteArray &chunk);
+    // Everything written is out: on a serial line its bytes have left the
+    // wire; over TCP the system has taken them (the device server's line is
+    // its own business). Comes once after writes that returned true, also
+    // when the port closes first.
     void OnSendDataEmpty();
 
   protected:

@@ -45,3 +45,7 @@ void TDeviceComm::SetBaudRate(int baud) {
 void TDeviceComm::Poll() {
     Current->Poll();
 }
+
+QByteArray TDeviceComm::Purge() {
+    return Current->Purge();
+}

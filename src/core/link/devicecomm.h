@@ -21,6 +21,7 @@ class TDeviceComm : public TComm {
     void SetBaudRate(int baud) override;
     int BaudRate() const override { return Baud; }
     void Poll() override;
+    QByteArray Purge() override;
 
     // The port in use since the last Open (the serial port before any).
     TComm *Active() const { return Current; }

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "link/comm.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portmap.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
@@ -38,7 +38,7 @@ QString TPortOpener::TraceFile() const {
     return TIniFile(SettingsPath).ReadString(appkeys::Comm, linkkeys::TraceFile, QString());
 }
 
-TOpenOutcome TPortOpener::Open(TMarvoIBusComm &link, const QString &portName) const {
+TOpenOutcome TPortOpener::Open(TLinkEngine &link, const QString &portName) const {
     TOpenOutcome o;
     o.Device = DeviceOf(portName);
     if (link.isActive()) link.ClosePort();
@@ -57,9 +57,9 @@ TOpenOutcome TPortOpener::Open(TMarvoIBusComm &link, const QString &portName) co
     return o;
 }
 
-QString TPortOpener::ErrorText(const TMarvoIBusComm &link, const QString &portName,
+QString TPortOpener::ErrorText(const TLinkEngine &link, const QString &portName,
                                const QString &device) const {
-    QString text = Texts.sOpenPortError + " " + portName + "!\r\n" + Texts.sOpenportMessage;
+    QString text = Texts.sOpenPortError + " " + portName + "!\r\n" + Texts.sOpenPortAdvice;
     if (device.isEmpty()) return text + "\r\n" + Texts.sOpenNoDevice.arg(portName);
     const QString reason = link.Comm()->ErrorText();
     text += "\r\n" + device + ": " + (reason.isEmpty() ? Texts.sOpenCannot : reason);

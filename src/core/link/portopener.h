@@ -8,7 +8,7 @@
 
 #include <QString>
 
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TMessageTexts;
 
 // Port name of a COM number: "\\.\COM10" for port 10, "COM<n>" otherwise.
@@ -47,10 +47,10 @@ class TPortOpener {
 
     // Opens `link`'s port on the device of `portName` and starts its trace
     // (a trace file that cannot be opened is reported in the outcome).
-    TOpenOutcome Open(TMarvoIBusComm &link, const QString &portName) const;
+    TOpenOutcome Open(TLinkEngine &link, const QString &portName) const;
 
   private:
-    QString ErrorText(const TMarvoIBusComm &link, const QString &portName,
+    QString ErrorText(const TLinkEngine &link, const QString &portName,
                       const QString &device) const;
     QString TraceFile() const;
 

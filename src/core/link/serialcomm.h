@@ -9,48 +9,39 @@
 //
 // A pseudo-terminal refuses the modem-line calls; that is not an error. When
 // the other side goes away (read or resource error) the port is closed at once,
-// so it cannot flood the event loop with errors.
+// so it cannot flood the event loop with errors. Open drops stale input.
 
 #include <QElapsedTimer>
 #include <QSerialPort>
-#include <QTimer>
 
-#include "link/comm.h"
+#include "link/streamcomm.h"
 
-class TSerialComm : public TComm {
+class TSerialComm : public TStreamComm {
     Q_OBJECT
   public:
     explicit TSerialComm(QObject *parent = nullptr);
     ~TSerialComm() override;
 
     bool Open(const QString &device) override;
-    void Close() override;
-    bool IsOpen() const override { return Port.isOpen(); }
-    bool Write(const uint8_t *bytes, int n) override;
     void SetBaudRate(int baud) override;
     int BaudRate() const override { return Baud; }
-    void Poll() override;
 
-    QSerialPort &SerialPort() { return Port; }
+    QSerialPort &SerialPort() { return *Port; }
+
+  protected:
+    void CloseDevice() override;
+    int SendPendingMs() override;
+    void WillWrite(int n) override;
+    QByteArray DropSystemInput() override;
 
   private:
-    void ReadAll();
-    void BytesWritten();
-    void CheckDrained();
     void PortError(QSerialPort::SerialPortError error);
-    void SendEnded();
     int OutputQueue() const;  // bytes the driver still holds; 0 when unknown
     bool IsPseudoTerminal() const;
 
-    QSerialPort Port;
-    QTimer DrainTimer;
+    QSerialPort *Port;
     QElapsedTimer Clock;
     qint64 LineFreeAt = 0;  // ns on Clock when the last written byte has left the line
-    bool Sending = false;
-    bool Reading = false;
-    bool Broken = false;
-    bool Virtual = false;  // a pseudo-terminal: no line time to wait for  // the line went away;
-                           // closing on the next turn
+    bool Virtual = false;   // a pseudo-terminal: no line time to wait for
     int Baud = 115200;
-    QByteArray Chunk;  // reused for every received chunk
 };

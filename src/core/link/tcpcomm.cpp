@@ -3,9 +3,8 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 
-#ifdef Q_OS_LINUX
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #endif
 
 bool IsTcpAddress(const QString &device) {
@@ -13,7 +12,7 @@ bool IsTcpAddress(const QString &device) {
 }
 
 bool ParseTcpAddress(const QString &device, QString &host, quint16 &port) {
-    static const QRegularExpression re(
+    const QRegularExpression re(
         QStringLiteral(R"(^tcp://(\[[0-9A-Fa-f:.]+\]|[^:/\[\]\s]+):(\d{1,5})/?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(device.trimmed());
@@ -26,17 +25,13 @@ bool ParseTcpAddress(const QString &device, QString &host, quint16 &port) {
     return true;
 }
 
-TTcpComm::TTcpComm(QObject *parent) : TComm(parent) {
-    DrainTimer.setSingleShot(true);
-    connect(&DrainTimer, &QTimer::timeout, this, &TTcpComm::CheckDrained);
-    connect(&Socket, &QTcpSocket::readyRead, this, &TTcpComm::ReadAll);
-    connect(&Socket, &QTcpSocket::bytesWritten, this, &TTcpComm::BytesWritten);
-    connect(&Socket, &QTcpSocket::errorOccurred, this, &TTcpComm::SocketError);
-    Chunk.reserve(4096);
+TTcpComm::TTcpComm(QObject *parent) : TStreamComm(parent), Socket(new QTcpSocket(this)) {
+    Attach(Socket);
+    connect(Socket, &QTcpSocket::errorOccurred, this, &TTcpComm::SocketError);
 }
 
 TTcpComm::~TTcpComm() {
-    Socket.abort();
+    Socket->abort();
 }
 
 bool TTcpComm::Open(const QString &device) {
@@ -52,28 +47,28 @@ bool TTcpComm::Open(const QString &device) {
     QTimer timeout;
     timeout.setSingleShot(true);
     bool timedOut = false;
-    const auto c1 = connect(&Socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    const auto c2 = connect(&Socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    const auto c1 = connect(Socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    const auto c2 = connect(Socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     connect(&timeout, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         loop.quit();
     });
-    Socket.connectToHost(host, port);
-    if (Socket.state() != QAbstractSocket::ConnectedState &&
-        Socket.state() != QAbstractSocket::UnconnectedState) {
+    Socket->connectToHost(host, port);
+    if (Socket->state() != QAbstractSocket::ConnectedState &&
+        Socket->state() != QAbstractSocket::UnconnectedState) {
         timeout.start(ConnectTimeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     disconnect(c1);
     disconnect(c2);
-    if (Socket.state() != QAbstractSocket::ConnectedState) {
+    if (Socket->state() != QAbstractSocket::ConnectedState) {
         TOpenFailure why = TOpenFailure::Other;
-        QString text = Socket.errorString();
+        QString text = Socket->errorString();
         if (timedOut) {
             why = TOpenFailure::NoReply;
             text = MessageTexts().sTcpNoConnection.arg(ConnectTimeoutMs / 1000.0);
         } else {
-            switch (Socket.error()) {
+            switch (Socket->error()) {
                 case QAbstractSocket::HostNotFoundError:
                     why = TOpenFailure::UnknownHost;
                     break;
@@ -91,94 +86,45 @@ bool TTcpComm::Open(const QString &device) {
                     break;
             }
         }
-        Socket.abort();
+        Socket->abort();
         SetFailure(why, text);
         return false;
     }
     // Frames and answers are small and every one waits for the other side.
-    Socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    Socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    Connected = true;
-    Sending = false;
+    Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    Opened();
     return true;
 }
 
-void TTcpComm::Close() {
-    DrainTimer.stop();
-    Connected = false;
-    Socket.abort();
-    if (Sending) SendEnded();
+void TTcpComm::CloseDevice() {
+    Socket->abort();
 }
 
-bool TTcpComm::Write(const uint8_t *bytes, int n) {
-    if (!Connected || n <= 0) return false;
-    Sending = true;
-    DrainClock.start();
-    if (Socket.write(reinterpret_cast<const char *>(bytes), n) != n) {
-        Sending = false;
-        return false;
-    }
-    return true;
-}
-
-void TTcpComm::Poll() {
-    if (Connected && Socket.bytesAvailable() > 0) ReadAll();
-}
-
-void TTcpComm::ReadAll() {
-    if (Reading) return;  // a receiver that waits inside the signal gets its bytes later
-    Reading = true;
-    while (Connected) {
-        const qint64 n = Socket.bytesAvailable();
-        if (n <= 0) break;
-        Chunk.resize(std::min<qint64>(n, 65536));
-        const qint64 got = Socket.read(Chunk.data(), Chunk.size());
+QByteArray TTcpComm::DropSystemInput() {
+    // Qt reads from the socket only when the event loop runs: read what the
+    // system holds past it (a read notification that finds nothing is
+    // harmless to Qt). A peer that closed leaves the end of the stream for Qt
+    // to see.
+    QByteArray dropped;
+#ifdef Q_OS_UNIX
+    const qintptr fd = Socket->socketDescriptor();
+    if (fd < 0) return dropped;
+    char buf[4096];
+    while (dropped.size() < 65536) {
+        const ssize_t got = ::recv(int(fd), buf, sizeof buf, MSG_DONTWAIT);
         if (got <= 0) break;
-        Chunk.resize(got);
-        emit OnReceiveData(Chunk);
+        dropped.append(buf, got);
     }
-    Reading = false;
-}
-
-void TTcpComm::BytesWritten() {
-    if (Sending && Socket.bytesToWrite() == 0) CheckDrained();
-}
-
-int TTcpComm::Unacknowledged() const {
-#if defined(Q_OS_LINUX) && defined(SIOCOUTQ)
-    int queued = 0;
-    if (Connected && ::ioctl(int(Socket.socketDescriptor()), SIOCOUTQ, &queued) == 0) return queued;
 #endif
-    return 0;
+    return dropped;
 }
 
-void TTcpComm::CheckDrained() {
-    if (!Sending) return;
-    if (!Connected) {
-        SendEnded();
-        return;
-    }
-    if (Socket.bytesToWrite() > 0) return;  // bytesWritten comes again
-    // Until the device server has the bytes; a peer that never acknowledges
-    // leaves the rest to the reply window.
-    if (Unacknowledged() > 0 && DrainClock.elapsed() < 2000) {
-        DrainTimer.start(1);
-        return;
-    }
-    SendEnded();
-}
-
-void TTcpComm::SendEnded() {
-    Sending = false;
-    emit OnSendDataEmpty();
-}
-
-void TTcpComm::SocketError(QAbstractSocket::SocketError) {
+void TTcpComm::SocketError(QAbstractSocket::SocketError error) {
     // The connection is gone (the device server closed it, the network
-    // failed). Closing from inside the socket's own notification is not
-    // safe: close on the next turn.
-    if (!Connected) return;
-    QTimer::singleShot(0, this, [this] {
-        if (Connected && Socket.state() != QAbstractSocket::ConnectedState) Close();
-    });
+    // failed), unless the error only says to try again.
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::TemporaryError ||
+        error == QAbstractSocket::UnfinishedSocketOperationError)
+        return;
+    LineLost();
 }

@@ -7,15 +7,16 @@
 // and the register's PC speed must be 115200 too.
 //
 // Open connects and waits for the connection with the event loop running
-// (no user input), for at most ConnectTimeoutMs. "Send finished" comes when
-// the system has sent everything and the peer has acknowledged it. When the
-// peer closes the connection, the port closes at once.
+// (no user input), for at most ConnectTimeoutMs. "Send finished" comes as soon
+// as the system has taken the bytes: its count of bytes the peer has not
+// acknowledged stays up until the register's answer carries the
+// acknowledgement, so waiting for it would only keep the program awake for
+// the whole exchange, and the device server's line time is not ours to know.
+// When the peer closes the connection, the port closes at once.
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QTimer>
 
-#include "link/comm.h"
+#include "link/streamcomm.h"
 
 // True for a name that starts with "tcp://" (case ignored).
 bool IsTcpAddress(const QString &device);
@@ -23,36 +24,29 @@ bool IsTcpAddress(const QString &device);
 // name is not of that form or the port is not 1..65535.
 bool ParseTcpAddress(const QString &device, QString &host, quint16 &port);
 
-class TTcpComm : public TComm {
+class TTcpComm : public TStreamComm {
     Q_OBJECT
   public:
     explicit TTcpComm(QObject *parent = nullptr);
     ~TTcpComm() override;
 
     bool Open(const QString &device) override;
-    void Close() override;
-    bool IsOpen() const override { return Connected; }
-    bool Write(const uint8_t *bytes, int n) override;
     void SetBaudRate(int baud) override { Baud = baud; }
     int BaudRate() const override { return Baud; }
-    void Poll() override;
+
+    // The connection (tests look at its descriptor).
+    QTcpSocket &TcpSocket() { return *Socket; }
 
     int ConnectTimeoutMs = 5000;
 
-  private:
-    void ReadAll();
-    void BytesWritten();
-    void CheckDrained();
-    void SocketError(QAbstractSocket::SocketError error);
-    void SendEnded();
-    int Unacknowledged() const;  // bytes the system has not seen acknowledged; 0 when unknown
+  protected:
+    void CloseDevice() override;
+    int SendPendingMs() override { return 0; }  // Qt has handed everything to the system
+    QByteArray DropSystemInput() override;
 
-    QTcpSocket Socket;
-    QTimer DrainTimer;
-    QElapsedTimer DrainClock;
-    bool Connected = false;
-    bool Sending = false;
-    bool Reading = false;
+  private:
+    void SocketError(QAbstractSocket::SocketError error);
+
+    QTcpSocket *Socket;
     int Baud = 115200;
-    QByteArray Chunk;
 };

@@ -1,33 +1,128 @@
 #include "model.h"
 
+#include <iterator>
+
 namespace {
-// Menu columns: Logos, LoadSDData, Recycling, Tariff.
-constexpr TModelMenus PlainMenus{false, false, true, false};
-constexpr TModelMenus JournalMenus{true, true, true, false};
-constexpr TModelMenus TaxiMenus{true, false, false, true};
+
 constexpr auto Nine = TFastKeyLayout::Nine;
 constexpr auto Journal64 = TFastKeyLayout::Journal64;
+
+// The models, one row per model number. A new model is one new row (and its
+// display name, section "CaptionItem Titles", in the language files).
+constinit const TModelRecord Rows[] = {
+    {.Index = 0,
+     .Name = "Kalmiron Plus",
+     .HeaderWidth = 24,
+     .NameWidth = 24,
+     .Title = {},
+     .PLUCount = 5000,
+     .HasRecycling = true,
+     .DeptCount = 8,
+     .TypeCode = 10,
+     .WideRecords = false,
+     .Journal = false,
+     .Menus = {.Logos = false, .LoadSDData = false, .Recycling = true, .Tariff = false},
+     .FastKeys = Nine,
+     .UploadsRecycling = true,
+     .Para = {.LogoFlags = false,
+              .MiniMenuFlags = false,
+              .MiniMenuKey = 24,
+              .EftPosKey = 25,
+              .RatesAndClerks = true}},
+    {.Index = 1,
+     .Name = "KALMIRON E",
+     .HeaderWidth = 48,
+     .NameWidth = 40,
+     .Title = {},
+     .PLUCount = 7000,
+     .HasRecycling = true,
+     .DeptCount = 8,
+     .TypeCode = 11,
+     .WideRecords = true,
+     .Journal = true,
+     .Menus = {.Logos = true, .LoadSDData = true, .Recycling = true, .Tariff = false},
+     .FastKeys = Journal64,
+     .UploadsRecycling = true,
+     .Para = {.LogoFlags = true,
+              .MiniMenuFlags = true,
+              .MiniMenuKey = 24,
+              .EftPosKey = 25,
+              .RatesAndClerks = true}},
+    {.Index = 2,
+     .Name = "Tessik Plus",
+     .HeaderWidth = 24,
+     .NameWidth = 24,
+     .Title = {},
+     .PLUCount = 5000,
+     .HasRecycling = true,
+     .DeptCount = 8,
+     .TypeCode = 12,
+     .WideRecords = false,
+     .Journal = false,
+     .Menus = {.Logos = false, .LoadSDData = false, .Recycling = true, .Tariff = false},
+     .FastKeys = Nine,
+     .UploadsRecycling = true,
+     .Para = {.LogoFlags = false,
+              .MiniMenuFlags = true,
+              .MiniMenuKey = 22,
+              .EftPosKey = 23,
+              .RatesAndClerks = true}},
+    {.Index = 3,
+     .Name = "Tessik E",
+     .HeaderWidth = 48,
+     .NameWidth = 40,
+     .Title = {},
+     .PLUCount = 7000,
+     .HasRecycling = true,
+     .DeptCount = 8,
+     .TypeCode = 13,
+     .WideRecords = true,
+     .Journal = true,
+     .Menus = {.Logos = true, .LoadSDData = true, .Recycling = true, .Tariff = false},
+     .FastKeys = Journal64,
+     .UploadsRecycling = true,
+     .Para = {.LogoFlags = true,
+              .MiniMenuFlags = true,
+              .MiniMenuKey = 24,
+              .EftPosKey = 25,
+              .RatesAndClerks = true}},
+    // The taxi register: tariffs, cars and drivers instead of the recycling
+    // table and the fast sale buttons; its status block names no model.
+    {.Index = 4,
+     .Name = "VODEN T",
+     .HeaderWidth = 48,
+     .NameWidth = 40,
+     .Title = {},
+     .PLUCount = 1000,
+     .HasRecycling = true,
+     .DeptCount = 8,
+     .TypeCode = -1,
+     .WideRecords = true,
+     .Journal = false,
+     .Menus = {.Logos = true, .LoadSDData = false, .Recycling = false, .Tariff = true},
+     .FastKeys = Journal64,
+     .UploadsRecycling = false,
+     .Para = {.LogoFlags = true,
+              .MiniMenuFlags = true,
+              .MiniMenuKey = 24,
+              .EftPosKey = 25,
+              .RatesAndClerks = false}},
+};
+
 }  // namespace
 
-const std::array<TModelRecord, ModelCount> &ModelTable() {
-    // Index, HeaderWidth, NameWidth, Title, PLUCount, HasRecycling, DeptCount,
-    // TypeCode, WideRecords, Journal, Menus, FastKeys, UploadsRecycling
-    static const std::array<TModelRecord, ModelCount> table = {{
-        {0, 24, 24, QString(), 5000, true, 8, 10, false, false, PlainMenus, Nine, true},
-        {1, 48, 40, QString(), 7000, true, 8, 11, true, true, JournalMenus, Journal64, true},
-        {2, 24, 24, QString(), 5000, true, 8, 12, false, false, PlainMenus, Nine, true},
-        {3, 48, 40, QString(), 7000, true, 8, 13, true, true, JournalMenus, Journal64, true},
-        {4, 48, 40, QString(), 1000, true, 8, -1, true, false, TaxiMenus, Journal64, false},
-    }};
-    return table;
+const int ModelCount = int(sizeof(Rows) / sizeof(Rows[0]));
+
+std::span<const TModelRecord> ModelTable() {
+    return Rows;
 }
 
 const TModelRecord &ModelRow(int modelNo) {
-    return ModelTable()[modelNo >= 0 && modelNo < ModelCount ? size_t(modelNo) : 0];
+    return Rows[modelNo >= 0 && modelNo < ModelCount ? modelNo : 0];
 }
 
 int ModelOfTypeCode(int typeCode) {
-    for (const TModelRecord &m : ModelTable())
+    for (const TModelRecord &m : Rows)
         if (m.TypeCode >= 0 && m.TypeCode == typeCode) return m.Index;
     return -1;
 }
@@ -36,8 +131,14 @@ TModelMenus ModelMenus(int modelNo) {
     return ModelRow(modelNo).Menus;
 }
 
+QStringList ModelDisplayNames() {
+    QStringList names;
+    for (const TModelRecord &m : Rows) names << QString::fromUtf8(m.Name);
+    return names;
+}
+
 bool TModelState::SelectModel(int n) {
-    if (n >= 0 && n < ModelCount) CurrentModel = ModelTable()[size_t(n)];
+    if (n >= 0 && n < ModelCount) CurrentModel = Rows[n];
     return true;
 }
 

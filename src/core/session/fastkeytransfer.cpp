@@ -4,7 +4,7 @@
 
 #include "fastkeys/fastkeys.h"
 #include "fastkeys/fastkeystore.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "model/model.h"
 #include "session/programstate.h"
 #include "session/sessions.h"

@@ -9,7 +9,7 @@
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
@@ -22,13 +22,13 @@ namespace {
 // Raises the reply window for a table download and puts back the value found.
 class TRetryIntervalGuard {
   public:
-    explicit TRetryIntervalGuard(TMarvoIBusComm &link) : Link(link), Saved(link.RetryInterval) {
+    explicit TRetryIntervalGuard(TLinkEngine &link) : Link(link), Saved(link.RetryInterval) {
         Link.RetryInterval = link.Timing.TableBlockReply;
     }
     ~TRetryIntervalGuard() { Link.RetryInterval = Saved; }
 
   private:
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     int Saved;
 };
 
@@ -108,10 +108,15 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
                           [&](TByteView record) { BuildPLURecord(plu, p, l, d, record); });
         sent.append(block);
         const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
-        if (r == TLinkResult::Refused)
+        if (r == TLinkResult::Refused) {
             plu.SetRefused(p, true);
-        else if (r != TLinkResult::Ok)
+            ++c.Progress.Refused;
+        } else if (r != TLinkResult::Ok) {
             return r;
+        } else {
+            c.Progress.LastAcknowledged = p;
+        }
+        ++c.Progress.Sent;
     }
     if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     return TLinkResult::Ok;
@@ -120,7 +125,7 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
 }  // namespace
 
 TLinkResult DownloadPLU(TTransferContext &c) {
-    const int first = c.State.RangeFirst, last = c.State.RangeLast;
+    const int first = c.Range.First, last = c.Range.Last;
     if (!NumbersFit(c, c.State.Tables.PLU, {{pcPrice, c.EcrStatus.PriceDecimals}, {pcStock, 3}},
                     first, last))
         return TLinkResult::Failed;
@@ -165,12 +170,16 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
             const TLinkResult r = c.Link.WriteBlock(itemcmd::DeptWrite, n, block);
             if (r == TLinkResult::Refused) {
                 dept.SetRefused(n, true);
+                ++c.Progress.Sent;
+                ++c.Progress.Refused;
                 continue;
             }
             if (r != TLinkResult::Ok) {
                 result = r;
                 break;
             }
+            ++c.Progress.Sent;
+            c.Progress.LastAcknowledged = n;
         }
         if (result != TLinkResult::Ok) Pause(c.Link.Timing.FailurePause);
         if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
@@ -182,7 +191,7 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
 TLinkResult UploadPLU(TTransferContext &c) {
     TItemTable &plu = c.State.Tables.PLU;
     const TRecordLayout l = Layout(c);
-    const int first = c.State.RangeFirst, last = std::min(c.State.RangeLast, plu.LastRow());
+    const int first = c.Range.First, last = std::min(c.Range.Last, plu.LastRow());
     const int d = c.EcrStatus.PriceDecimals;
     const int k = l.PLUPerBlock();
     const int b0 = (first - 1) / k, b1 = (last - 1) / k;
@@ -202,8 +211,10 @@ TLinkResult UploadPLU(TTransferContext &c) {
         const TByteView block(data);
         for (int j = 0; j < k; ++j) {
             const int p = b * k + j + 1;
-            if (p >= first && p <= last)
-                StorePLURecord(plu, p, l, d, block.Sub(j * l.PLURecordSize(), l.PLURecordSize()));
+            if (p < first || p > last) continue;
+            StorePLURecord(plu, p, l, d, block.Sub(j * l.PLURecordSize(), l.PLURecordSize()));
+            ++c.Progress.Sent;
+            c.Progress.LastAcknowledged = p;
         }
     }
     SaveStagingFile(c.State, staging::UploadPLU, read);
@@ -240,7 +251,7 @@ TLinkResult UploadDepartments(TTransferContext &c) {
     TItemTable &dept = c.State.Tables.Dept;
     const TRecordLayout l = Layout(c);
     const int d = c.EcrStatus.PriceDecimals;
-    const QString defaultName = c.State.Texts.MessageTexts.sDepDefName;
+    const QString defaultName = c.State.Texts.MessageTexts.sDeptDefaultName;
     QByteArray read, data;
     TLinkResult result = TLinkResult::Ok;
     for (int b = 0; b < l.DeptBlocks(); ++b) {

@@ -2,16 +2,17 @@
 
 #include <QFile>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/transferbracket.h"
 #include "text/operator.h"
 #include "text/savefile.h"
 
-void SelectLogoDownload(TProgramState &state, TLogoKind kind) {
-    state.SelectedCount = 1;
-    state.LogoIsTail = kind == TLogoKind::Tail;
-    state.DownloadItems = {TDownloadItem::Logo};
+TDownloadRequest LogoDownload(TLogoKind kind) {
+    TDownloadRequest request;
+    request.Items = {TDownloadItem::Logo};
+    request.Logo = kind;
+    return request;
 }
 
 bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator &op,
@@ -21,7 +22,7 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
     QString error;
     switch (ReadPictureFile(path, picture, &error)) {
         case TPictureFile::Missing:
-            op.Error(t.sExistFile);
+            op.Error(t.sFileMissing);
             return false;
         case TPictureFile::Invalid:
             op.Error(t.sInvalidFile);
@@ -71,7 +72,7 @@ TLinkResult DownloadLogo(TTransferContext &c) {
     if (record.isEmpty()) return TLinkResult::Ok;
 
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
-    const TLogoKind kind = c.State.LogoIsTail ? TLogoKind::Tail : TLogoKind::Head;
+    const TLogoKind kind = c.Logo;
     const int blocks = LogoBlockCount(record.size());
     c.Operator.SetTotal(blocks);
     for (int i = 0; i < blocks; ++i) {

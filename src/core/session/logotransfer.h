@@ -5,12 +5,12 @@
 // holds, so it always sends what the last command converted.
 //
 // The command in steps, for every front end:
-//   SelectLogoDownload(state, kind);
+//   const TDownloadRequest request = LogoDownload(kind);
 //   QByteArray record;
 //   if (!ConvertLogoFile(state, path, op, record)) return;   // told the operator
 //   ... the GUI shows LogoImage(record) and asks Send or Cancel ...
 //   if (!StageLogo(state, record, op)) return;               // logo.hex unchanged
-//   sessions.DownloadSession();
+//   sessions.Download(request);
 
 #include <QByteArray>
 #include <QString>
@@ -21,8 +21,8 @@
 class IOperator;
 struct TProgramState;
 
-// The session inputs of a logo download: the one item Logo, of `kind`.
-void SelectLogoDownload(TProgramState &state, TLogoKind kind);
+// The request of a logo download: the one item Logo, of `kind`.
+TDownloadRequest LogoDownload(TLogoKind kind);
 
 // Checks the picture file and converts it. When the file does not exist:
 // "File is not exist!"; when it is empty or longer than 8192 bytes: "Not a

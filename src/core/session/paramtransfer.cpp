@@ -1,6 +1,6 @@
 #include "paramtransfer.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
@@ -30,7 +30,7 @@ TLinkResult DownloadParameters(TTransferContext &c) {
     // A read that fails leaves the register untouched: nothing is written.
     TParamImage image(c.State.Model.HeaderWidth);
     if (const TLinkResult r = ReadImage(c, image, false); r != TLinkResult::Ok) return r;
-    BuildParameterImage(image, c.State.DownloadItems, c.State.SettingsPath());
+    BuildParameterImage(image, c.Items, c.State.SettingsPath());
     SaveStagingFile(c.State, staging::Para, image.Bytes());
 
     c.Operator.SetTotal(ParamBlockCount);

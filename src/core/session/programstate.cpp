@@ -41,3 +41,52 @@ QString TProgramState::ApplyModel() {
     Tables.ApplyModel(Model);
     return Model.CurrentModel.Title;
 }
+
+std::unique_ptr<TProgramState> TProgramState::CopyForSession() const {
+    auto copy = std::make_unique<TProgramState>();
+    copy->ProgramDir = ProgramDir;
+    copy->PortNo = PortNo;
+    copy->BaudIndex = BaudIndex;
+    copy->PortDevice = PortDevice;
+    copy->CompanyName = CompanyName;
+    copy->UpdatePage = UpdatePage;
+    copy->Model = Model;
+    copy->Texts = Texts;
+    copy->Tables.PLU = Tables.PLU;
+    copy->Tables.Dept = Tables.Dept;
+    copy->Tables.Recy = Tables.Recy;
+    copy->Tables.Modified = Tables.Modified;
+    copy->FastKeys = FastKeys;
+    copy->RegisterTables = RegisterTables;
+    copy->TraceFile = TraceFile;
+    copy->TraceFailureShown = TraceFailureShown;
+    return copy;
+}
+
+namespace {
+
+// Writes into `to` the cells of `from` that differ; the whole table when the
+// row counts differ.
+void TakeCells(TItemTable &to, const TItemTable &from) {
+    if (to.RowCount() != from.RowCount() || to.ColumnCount() != from.ColumnCount()) {
+        to = from;
+        return;
+    }
+    TItemTable::Batch batch(to);
+    for (int row = 1; row <= to.LastRow(); ++row)
+        for (int col = 1; col <= to.LastColumn(); ++col)
+            if (const QString cell = from.Cell(row, col); cell != to.Cell(row, col))
+                to.SetCell(row, col, cell);
+}
+
+}  // namespace
+
+void TProgramState::TakeFromSession(const TProgramState &session) {
+    Model = session.Model;
+    TakeCells(Tables.PLU, session.Tables.PLU);
+    TakeCells(Tables.Dept, session.Tables.Dept);
+    Tables.Recy = session.Tables.Recy;
+    Tables.Modified = session.Tables.Modified;
+    FastKeys = session.FastKeys;
+    TraceFailureShown = session.TraceFailureShown;
+}

@@ -1,10 +1,12 @@
 #pragma once
 // The program-wide values that every part reads: the program folder, the port,
-// the model and its limits, the shared texts, and the inputs of the sessions.
+// the model and its limits, the shared texts and the tables. What a session is
+// asked to do travels in its request, not here.
 // One object is made at start and handed to whoever needs it; a test makes a
 // fresh one.
 
 #include <QString>
+#include <memory>
 
 #include "fastkeys/fastkeys.h"
 #include "items/itemtables.h"
@@ -16,7 +18,8 @@
 class TIniFile;
 
 struct TProgramState {
-    TProgramState() = default;
+    // The texts start with the model table's display names.
+    TProgramState() { Texts.ModelNames = ModelDisplayNames(); }
     // The tables point into this object's texts: one state per program.
     TProgramState(const TProgramState &) = delete;
     TProgramState &operator=(const TProgramState &) = delete;
@@ -50,22 +53,12 @@ struct TProgramState {
     // of: said once, not before every session.
     QString TraceFailureShown;
 
-    // Session inputs.
-    TDownloadItems DownloadItems;
-    TUploadItems UploadItems;
-    int SelectedCount = 0;
-    // The PLU range of the last transfer dialog closed with OK.
-    int RangeFirst = 1;
-    int RangeLast = 10;
-    // Which logo a logo download sends.
-    bool LogoIsTail = false;
-
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
     // The staging folder for the raw data of transfers (made when missing).
     QString StagingDir() const;
 
     // Program start: company name, program download page and the model from
-    // [Other] Service; a model number outside 0..4 selects model 0, so a bad
+    // [Other] Service; a model number outside the model table selects model 0, so a bad
     // settings value never leaves the window without rows. Then the fast key,
     // tariff and car tables as SYSTEM.CFG keeps them.
     void LoadStartSettings();
@@ -74,6 +67,15 @@ struct TProgramState {
 
     // Applies the current model (data half) and returns its title.
     QString ApplyModel();
+
+    // A copy for a session that runs in a worker thread: everything a session
+    // reads, with tables of its own, so that nothing the window shows changes
+    // under the window's feet. TakeFromSession brings back what the session
+    // changed: the model, the cells of the tables that differ (so a view keeps
+    // its place), the recycling table, the fast keys, and the trace failure
+    // the operator has been told of.
+    std::unique_ptr<TProgramState> CopyForSession() const;
+    void TakeFromSession(const TProgramState &session);
 };
 
 // The folder a path names, with a trailing separator.

@@ -10,7 +10,7 @@
 #include "items/itemfiles.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/itemtransfers.h"
 #include "session/paramtransfer.h"
 #include "session/registry.h"
@@ -34,15 +34,12 @@ struct TCopyRun {
     int Decimals = 2;
 };
 
-TCopyRun RunUpload(TProgramState &copy, TMarvoIBusComm &link, IOperator &op,
-                   const TUploadItems &items, int first, int last) {
+TCopyRun RunUpload(TProgramState &copy, TLinkEngine &link, IOperator &op, const TUploadItems &items,
+                   int first, int last) {
     TSessions sessions(copy, link, op);
     RegisterItemTransfers(sessions);
-    copy.UploadItems = items;
-    copy.RangeFirst = first;
-    copy.RangeLast = last;
     TCopyRun run;
-    run.Ok = sessions.UploadSession(nullptr);
+    run.Ok = sessions.Upload({items, {first, last}}).Ok();
     run.Decimals = sessions.EcrStatus.PriceDecimals;
     return run;
 }
@@ -75,8 +72,8 @@ std::unique_ptr<TProgramState> CopyState(const TProgramState &live, const QStrin
     return copy;
 }
 
-bool ReadRegister(TProgramState &copy, TMarvoIBusComm &link, IOperator &op,
-                  const TUploadItems &items, int first, int last) {
+bool ReadRegister(TProgramState &copy, TLinkEngine &link, IOperator &op, const TUploadItems &items,
+                  int first, int last) {
     return RunUpload(copy, link, op, items, first, last).Ok;
 }
 
@@ -109,14 +106,14 @@ QStringList ItemNames(const TUploadItems &items) {
 
 }  // namespace
 
-TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                       const TDownloadItems &download, const QString &root) {
+TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &op,
+                       const TDownloadRequest &download, const QString &root) {
     const TMessageTexts &t = live.Texts.MessageTexts;
     TBackup b;
-    b.Items = ItemsToBackUp(download);
+    b.Items = ItemsToBackUp(download.Items);
     b.ModelNo = live.Model.ModelNo;
-    b.RangeFirst = live.RangeFirst;
-    b.RangeLast = live.RangeLast;
+    b.RangeFirst = download.Range.First;
+    b.RangeLast = download.Range.Last;
     const QDateTime now = QDateTime::currentDateTime();
     b.Taken = now.toString("yyyy-MM-dd HH:mm:ss");
     // Two backups within a second get their own folders.
@@ -197,11 +194,15 @@ QList<TBackup> ListBackups(const QString &root) {
     return list;
 }
 
-bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                   const TBackup &backup) {
+TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
+                             const TBackup &backup) {
+    TSessionResult refused;
+    refused.Failure = TSessionFailure::PCSide;
+    refused.Link = TLinkResult::Failed;
     if (!backup.Ok()) {
         op.Error(backup.Error);
-        return false;
+        refused.Messages << backup.Error;
+        return refused;
     }
     // The backup's folder is the program folder of the restore: its SYSTEM.CFG
     // holds the register's parameters as they were read.
@@ -218,16 +219,20 @@ bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &o
     state.Tables.ApplyModel(state.Model);
     state.Tables.NewDocument();
     if (backup.ModelNo != live.Model.ModelNo) {
-        op.Error(live.Texts.MessageTexts.sBackupOtherModel.arg(
+        const QString line = live.Texts.MessageTexts.sBackupOtherModel.arg(
             backup.Dir, QString::number(backup.ModelNo),
-            live.Texts.ModelNames.value(backup.ModelNo), QString::number(live.Model.ModelNo)));
-        return false;
+            live.Texts.ModelNames.value(backup.ModelNo), QString::number(live.Model.ModelNo));
+        op.Error(line);
+        refused.Messages << line;
+        return refused;
     }
     const bool tables = backup.Items.contains(TUploadItem::PLU) ||
                         backup.Items.contains(TUploadItem::Department) ||
                         backup.Items.contains(TUploadItem::Recycling);
-    if (tables && !ReadItemFiles(state.Tables, backup.Dir + backupfiles::ItemSet, op)) return false;
-    TDownloadItems items;
+    if (tables && !ReadItemFiles(state.Tables, backup.Dir + backupfiles::ItemSet, op))
+        return refused;
+    TDownloadRequest request;
+    TDownloadItems &items = request.Items;
     if (backup.Items.contains(TUploadItem::PLU)) items.insert(TDownloadItem::PLU);
     if (backup.Items.contains(TUploadItem::Department)) items.insert(TDownloadItem::Department);
     if (backup.Items.contains(TUploadItem::Recycling)) items.insert(TDownloadItem::Recycling);
@@ -237,13 +242,10 @@ bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &o
         for (TDownloadItem i : {TDownloadItem::Parameter, TDownloadItem::Vat,
                                 TDownloadItem::Message, TDownloadItem::ServiceInfo})
             items.insert(i);
-    state.DownloadItems = items;
-    state.SelectedCount = int(items.size());
-    state.RangeFirst = backup.RangeFirst;
-    state.RangeLast = std::min(backup.RangeLast, state.Model.PLUCount);
+    request.Range = {backup.RangeFirst, std::min(backup.RangeLast, state.Model.PLUCount)};
     TSessions sessions(state, link, op);
     RegisterItemTransfers(sessions);
-    return sessions.DownloadSession();
+    return sessions.Download(request);
 }
 
 int EmptyRowsInRange(const TItemTable &plu, int first, int last) {
@@ -412,7 +414,7 @@ TUploadItems ReadBackItems(const TComparison *previous, const TDownloadItems &it
 
 }  // namespace
 
-TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TDownloadItems &items, int first, int last) {
     TVerifyResult result;
     // Items no upload reads back (tariffs, cars, logos) cannot be compared.
@@ -458,26 +460,19 @@ TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperato
     if (first_.Keys) again.insert(TDownloadItem::FastSaleButton);
     result.Resent = int(first_.Differences.size());
 
-    const TDownloadItems savedItems = live.DownloadItems;
-    const int savedCount = live.SelectedCount, savedFirst = live.RangeFirst,
-              savedLast = live.RangeLast;
     const QList<int> plu = first_.PLURows;
     {
         TSessions sessions(live, link, op);
         RegisterItemTransfers(sessions);
         sessions.SetDownloadTransfer(
             TDownloadItem::PLU, [plu](TTransferContext &c) { return DownloadPLURows(c, plu); });
-        live.DownloadItems = again;
-        live.SelectedCount = int(again.size());
-        const bool sent = sessions.DownloadSession();
-        live.DownloadItems = savedItems;
-        live.SelectedCount = savedCount;
-        if (!sent) return result;
+        TDownloadRequest resend;
+        resend.Items = again;
+        resend.Range = {first, last};
+        if (!sessions.Download(resend).Ok()) return result;
     }
     const int from = plu.isEmpty() ? first : plu.first(), to = plu.isEmpty() ? first : plu.last();
     copy = readBack(ReadBackItems(&first_, items), from, to, run);
-    live.RangeFirst = savedFirst;
-    live.RangeLast = savedLast;
     if (!copy) return result;
     TComparison second = Compare(live, *copy, again, plu, run.Decimals);
     result.ReadOk = true;

@@ -14,9 +14,10 @@
 
 #include "model/transferitems.h"
 #include "session/programstate.h"
+#include "session/sessionresult.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 
 // A state for a copy: the live state's model, port, trace and name widths,
 // with `dir` (made when missing) as its program folder holding a copy of the
@@ -25,8 +26,8 @@ std::unique_ptr<TProgramState> CopyState(const TProgramState &live, const QStrin
                                          QString &error);
 
 // Runs an upload session of `items` on `copy` (PLU rows first..last).
-bool ReadRegister(TProgramState &copy, TMarvoIBusComm &link, IOperator &op,
-                  const TUploadItems &items, int first, int last);
+bool ReadRegister(TProgramState &copy, TLinkEngine &link, IOperator &op, const TUploadItems &items,
+                  int first, int last);
 
 // The upload items that hold what the download items overwrite.
 TUploadItems ItemsToBackUp(const TDownloadItems &download);
@@ -56,8 +57,8 @@ QString DefaultBackupRoot(const TProgramState &state);
 // set register.PLU/.DEP/.RCY of the tables read, SYSTEM.CFG with the
 // register's parameters, and backup.txt naming the model, the items and the
 // PLU range. A failed backup removes its folder and says why.
-TBackup BackupRegister(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                       const TDownloadItems &download, const QString &root);
+TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &op,
+                       const TDownloadRequest &download, const QString &root);
 
 // The backups of a folder, newest first (folders with a readable backup.txt).
 QList<TBackup> ListBackups(const QString &root);
@@ -66,8 +67,8 @@ TBackup ReadBackup(const QString &dir, const TMessageTexts &texts = EnglishMessa
 
 // Sends a backup back to the register: its item files and the parameters of
 // its SYSTEM.CFG, over the live state's port.
-bool RestoreBackup(const TProgramState &live, TMarvoIBusComm &link, IOperator &op,
-                   const TBackup &backup);
+TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
+                             const TBackup &backup);
 
 // ---- clearing PLUs ---------------------------------------------------------
 
@@ -96,5 +97,5 @@ struct TVerifyResult {
 // and compares it byte for byte with what the live tables send; a record that
 // differs is sent once more and compared again. Rows that still differ are
 // marked like refused ones.
-TVerifyResult VerifyDownload(TProgramState &live, TMarvoIBusComm &link, IOperator &op,
+TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TDownloadItems &items, int first, int last);

@@ -2,7 +2,7 @@
 
 #include "text/savefile.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessions.h"
 #include "session/staging.h"

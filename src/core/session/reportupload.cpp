@@ -1,27 +1,30 @@
 #include "reportupload.h"
 
 #include "items/records.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "session/transfercontext.h"
 #include "text/cp1250.h"
 #include "text/operator.h"
 
-bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QString &report) {
+TSessionResult UploadReport(TProgramState &state, TLinkEngine &link, IOperator &op,
+                            QString &report) {
     const TMessageTexts &t = state.Texts.MessageTexts;
-    if (!OpenSessionPort(state, link, op)) return false;
+    if (!OpenSessionPort(state, link, op))
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::PortClosed);
     op.SetCancelHandler([&link] { link.Abort(); });
-    const auto fail = [&](const QString &line) {
+    const auto fail = [&](const QString &line, TSessionFailure failure, TLinkResult r) {
         op.ShowStatus(true, line);
         op.WaitForOperator();
         op.SetCancelHandler(nullptr);
         link.ClosePort();
-        return false;
+        return SessionFailed(link.Aborted() ? TSessionFailure::Cancelled : failure, r, line);
     };
     op.ShowProgress();
     op.ShowStatus(false, t.sConnect + "...");
-    if (link.Connect(TerminalId, false) != TLinkResult::Ok) return fail(t.sConnect + t.sError);
+    if (const TLinkResult r = link.Connect(TerminalId, false); r != TLinkResult::Ok)
+        return fail(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
 
     QByteArray text;
     op.ShowStatus(false, t.sUploadReport + "...");
@@ -29,8 +32,9 @@ bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QSt
     for (int i = 0; i < ReportBlockCount; ++i) {
         op.SetProgress(i + 1);
         QByteArray block;
-        if (link.ReadBlock(itemcmd::ReportRead, i, block) != TLinkResult::Ok)
-            return fail(t.sUploadReport + t.sError + "!");
+        if (const TLinkResult r = link.ReadBlock(itemcmd::ReportRead, i, block);
+            r != TLinkResult::Ok)
+            return fail(t.sUploadReport + t.sError + "!", FailureOf(r), r);
         // Each block's text ends at its first zero byte; an empty block ends the report.
         const qsizetype n = block.indexOf('\0');
         if (n == 0) break;
@@ -42,5 +46,5 @@ bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QSt
     op.SetCancelHandler(nullptr);
     link.ClosePort();
     report = cp1250::Decode(text);
-    return true;
+    return TSessionResult{};
 }

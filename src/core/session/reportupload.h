@@ -4,13 +4,16 @@
 
 #include <QString>
 
+#include "session/sessionresult.h"
+
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 constexpr int ReportBlockCount = 564;
 
-// Opens the port, connects, reads the report text and disconnects. False when
-// the port did not open, the connect failed or a block could not be read; the
-// progress window then showed why and `report` is unchanged.
-bool UploadReport(TProgramState &state, TMarvoIBusComm &link, IOperator &op, QString &report);
+// Opens the port, connects, reads the report text and disconnects. A failed
+// result when the port did not open, the connect failed or a block could not
+// be read; the progress window then showed why and `report` is unchanged.
+TSessionResult UploadReport(TProgramState &state, TLinkEngine &link, IOperator &op,
+                            QString &report);

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "session/sessions.h"
@@ -130,7 +130,7 @@ QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &t) {
 
 // ---------------------------------------------------------------- the sessions
 
-TServiceSessions::TServiceSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
+TServiceSessions::TServiceSessions(TProgramState &state, TLinkEngine &link, IOperator &op)
     : State(state),
       Link(link),
       Operator(op),
@@ -149,26 +149,28 @@ void TServiceSessions::EndSession() {
         Operator.Error(State.Texts.MessageTexts.sTraceNotOpened.arg(Link.Trace().Path(), failure));
 }
 
-void TServiceSessions::FailWith(const QString &line) {
+TSessionResult TServiceSessions::FailWith(const QString &line, TSessionFailure failure,
+                                          TLinkResult link) {
     Operator.ShowStatus(true, line);
     Operator.WaitForOperator();
     EndSession();
+    return SessionFailed(Link.Aborted() ? TSessionFailure::Cancelled : failure, link, line);
 }
 
-bool TServiceSessions::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
+TSessionResult TServiceSessions::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
     const TMessageTexts &t = State.Texts.MessageTexts;
     if (const QString problem = DumpRangeProblem(range, t); !problem.isEmpty()) {
         Operator.Error(problem);
-        return false;
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::Failed, problem);
     }
-    if (!OpenSessionPort(State, Link, Operator)) return false;
+    if (!OpenSessionPort(State, Link, Operator))
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::PortClosed);
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
     Operator.ShowStatus(false, t.sConnect + "...");
-    if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
+    if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         AbandonTimes(1);
-        FailWith(t.sConnect + t.sError);
-        return false;
+        return FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
     }
     Operator.ShowStatus(false, t.sReceiveData + "...");
     Operator.SetTotal(range.PageCount);
@@ -177,37 +179,38 @@ bool TServiceSessions::MemoryDump(const TDumpRange &range, const TDumpFiles &fil
     for (int i = 0; i < range.PageCount; ++i) {
         Operator.SetProgress(i + 1);
         const int page = (range.BasePage + i) & 0xFFFF;
-        if (Link.ReadMemoryPage(page, range.Area) != TLinkResult::Ok) {
+        if (const TLinkResult r = Link.ReadMemoryPage(page, range.Area); r != TLinkResult::Ok) {
             AbandonTimes(1);
-            FailWith(t.sReceiveData + t.sError + "!");
-            return false;
+            TSessionResult result = FailWith(t.sReceiveData + t.sError + "!", FailureOf(r), r);
+            result.Progress.Sent = i;
+            return result;
         }
         pages += Link.BlockData.View();
     }
     Operator.ShowStatus(false, t.Disconnect + "...");
-    if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+    if (const TLinkResult r = Link.Disconnect(TerminalId, false); r == TLinkResult::Aborted) {
         // Cancelled at the very end: nothing is kept, as for a Cancel before.
         AbandonTimes(1);
-        FailWith(t.Disconnect + t.sError);
-        return false;
+        return FailWith(t.Disconnect + t.sError, TSessionFailure::Cancelled, r);
     }
     Operator.CloseProgress();
     EndSession();
 
     // Both files are replaced whole or not at all.
     QString error;
-    if (!SaveFileAtomically(files.Binary, pages, &error)) {
-        Operator.Error(t.sDumpNotSaved.arg(files.Binary, error));
-        return false;
-    }
-    if (!SaveFileAtomically(files.Listing, DumpListing(pages, range.BasePage), &error)) {
-        Operator.Error(t.sDumpNotSaved.arg(files.Listing, error));
-        return false;
-    }
-    return true;
+    for (const auto &[path, bytes] : {std::pair{files.Binary, pages},
+                                      std::pair{files.Listing, DumpListing(pages, range.BasePage)}})
+        if (!SaveFileAtomically(path, bytes, &error)) {
+            const QString line = t.sDumpNotSaved.arg(path, error);
+            Operator.Error(line);
+            return SessionFailed(TSessionFailure::PCSide, TLinkResult::Failed, line);
+        }
+    TSessionResult done;
+    done.Sent = range.PageCount;
+    return done;
 }
 
-bool TServiceSessions::ProgramDownload(const QString &path) {
+TSessionResult TServiceSessions::ProgramDownload(const QString &path) {
     const TMessageTexts &t = State.Texts.MessageTexts;
     TProgramFile file;
     bool invalidSize = false;
@@ -215,66 +218,65 @@ bool TServiceSessions::ProgramDownload(const QString &path) {
         !problem.isEmpty()) {
         if (invalidSize) Operator.Beep();
         Operator.Error(problem);
-        return false;
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::Failed, problem);
     }
-    if (!Operator.Confirm(ProgramConfirmText(file, t))) return false;
+    // Not confirmed: nothing was sent, and nothing failed on the line.
+    if (!Operator.Confirm(ProgramConfirmText(file, t)))
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::Ok);
 
-    if (!OpenSessionPort(State, Link, Operator)) return false;
+    if (!OpenSessionPort(State, Link, Operator))
+        return SessionFailed(TSessionFailure::PCSide, TLinkResult::PortClosed);
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
-    Operator.ShowStatus(false, t.sWait1s);
+    Operator.ShowStatus(false, t.sWaitOneSecond);
+    // A Cancel ends it without a line; a line that went away says so.
+    const auto cancelledQuietly = [this] {
+        Operator.CloseProgress();
+        EndSession();
+        return SessionFailed(TSessionFailure::Cancelled, TLinkResult::Aborted);
+    };
     if (const TLinkResult r = Link.WakeUpTwice(); r != TLinkResult::Ok) {
-        // A Cancel ends it without a line; a line that went away says so.
-        if (r == TLinkResult::Aborted) {
-            Operator.CloseProgress();
-            EndSession();
-        } else {
-            FailWith(t.sConnect + t.sError);
-        }
-        return false;
+        if (r == TLinkResult::Aborted) return cancelledQuietly();
+        return FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
     }
     Operator.ShowStatus(false, t.sConnect + "...");
-    if (Link.Connect(TerminalId, true) != TLinkResult::Ok) {
-        FailWith(t.sConnect + t.sError);
-        return false;
-    }
-    if (!Sessions->CheckEcrStatus()) return false;
+    if (const TLinkResult r = Link.Connect(TerminalId, true); r != TLinkResult::Ok)
+        return FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
+    if (!Sessions->CheckEcrStatus())
+        return SessionFailed(
+            Link.Aborted() ? TSessionFailure::Cancelled : TSessionFailure::BrokeOff,
+            TLinkResult::Timeout, t.sCheckRegisterStatus + t.sError);
     const TEcrStatus &status = Sessions->EcrStatus;
     if (!status.TypeMatches || !status.ReportCleared) {
         AbandonTimes(4);
-        FailWith(!status.TypeMatches ? t.sCheckEcrTypes : t.ReportNotClear);
-        return false;
+        return FailWith(!status.TypeMatches ? t.sRegisterTypeWrong : t.sReportNotCleared,
+                        TSessionFailure::Refused, TLinkResult::Ok);
     }
-    if (Link.ProgramStart(file.StartWord) != TLinkResult::Ok) {
-        FailWith(t.sConnect + t.sError);
-        return false;
-    }
+    if (const TLinkResult r = Link.ProgramStart(file.StartWord); r != TLinkResult::Ok)
+        return FailWith(t.sConnect + t.sError, FailureOf(r), r);
     if (const TLinkResult r = Link.WakeUp(); r != TLinkResult::Ok) {
-        if (r == TLinkResult::Aborted) {
-            Operator.CloseProgress();
-            EndSession();
-        } else {
-            FailWith(t.sDownloadProgramError);
-        }
-        return false;
+        if (r == TLinkResult::Aborted) return cancelledQuietly();
+        return FailWith(t.sDownloadProgramError, FailureOf(r), r);
     }
     Operator.SetTotal(file.BlockCount);
     Operator.ShowStatus(false, t.sDownloadProgram + "...");
     for (int i = 0; i < file.BlockCount; ++i) {
         Operator.SetProgress(i + 1);
-        if (Link.WriteBlock(sessionblock::ProgramCommand, file.FirstPage + i, file.Block(i)) !=
-            TLinkResult::Ok) {
-            FailWith(t.sDownloadProgramError);
-            return false;
+        if (const TLinkResult r =
+                Link.WriteBlock(sessionblock::ProgramCommand, file.FirstPage + i, file.Block(i));
+            r != TLinkResult::Ok) {
+            TSessionResult result = FailWith(t.sDownloadProgramError, FailureOf(r), r);
+            result.Progress.Sent = i;
+            return result;
         }
         QCoreApplication::processEvents();
     }
     Operator.ShowStatus(false, t.Disconnect + "...");
-    if (Link.ProgramEnd(file.Sum) != TLinkResult::Ok) {
-        FailWith(t.Disconnect + t.sError);
-        return false;
-    }
+    if (const TLinkResult r = Link.ProgramEnd(file.Sum); r != TLinkResult::Ok)
+        return FailWith(t.Disconnect + t.sError, FailureOf(r), r);
     Operator.CloseProgress();
     EndSession();
-    return true;
+    TSessionResult done;
+    done.Sent = file.BlockCount;
+    return done;
 }

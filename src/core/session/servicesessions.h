@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "session/sessionresult.h"
 #include "text/sharedtexts.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 class TSessions;
 struct TProgramState;
 
@@ -93,26 +94,28 @@ QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &texts)
 
 class TServiceSessions {
   public:
-    TServiceSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+    TServiceSessions(TProgramState &state, TLinkEngine &link, IOperator &op);
     ~TServiceSessions();
 
     // Reads the range and, when every page came, writes the binary file and
     // the listing (each replaced whole, or left as it was). False when the
     // session failed, was cancelled or a file could not be written (the
-    // operator has been told).
-    bool MemoryDump(const TDumpRange &range, const TDumpFiles &files);
+    // operator has been told): the result says which.
+    TSessionResult MemoryDump(const TDumpRange &range, const TDumpFiles &files);
 
     // Checks the file, asks the operator to confirm what will be sent, and
     // sends it from page [Address] Update on.
-    bool ProgramDownload(const QString &path);
+    TSessionResult ProgramDownload(const QString &path);
 
   private:
     void AbandonTimes(int n);
-    void FailWith(const QString &line);
+    // Shows the error line, waits for the operator, closes the port, and
+    // gives the result (a Cancel stays a Cancel).
+    TSessionResult FailWith(const QString &line, TSessionFailure failure, TLinkResult link);
     void EndSession();
 
     TProgramState &State;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     std::unique_ptr<TSessions> Sessions;  // for the status check
 };

@@ -1,6 +1,6 @@
 #include "sessionport.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portopener.h"
 #include "session/programstate.h"
 #include "text/operator.h"
@@ -9,10 +9,10 @@ QString SessionPortName(const TProgramState &state) {
     return state.PortDevice.isEmpty() ? PortName(state.PortNo) : state.PortDevice;
 }
 
-bool OpenSessionPort(TProgramState &state, TMarvoIBusComm &link, IOperator &op) {
+bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op) {
     TPortOpener opener(state.SettingsPath(), state.Texts.MessageTexts);
     opener.SetTraceFile(state.TraceFile);
-    link.SetBaudIndex(tbr115200);
+    link.SetBaudIndex(Baud115200);
     const TOpenOutcome outcome = opener.Open(link, SessionPortName(state));
     if (!outcome.Ok) {
         op.Error(outcome.Error);

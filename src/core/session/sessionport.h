@@ -6,7 +6,7 @@
 #include <QString>
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 // The name the port is opened by.
@@ -17,4 +17,4 @@ QString SessionPortName(const TProgramState &state);
 // trace file named for the session (TraceFile) that cannot be opened fails it
 // too, before anything is sent; one of the settings is reported once and the
 // session runs without a trace.
-bool OpenSessionPort(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op);

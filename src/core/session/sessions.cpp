@@ -1,7 +1,7 @@
 #include "sessions.h"
 
 #include "link/blocklayouts.h"
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "settings/appsettings.h"
@@ -9,7 +9,7 @@
 #include "text/byteview.h"
 #include "text/operator.h"
 
-TSessions::TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op)
+TSessions::TSessions(TProgramState &state, TLinkEngine &link, IOperator &op)
     : StateRef(state), Link(link), Operator(op) {
     ApplyModel = [this] { StateRef.ApplyModel(); };
 }
@@ -22,7 +22,7 @@ void TSessions::SetUploadItem(TUploadItem item, TUploadStep upload) {
     UploadSteps[item] = std::move(upload);
 }
 
-QString TSessions::DownloadItemName(TDownloadItem item) const {
+QString TSessions::DownloadItemName(TDownloadItem item, TLogoKind logo) const {
     const QStringList &names = StateRef.Texts.DownloadItemNames;
     switch (item) {
         case TDownloadItem::Tariff:
@@ -32,7 +32,7 @@ QString TSessions::DownloadItemName(TDownloadItem item) const {
         case TDownloadItem::ServiceInfo:
             return names.value(7);  // "Service Info"
         case TDownloadItem::Logo:
-            return names.value(StateRef.LogoIsTail ? 9 : 8);
+            return names.value(logo == TLogoKind::Tail ? 9 : 8);
         default:
             return names.value(int(item));
     }
@@ -50,10 +50,31 @@ void TSessions::AbandonFourTimes() {
     for (int i = 0; i < 4; ++i) Link.Disconnect(TerminalId, true);
 }
 
-void TSessions::FailWith(const QString &line) {
+void TSessions::FailWith(const QString &line, TSessionFailure failure, TLinkResult link) {
+    // A Cancel is a Cancel, whatever the step it ended made of it.
+    Result.Failure = Link.Aborted() ? TSessionFailure::Cancelled : failure;
+    Result.Link = link;
+    // A transfer that showed its own error line has had the operator's OK: a
+    // second line would not be seen.
+    if (Operator.ProgressState() != TProgressState::Closed) Result.Messages << line;
     Operator.ShowStatus(true, line);
     Operator.WaitForOperator();
     EndSession();
+}
+
+void TSessions::EnterItem(int item, const QString &name) {
+    Result.Item = item;
+    Result.ItemName = name;
+    Result.Progress = {};
+}
+
+void TSessions::LeaveItem(const TTransferContext &context) {
+    Result.Sent += context.Progress.Sent;
+    Result.Refused += context.Progress.Refused;
+    Result.DoneNames << Result.ItemName;
+    Result.Item = -1;
+    Result.ItemName.clear();
+    Result.Progress = {};
 }
 
 void TSessions::EndSession() {
@@ -67,15 +88,20 @@ void TSessions::EndSession() {
 
 bool TSessions::OpenSession(TKind kind) {
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
+    Result = {};
     if (kind == TKind::Download) Link.RetryInterval = Link.Timing.DownloadBlockReply;
-    if (!OpenSessionPort(StateRef, Link, Operator)) return false;
+    if (!OpenSessionPort(StateRef, Link, Operator)) {
+        Result.Failure = TSessionFailure::PCSide;
+        Result.Link = TLinkResult::PortClosed;
+        return false;
+    }
 
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
     Operator.ShowStatus(false, t.sConnect + "...");
-    if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
+    if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         if (kind != TKind::Test) AbandonFourTimes();
-        FailWith(t.sConnect + t.sError);
+        FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
         return false;
     }
     if (!StatusCheck()) return false;
@@ -83,12 +109,13 @@ bool TSessions::OpenSession(TKind kind) {
     // field cannot carry them, and such a register cannot be right.
     if (EcrStatus.PriceDecimals > MaxPriceDecimals) {
         AbandonFourTimes();
-        FailWith(t.sBadPriceDecimals.arg(EcrStatus.PriceDecimals));
+        FailWith(t.sBadPriceDecimals.arg(EcrStatus.PriceDecimals), TSessionFailure::BrokeOff,
+                 TLinkResult::Invalid);
         return false;
     }
     if (!EcrStatus.TypeMatches) {
         AbandonFourTimes();
-        FailWith(t.sCheckEcrTypes);
+        FailWith(t.sRegisterTypeWrong, TSessionFailure::Refused, TLinkResult::Ok);
         return false;
     }
     return true;
@@ -96,13 +123,14 @@ bool TSessions::OpenSession(TKind kind) {
 
 bool TSessions::StatusCheck() {
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    Operator.ShowStatus(false, t.sCheckEcrTips + "...");
+    Operator.ShowStatus(false, t.sCheckRegisterStatus + "...");
     Operator.SetTotal(0);
     // The request carries BlockData as the identity read left it.
     QByteArray block;
-    if (Link.ReadBlock(statusblock::Command, statusblock::Block, block) != TLinkResult::Ok) {
+    if (const TLinkResult r = Link.ReadBlock(statusblock::Command, statusblock::Block, block);
+        r != TLinkResult::Ok) {
         AbandonFourTimes();
-        FailWith(t.sCheckEcrTips + t.sError);
+        FailWith(t.sCheckRegisterStatus + t.sError, FailureOf(r), r);
         return false;
     }
     namespace sb = statusblock;
@@ -112,6 +140,7 @@ bool TSessions::StatusCheck() {
     EcrStatus.NotOnSale = s.U8(sb::SaleState) == 0;
     const int model = ModelOfTypeCode(s.U8(sb::TypeCode));
     if (model >= 0) StateRef.Model.ModelNo = model;
+    Result.ModelNo = StateRef.Model.ModelNo;
     EcrStatus.TypeMatches = StateRef.Model.AppliedModelNo == -1 ||
                             StateRef.Model.ModelNo == StateRef.Model.AppliedModelNo;
     EcrStatus.PLULockOnReport = s.U8(sb::PLULock) == 0;
@@ -119,7 +148,7 @@ bool TSessions::StatusCheck() {
     return true;
 }
 
-bool TSessions::TestSession() {
+TSessionResult TSessions::Test() {
     // Any model is accepted while the Test runs; a Test that fails or is
     // cancelled puts back the model applied before it, so the model check of
     // the next transfer stays on.
@@ -128,15 +157,15 @@ bool TSessions::TestSession() {
     const auto failed = [&] {
         model.AppliedModelNo = appliedBefore;
         model.ModelNo = modelBefore;
-        return false;
+        return Result;
     };
     model.AppliedModelNo = -1;
     if (!OpenSession(TKind::Test)) return failed();
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     Operator.ShowStatus(false, t.Disconnect + "...");
-    if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+    if (const TLinkResult r = Link.Disconnect(TerminalId, false); r == TLinkResult::Aborted) {
         AbandonFourTimes();
-        FailWith(t.Disconnect + t.sError);
+        FailWith(t.Disconnect + t.sError, TSessionFailure::Cancelled, r);
         return failed();
     }
     // The model must be kept in SYSTEM.CFG, or every later transfer would meet
@@ -145,7 +174,11 @@ bool TSessions::TestSession() {
     if (!ini.WriteInteger(appkeys::Other, appkeys::Service, model.ModelNo)) {
         Operator.CloseProgress();
         EndSession();
-        Operator.Error(t.sModelNotStored.arg(ini.FileName(), ini.LastError()));
+        const QString line = t.sModelNotStored.arg(ini.FileName(), ini.LastError());
+        Operator.Error(line);
+        Result.Failure = TSessionFailure::PCSide;
+        Result.Link = TLinkResult::Failed;
+        Result.Messages << line;
         return failed();
     }
     model.SelectModel(model.ModelNo);
@@ -153,7 +186,7 @@ bool TSessions::TestSession() {
     ApplyModel();
     Operator.CloseProgress();
     EndSession();
-    return true;
+    return Result;
 }
 
 // The on-sale and report checks of a download item; on a failing check the
@@ -163,106 +196,129 @@ bool TSessions::CheckBeforeItem(TDownloadItem item) {
     if (!ItemInfo(item).NeedsIdleRegister) return true;
     QString line;
     if (!EcrStatus.NotOnSale)
-        line = t.sEcrError;
+        line = t.sRegisterOnSale;
     else if (!EcrStatus.ReportCleared && (item != TDownloadItem::PLU || EcrStatus.PLULockOnReport))
-        line = t.ReportNotClear;
+        line = t.sReportNotCleared;
     if (line.isEmpty()) return true;
     AbandonFourTimes();
-    FailWith(line);
+    FailWith(line, TSessionFailure::Refused, TLinkResult::Ok);
     return false;
 }
 
-bool TSessions::DownloadSession() {
+TSessionResult TSessions::Download(const TDownloadRequest &request) {
     PLUItemRan = false;
-    if (!OpenSession(TKind::Download)) return false;
+    if (!OpenSession(TKind::Download)) return Result;
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    TTransferContext context = Context();
     for (const TDownloadItemInfo &info : DownloadItemTable) {
         const TDownloadItem item = info.Item;
-        if (!StateRef.DownloadItems.contains(item)) continue;
-        if (!CheckBeforeItem(item)) return false;
+        if (!request.Items.contains(item)) continue;
+        const QString name = DownloadItemName(item, request.Logo);
+        EnterItem(int(item), t.Download + name);
+        if (!CheckBeforeItem(item)) return Result;
         if (item == TDownloadItem::PLU) PLUItemRan = true;
-        const QString name = DownloadItemName(item);
         Operator.ShowStatus(false, t.Download + name + "...");
         const auto transfer = DownloadTransfers.find(item);
         if (transfer == DownloadTransfers.end()) {
             AbandonFourTimes();
-            FailWith(t.sItemNotSendable.arg(t.Download + name));
-            return false;
+            FailWith(t.sItemNotSendable.arg(t.Download + name), TSessionFailure::PCSide,
+                     TLinkResult::Failed);
+            return Result;
         }
+        TTransferContext context = Context();
+        context.Range = request.Range;
+        context.Items = request.Items;
+        context.Logo = request.Logo;
+        context.OwnBrackets = request.Items.size() >= 2;
         TLinkResult r = transfer->second(context);
+        Result.Progress = context.Progress;
+        Result.Messages << context.Messages;
         // A Cancel during the transfer's own closing disconnect still stops the session.
         if (r == TLinkResult::Ok && Link.Aborted()) r = TLinkResult::Aborted;
         if (r != TLinkResult::Ok) {
+            Result.Sent += context.Progress.Sent;
+            Result.Refused += context.Progress.Refused;
             AbandonFourTimes();
-            FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sReportNotClear2
-                                                          : t.Download + name + t.sError + "!");
-            return false;
+            FailWith(PLUItemRan && r == TLinkResult::Busy ? t.sPLUReportNotCleared
+                                                          : t.Download + name + t.sError + "!",
+                     FailureOf(r), r);
+            return Result;
         }
+        Result.DownloadedItems.insert(item);
+        LeaveItem(context);
     }
-    if (StateRef.SelectedCount == 1) {
+    if (request.Items.size() == 1) {
         Operator.ShowStatus(false, t.Disconnect + "...");
-        if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) {
+        if (const TLinkResult r = Link.Disconnect(TerminalId, false); r == TLinkResult::Aborted) {
             AbandonFourTimes();
-            FailWith(t.Disconnect + t.sError);
-            return false;
+            FailWith(t.Disconnect + t.sError, TSessionFailure::Cancelled, r);
+            return Result;
         }
     }
     Operator.CloseProgress();
     EndSession();
-    return true;
+    return Result;
 }
 
-bool TSessions::UploadSession(const std::function<bool()> &selectUploadItems) {
-    const auto finish = [this](bool ok) {
-        StateRef.UploadItems.clear();
+TSessionResult TSessions::Upload(const TUploadRequest &request) {
+    const auto finish = [this] {
         Operator.CloseProgress();
         EndSession();
-        return ok;
+        return Result;
     };
-    if (StateRef.UploadItems.isEmpty() && !(selectUploadItems && selectUploadItems()))
-        return finish(false);
-    if (!OpenSession(TKind::Upload)) {
-        StateRef.UploadItems.clear();
-        return false;
-    }
+    if (!OpenSession(TKind::Upload)) return Result;
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
-    TTransferContext context = Context();
     // What each item's table held before: a cancelled upload puts every one back.
     std::vector<std::function<void()>> restores;
     const auto cancelled = [&] {
         for (auto r = restores.rbegin(); r != restores.rend(); ++r)
             if (*r) (*r)();
         AbandonFourTimes();
-        return finish(false);
+        Result.Failure = TSessionFailure::Cancelled;
+        Result.Link = TLinkResult::Aborted;
+        return finish();
     };
     for (const TUploadItemInfo &info : UploadItemTable) {
         const TUploadItem item = info.Item;
-        if (!StateRef.UploadItems.contains(item)) continue;
+        if (!request.Items.contains(item)) continue;
         const QString name = UploadItemName(item);
+        EnterItem(int(item), t.Upload + name);
         const auto upload = UploadSteps.find(item);
         if (upload == UploadSteps.end()) {
             AbandonFourTimes();
-            Operator.ShowStatus(true, t.sItemNotReadable.arg(t.Upload + name));
+            const QString line = t.sItemNotReadable.arg(t.Upload + name);
+            Result.Failure = TSessionFailure::PCSide;
+            Result.Link = TLinkResult::Failed;
+            Result.Messages << line;
+            Operator.ShowStatus(true, line);
             Operator.WaitForOperator();
-            return finish(false);
+            return finish();
         }
         const TUploadStep &step = upload->second;
         const std::function<void()> restore = step.Snapshot ? step.Snapshot() : nullptr;
         restores.push_back(restore);
         if (step.Prepare) step.Prepare();
         Operator.ShowStatus(false, t.Upload + name + "...");
+        TTransferContext context = Context();
+        context.Range = request.Range;
         const TLinkResult r = step.Transfer(context);
+        Result.Progress = context.Progress;
+        Result.Messages << context.Messages;
         if (Link.Aborted()) return cancelled();
         if (r != TLinkResult::Ok) {
             if (restore) restore();
             AbandonFourTimes();
-            Operator.ShowStatus(true, t.Upload + name + t.sError + "!");
+            const QString line = t.Upload + name + t.sError + "!";
+            Result.Failure = FailureOf(r);
+            Result.Link = r;
+            Result.Messages << line;
+            Operator.ShowStatus(true, line);
             Operator.WaitForOperator();
-            return finish(false);
+            return finish();
         }
+        Result.UploadedItems.insert(item);
+        LeaveItem(context);
     }
     Operator.ShowStatus(false, t.Disconnect + "...");
     if (Link.Disconnect(TerminalId, false) == TLinkResult::Aborted) return cancelled();
-    return finish(true);
+    return finish();
 }

@@ -10,10 +10,11 @@
 
 #include "model/transferitems.h"
 #include "session/ecrstatus.h"
+#include "session/sessionresult.h"
 #include "session/transfercontext.h"
 
 class IOperator;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 // What an upload item does besides its transfer: the preparation (resetting its
@@ -27,16 +28,16 @@ struct TUploadStep {
 
 class TSessions {
   public:
-    TSessions(TProgramState &state, TMarvoIBusComm &link, IOperator &op);
+    TSessions(TProgramState &state, TLinkEngine &link, IOperator &op);
 
     void SetDownloadTransfer(TDownloadItem item, TItemTransfer transfer);
     void SetUploadItem(TUploadItem item, TUploadStep upload);
 
-    bool TestSession();
-    bool DownloadSession();
-    // `selectUploadItems` runs the upload selection dialog when no item is
-    // preset; it returns whether the operator confirmed it.
-    bool UploadSession(const std::function<bool()> &selectUploadItems);
+    // Each session opens the port, runs, always closes the port, and says how
+    // it ended; an error line has been shown to the operator on the way.
+    TSessionResult Test();
+    TSessionResult Download(const TDownloadRequest &request);
+    TSessionResult Upload(const TUploadRequest &request);
 
     // After a successful Test: what the window does to apply the model (the
     // default applies its data half only) and to unlock its commands.
@@ -44,7 +45,7 @@ class TSessions {
     std::function<void()> UnlockCommands;
 
     // The name a progress line gives an item.
-    QString DownloadItemName(TDownloadItem item) const;
+    QString DownloadItemName(TDownloadItem item, TLogoKind logo = TLogoKind::Head) const;
     QString UploadItemName(TUploadItem item) const;
 
     TEcrStatus EcrStatus;
@@ -53,7 +54,10 @@ class TSessions {
     // The status check that follows a connect, for the service sessions: on
     // failure it has sent the abandoning disconnects, shown the error line,
     // waited for the operator and closed the port.
-    bool CheckEcrStatus() { return StatusCheck(); }
+    bool CheckEcrStatus() {
+        Result = {};
+        return StatusCheck();
+    }
 
   private:
     enum class TKind { Test, Download, Upload };
@@ -61,15 +65,21 @@ class TSessions {
     bool StatusCheck();
     bool CheckBeforeItem(TDownloadItem item);
     void AbandonFourTimes();
-    // Shows an error line, waits for the operator's OK and closes the port.
-    void FailWith(const QString &line);
+    // Shows an error line, waits for the operator's OK and closes the port;
+    // the result says why the session ended.
+    void FailWith(const QString &line, TSessionFailure failure, TLinkResult link);
     void EndSession();
     TTransferContext Context();
+    // The running item: its number and name in the result.
+    void EnterItem(int item, const QString &name);
+    // The item ran to its end: its counts join the session's.
+    void LeaveItem(const TTransferContext &context);
 
     TProgramState &StateRef;
-    TMarvoIBusComm &Link;
+    TLinkEngine &Link;
     IOperator &Operator;
     std::map<TDownloadItem, TItemTransfer> DownloadTransfers;
     std::map<TUploadItem, TUploadStep> UploadSteps;
     bool PLUItemRan = false;
+    TSessionResult Result;  // of the running session
 };

@@ -1,12 +1,13 @@
 #include "transferbracket.h"
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "session/programstate.h"
 #include "text/operator.h"
 
 namespace {
 
 void FailAndClose(TTransferContext &c, const QString &line) {
+    c.Messages << line;
     c.Operator.ShowStatus(true, line);
     c.Operator.WaitForOperator();
     c.Link.ClosePort();
@@ -15,7 +16,7 @@ void FailAndClose(TTransferContext &c, const QString &line) {
 }  // namespace
 
 bool OwnBracket(const TTransferContext &c) {
-    return c.State.SelectedCount >= 2;
+    return c.OwnBrackets;
 }
 
 TLinkResult OpenOwnBracket(TTransferContext &c) {

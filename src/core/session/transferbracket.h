@@ -1,6 +1,6 @@
 #pragma once
 // The connect/disconnect bracket that every transfer but the PLU download puts
-// around its own blocks in a multi-item download (SelectedCount >= 2). With one
+// around its own blocks in a download of more than one item. With one
 // item the session's own connection carries the blocks and neither call does
 // anything.
 

@@ -10,7 +10,7 @@ inline const QString Comm = "Comm";
 inline const QString Port = "Port";          // COM number 1..10, 0 = "None"; default 1
 inline const QString BaudRate = "BaudRate";  // index 0..4 of 9600..115200; default 0
 inline const QString Other = "Other";
-inline const QString Service = "Service";    // model number 0..4; default 0
+inline const QString Service = "Service";    // model number (a row of the model table); default 0
 inline const QString DirStr = "DirStr";      // folder of the last SD-card import
 inline const QString Language = "Language";  // language file: "en", a code ("pl"), or automatic
 inline const QString Version = "Version";

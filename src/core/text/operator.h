@@ -34,7 +34,9 @@ class IOperator {
 
     // Called when the operator presses Cancel; a session points it at the
     // link's Abort for its duration.
-    void SetCancelHandler(std::function<void()> handler) { CancelHandler = std::move(handler); }
+    virtual void SetCancelHandler(std::function<void()> handler) {
+        CancelHandler = std::move(handler);
+    }
 
     // Message boxes with one OK button, and questions.
     virtual void Information(const QString &text) = 0;

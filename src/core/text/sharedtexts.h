@@ -11,48 +11,48 @@
 
 struct TMessageTexts {
     QString sConnect = "Connect";
-    QString sCheckEcrTips = "Check ecr status";
+    QString sCheckRegisterStatus = "Check ecr status";
     QString Disconnect = "Disconnect";
     QString Download = "Download:";
     QString Upload = "Upload:";
-    QString ReportNotClear = "ECR report don't clear!";
-    QString sReportNotClear2 = "Update PLU:ECR report don't clear!";
-    QString sEcrError = "ECR is on Sale!";
-    QString sCheckEcrTypes = "ECR Type is error.";
-    QString sPLUDepIDNovalid = "The Id of Deparment is no valid";
-    QString sPLUStockNovalid = "The Stcock of Plu is no valid";
-    QString sPLUPrcieNovalid = "The Price of Plu is no valid";
-    QString sPackagePriceNovalid = "The Price of Package is no valid";
-    QString sPLURecycleNovalid = "The value of Recycle  is no valid";
-    QString sTaxNovalid = "The value of Tax  is no valid";
+    QString sReportNotCleared = "ECR report don't clear!";
+    QString sPLUReportNotCleared = "Update PLU:ECR report don't clear!";
+    QString sRegisterOnSale = "ECR is on Sale!";
+    QString sRegisterTypeWrong = "ECR Type is error.";
+    QString sPLUDeptInvalid = "The Id of Deparment is no valid";
+    QString sPLUStockInvalid = "The Stcock of Plu is no valid";
+    QString sPLUPriceInvalid = "The Price of Plu is no valid";
+    QString sPackagePriceInvalid = "The Price of Package is no valid";
+    QString sPLURecycleInvalid = "The value of Recycle  is no valid";
+    QString sTaxInvalid = "The value of Tax  is no valid";
     QString sPLUNameRepeat = "PLU name repeat: No. %d and No. %d";
-    QString sPLUBCodeRepeat = "PLU BCode repeat: No. %d and No. %d";
+    QString sPLUBarcodeRepeat = "PLU BCode repeat: No. %d and No. %d";
     QString sDeptNameRepeat = "Dept name repeat: No. %d and No. %d";
     QString sPLUDeptNameRepeat = "PLU name and Dept name repeat: No. %d and No. %d";
     QString sDeptPLUNameRepeat = "Dept name and PLU name repeat: No. %d and No. %d";
-    QString sDepPrcieNovalid = "The Price of Dep is no valid";
+    QString sDeptPriceInvalid = "The Price of Dep is no valid";
     QString sRangeError = "Invalid PLU range";
-    QString sTaxError = "The value of Tax can't be empty";
+    QString sTaxEmpty = "The value of Tax can't be empty";
     QString sPLUNameEmpty = "The name of PLU can't be empty";
-    QString sPLUBCodeEmpty = "The BarCode of PLU can't be empty";
-    QString sEmptyError = "The value of Dep can't be empty";
+    QString sPLUBarcodeEmpty = "The BarCode of PLU can't be empty";
+    QString sDeptEmpty = "The value of Dep can't be empty";
     QString sFileNotSaved = "File has not been saved,save it now?";
     QString sInvalidFile = "Not a valid file!";
-    QString sExistFile = "File is not exist!";
+    QString sFileMissing = "File is not exist!";
     QString sDownloadProgram = "Download Program";
     QString sDownloadProgramError = "Download Program...Error";
-    QString sWait1s = "Wait 1 second...";
+    QString sWaitOneSecond = "Wait 1 second...";
     QString sReceiveData = "Receive Data";
     QString sUploadDataRange = "Upload data range";
     QString sError = "...Error";
     QString sUploadReport = "Upload report";
-    QString sPswERROR = "The length of Password muse be 3 dits!";
-    QString sTest = "Testing...";
-    QString sTestOK = "Marvo found!";
-    QString sTestERROR = "No marvo found.";
-    QString sApply = "Port found! Do you want to apply it?";
+    QString sPasswordLength = "The length of Password muse be 3 dits!";
+    QString sTesting = "Testing...";
+    QString sRegisterFound = "Marvo found!";
+    QString sNoRegisterFound = "No marvo found.";
+    QString sApplyFoundPort = "Port found! Do you want to apply it?";
     QString sOpenPortError = "Error opening";
-    QString sOpenportMessage = "please select other ports.";
+    QString sOpenPortAdvice = "please select other ports.";
     QString sBadPriceDecimals =
         "The register reports %1 price decimals; no price can be moved with that many.";
     QString sModelNotStored = "The register's model could not be stored in %1: %2";
@@ -86,7 +86,7 @@ struct TMessageTexts {
     QString sOpenAdviceNoReply =
         "The device server does not answer. Check that it is switched on and connected to the "
         "network, and its address.";
-    QString sDepDefName = "GRUPA";
+    QString sDeptDefaultName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";
     // CSV import and export of the PLU and department tables.
@@ -145,6 +145,15 @@ struct TMessageTexts {
     QString sRestoreConfirm =
         "Send the backup of %1 back to the register? It overwrites what the register holds now.";
     QString sBackupSent = "Backup of %1 sent to the register";
+    // How a session ended that did not run to its end.
+    QString sSessionBrokeOff = "The register stopped answering during %1";
+    QString sSessionRefused = "The register refused %1";
+    QString sSessionCancelled = "Cancelled during %1";
+    QString sSessionPCSide = "%1 could not be done on this computer";
+    QString sSessionStart = "the start of the session";
+    QString sSessionProgress = "%1 records sent, the last acknowledged: %2";
+    QString sSessionNoneAcknowledged = "%1 records sent, none acknowledged";
+    QString sSessionItemsDone = "finished before it: %1";
     QString sChooseBackup = "Choose the backup to send back to the register:";
     QString sNoBackup = "There is no backup in the program folder yet.";
     QString sClearsPLUs = "This clears %1 PLUs on the register that your table leaves empty";
@@ -165,7 +174,7 @@ struct TMessageTexts {
     QString sNoPrinter =
         "No printer is set up on this computer. Set up a default printer and try again.";
     QString sPrinterFailed = "The printer %1 could not print the PLU list.";
-    QString sPassWordBox = "PassWord";
+    QString sPasswordBox = "PassWord";
     QString sServicePasswordName = "service password";
     QString sAccessCodeName = "access code";
     QString sSecretWrong = "The current %1 is not right.";
@@ -249,6 +258,8 @@ struct TSharedTexts {
     TMessageTexts MessageTexts;
     QStringList DownloadItemNames;
     QStringList UploadItemNames;
+    // The models' display names by model number: the model table's, which the
+    // program state puts here (empty in texts made without one).
     QStringList ModelNames;
     // Column titles of the fast sale button editor of the journal models;
     // the last is the title of each code column, %1 its number.

@@ -1,5 +1,5 @@
 #pragma once
-// PLUGrid and DeptmentGrid: the PLU and department tables of the main window
+// PLUGrid and DeptGrid: the PLU and department tables of the main window
 // as editable grids. The table is the data (core); the grid shows it, checks
 // cells as the operator leaves them, paints refused rows red, and on the PLU
 // grid drives the alcohol flag column with its two check boxes.

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "link/marvoibus.h"
+#include "link/linkengine.h"
 #include "link/portdetect.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
@@ -75,11 +75,11 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     all->addLayout(buttons);
 
     // Its own component, as designed.
-    MarvoIBusComm1 = new TMarvoIBusComm(this);
-    MarvoIBusComm1->setObjectName("MarvoIBusComm1");
-    MarvoIBusComm1->SetBaudIndex(tbr115200);
-    MarvoIBusComm1->RetryInterval = 2000;
-    MarvoIBusComm1->RetryCount = 10;
+    ProbeLink = new TLinkEngine(this);
+    ProbeLink->setObjectName("MarvoIBusComm1");
+    ProbeLink->SetBaudIndex(Baud115200);
+    ProbeLink->RetryInterval = 2000;
+    ProbeLink->RetryCount = 10;
 
     ShowOthers(PlanDetection(Names, State.SettingsPath(), Devices).Others);
 }
@@ -116,21 +116,21 @@ void TDetectPortDlg::ShowDetect() {
 
 bool TDetectPortDlg::Try(const QString &portName) {
     const TPortOpener opener(State.SettingsPath(), State.Texts.MessageTexts);
-    const TOpenOutcome open = opener.Open(*MarvoIBusComm1, portName);
+    const TOpenOutcome open = opener.Open(*ProbeLink, portName);
     if (!open.Ok) {
         if (Operator) Operator->Error(open.Error);
         return false;
     }
     // No disconnect: the register is only asked whether it is there.
-    const bool found = MarvoIBusComm1->Connect(TerminalId, false) == TLinkResult::Ok;
-    MarvoIBusComm1->ClosePort();
+    const bool found = ProbeLink->Connect(TerminalId, false) == TLinkResult::Ok;
+    ProbeLink->ClosePort();
     return found;
 }
 
 void TDetectPortDlg::Offer(int n, const QString &device, const QString &what) {
     // The system's question, and under it the device it is about.
-    if (!Operator ||
-        Operator->Question(State.Texts.MessageTexts.sApply + "\n\n" + what) != TAnswer::Yes)
+    if (!Operator || Operator->Question(State.Texts.MessageTexts.sApplyFoundPort + "\n\n" + what) !=
+                         TAnswer::Yes)
         return;
     State.PortNo = n;
     QString why;
@@ -152,31 +152,31 @@ void TDetectPortDlg::DetectBtnClick() {
     bool found = false;
     for (int n = 1; n <= DetectComCount && !found && !Closed; ++n) {
         if (!plan.TryCom[size_t(n)]) {
-            SetField(n, t.sTestERROR);
+            SetField(n, t.sNoRegisterFound);
             continue;
         }
-        SetField(n, t.sTest);
+        SetField(n, t.sTesting);
         found = Try(PortName(n));
         if (found) {
-            SetField(n, t.sTestOK);
+            SetField(n, t.sRegisterFound);
             const QString device = ComDevice(n, State.SettingsPath());
             Offer(n, QString(), QStringLiteral("COM%1: %2").arg(n).arg(device));
         } else if (!Closed) {
-            SetField(n, t.sTestERROR);
+            SetField(n, t.sNoRegisterFound);
         }
     }
     for (int i = 0; i < plan.Others.size() && !found && !Closed; ++i) {
         const TSerialDevice &d = plan.Others[i];
-        SetOther(i, t.sTest);
+        SetOther(i, t.sTesting);
         found = Try(d.Path);
         if (found) {
-            SetOther(i, t.sTestOK);
+            SetOther(i, t.sRegisterFound);
             // A device without a COM number gets one, so that the settings
             // dialog shows it and sessions open it as that number.
             const int n = ComNumberForDevice(d.Path, State.SettingsPath(), Names, State.PortNo);
             Offer(n, d.Path, DeviceDisplayText(d) + '\n' + t.sAsComNumber.arg(n));
         } else if (!Closed) {
-            SetOther(i, t.sTestERROR);
+            SetOther(i, t.sNoRegisterFound);
         }
     }
     DetectBtn->setEnabled(true);
@@ -184,7 +184,7 @@ void TDetectPortDlg::DetectBtnClick() {
 
 void TDetectPortDlg::CloseBtnClick() {
     Closed = true;
-    MarvoIBusComm1->Abort();
+    ProbeLink->Abort();
     QDialog::reject();
 }
 

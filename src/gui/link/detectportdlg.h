@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
-class TMarvoIBusComm;
+class TLinkEngine;
 struct TProgramState;
 
 class TDetectPortDlg : public QDialog {
@@ -39,7 +39,7 @@ class TDetectPortDlg : public QDialog {
     QTreeWidget *OtherList;
     QPushButton *DetectBtn;
     QPushButton *CloseBtn;
-    TMarvoIBusComm *MarvoIBusComm1;
+    TLinkEngine *ProbeLink;
     // The enumerated names, each preceded by a comma.
     QString PortList;
 

@@ -32,8 +32,8 @@ TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QStr
     RangeBeginEdit->setValue(1);
     RangeEndEdit->setValue(10);
     auto *range = new QGridLayout(PLURangeGroupBox);
-    const auto label = [this](const char *name, const char *caption) {
-        auto *l = new QLabel(caption, PLURangeGroupBox);
+    const auto label = [this](const char *name, const char *text) {
+        auto *l = new QLabel(text, PLURangeGroupBox);
         l->setObjectName(name);
         return l;
     };
@@ -132,24 +132,29 @@ void TDownloadDlg::UpdateClearsLabel() {
     ClearsLabel->setVisible(n > 0);
 }
 
+TPLURange TTransferDlg::Range() const {
+    return {RangeBeginEdit->value(), RangeEndEdit->value()};
+}
+
 bool TDownloadDlg::ShowDownloadDialog() {
-    State.SelectedCount = 0;
     Prepare(State.Texts.DownloadItemNames.mid(0, 7));
     UpdateClearsLabel();
-    if (exec() != QDialog::Accepted) return false;
+    return exec() == QDialog::Accepted;
+}
+
+TDownloadRequest TDownloadDlg::Request() const {
+    TDownloadRequest request;
     // The list shows the first seven items in their order.
-    State.DownloadItems.clear();
     for (int i = 0; i < CheckListBox1->count(); ++i)
-        if (Ticked(i)) State.DownloadItems.insert(DownloadItemTable[size_t(i)].Item);
-    State.SelectedCount = State.DownloadItems.size();
-    return true;
+        if (Ticked(i)) request.Items.insert(DownloadItemTable[size_t(i)].Item);
+    request.Range = Range();
+    return request;
 }
 
 QString TDownloadDlg::FormCloseQuery() {
-    State.RangeFirst = RangeBeginEdit->value();
-    State.RangeLast = RangeEndEdit->value();
+    const TPLURange range = Range();
     return CheckDownloadSelection(State.Tables, State.Texts.MessageTexts, Ticked(0), Ticked(1),
-                                  State.RangeFirst, State.RangeLast, State.Model.PLUCount);
+                                  range.First, range.Last, State.Model.PLUCount);
 }
 
 TUploadDlg::TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent)
@@ -165,14 +170,18 @@ bool TUploadDlg::ShowUploadDialog() {
             if (QListWidgetItem *i = CheckListBox1->item(int(item)))
                 i->setFlags(Qt::ItemIsUserCheckable);
     if (exec() != QDialog::Accepted) return false;
-    State.UploadItems.clear();
+    return !Request().Items.isEmpty();
+}
+
+TUploadRequest TUploadDlg::Request() const {
+    TUploadRequest request;
     for (int i = 0; i < CheckListBox1->count(); ++i)
-        if (Ticked(i)) State.UploadItems.insert(UploadItemTable[size_t(i)].Item);
-    return !State.UploadItems.isEmpty();
+        if (Ticked(i)) request.Items.insert(UploadItemTable[size_t(i)].Item);
+    request.Range = Range();
+    return request;
 }
 
 QString TUploadDlg::FormCloseQuery() {
-    State.RangeFirst = RangeBeginEdit->value();
-    State.RangeLast = RangeEndEdit->value();
-    return CheckUploadRange(State.Texts.MessageTexts, State.RangeFirst, State.RangeLast);
+    const TPLURange range = Range();
+    return CheckUploadRange(State.Texts.MessageTexts, range.First, range.Last);
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "session/sessionresult.h"
+
 class IOperator;
 class QCheckBox;
 class QLabel;
@@ -31,6 +33,8 @@ class TTransferDlg : public QDialog {
     void SetTicked(int item, bool ticked);
     bool Ticked(int item) const;
     int TickedCount() const;
+    // The PLU range as the spin boxes show it.
+    TPLURange Range() const;
 
   protected:
     TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
@@ -56,9 +60,9 @@ class TDownloadDlg : public TTransferDlg {
     // rows without a name.
     QLabel *ClearsLabel;
     void UpdateClearsLabel();
-    // True on OK (also with nothing ticked): DownloadItems, SelectedCount and
-    // the range are set.
+    // True on OK (also with nothing ticked); Request() then says what to send.
     bool ShowDownloadDialog();
+    TDownloadRequest Request() const;
 
   protected:
     QString FormCloseQuery() override;
@@ -68,8 +72,9 @@ class TUploadDlg : public TTransferDlg {
     Q_OBJECT
   public:
     TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
-    // True on OK with at least one item ticked: UploadItems and the range are set.
+    // True on OK with at least one item ticked; Request() then says what to read.
     bool ShowUploadDialog();
+    TUploadRequest Request() const;
 
   protected:
     QString FormCloseQuery() override;

@@ -176,8 +176,6 @@ void TServiceInfo::DownLoadClick() {
     if (!DownloadSession) return;
     AsSession([this] {
         if (!Save()) return false;
-        State.DownloadItems = {TDownloadItem::ServiceInfo};
-        State.SelectedCount = 1;
         return DownloadSession();
     });
 }
@@ -185,7 +183,6 @@ void TServiceInfo::DownLoadClick() {
 void TServiceInfo::UploadClick() {
     if (!UploadSession) return;
     AsSession([this] {
-        State.UploadItems = {TUploadItem::Parameter};
         const bool ok = UploadSession();
         Load();
         return ok;

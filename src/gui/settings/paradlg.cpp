@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "dialogbuttons.h"
+#include "model/model.h"
 #include "settings/inifile.h"
 #include "settingsedits.h"
 #include "text/helpers.h"
@@ -59,6 +60,16 @@ constexpr TFlagCaption kFlagCaptions[] = {
     {3, 2, "MINI-MENU ACTIVE"},
     {3, 3, "USE EFT POS"},
 };
+
+// A caption that names another model's key names the current model's instead.
+QString WithOwnKey(QString caption, int TParaDlgShows::*key, const TParaDlgShows &shows) {
+    const QString own = QString::number(shows.*key);
+    for (const TModelRecord &m : ModelTable()) {
+        const QString other = QString::number(m.Para.*key);
+        if (other != own) caption.replace(other, own);
+    }
+    return caption;
+}
 
 constexpr int kDialogWidth = 440;
 constexpr int kDialogHeight = 560;
@@ -296,26 +307,18 @@ void TParaDlg::showEvent(QShowEvent *event) {
 }
 
 void TParaDlg::AdaptToModel() {
-    const int model = State.Model.ModelNo;
-    Flags[2][7]->setVisible(model == 1 || model == 3 || model == 4);
-    Flags[3][1]->setVisible(model == 1 || model == 3 || model == 4);
-    Flags[3][2]->setVisible(model != 0);
-    Flags[3][3]->setVisible(model != 0);
+    const TParaDlgShows &shows = ModelRow(State.Model.ModelNo).Para;
+    Flags[2][7]->setVisible(shows.LogoFlags);
+    Flags[3][1]->setVisible(shows.LogoFlags);
+    Flags[3][2]->setVisible(shows.MiniMenuFlags);
+    Flags[3][3]->setVisible(shows.MiniMenuFlags);
 
     QCheckBox *miniMenu = Flags[3][2], *eftPos = Flags[3][3];
-    QString a = miniMenu->text(), b = eftPos->text();
-    if (model == 2) {
-        a.replace("24", "22");
-        b.replace("25", "23");
-    } else {
-        a.replace("22", "24");
-        b.replace("23", "25");
-    }
-    miniMenu->setText(a);
-    eftPos->setText(b);
+    miniMenu->setText(WithOwnKey(miniMenu->text(), &TParaDlgShows::MiniMenuKey, shows));
+    eftPos->setText(WithOwnKey(eftPos->text(), &TParaDlgShows::EftPosKey, shows));
 
-    Panel1->setVisible(model != 4);
-    ClerkGB->setVisible(model != 4);
+    Panel1->setVisible(shows.RatesAndClerks);
+    ClerkGB->setVisible(shows.RatesAndClerks);
 
     int top = FirstFlagTop;
     const int width = ScrollBox1->viewport()->width() - 24;
@@ -332,7 +335,7 @@ void TParaDlg::AdaptToModel() {
 bool TParaDlg::CheckPassword(QLineEdit *edit) {
     PendingPassword = nullptr;
     if (!isVisible() || edit->text().size() == 3) return true;
-    ShowMessage(State.Texts.MessageTexts.sPswERROR);
+    ShowMessage(State.Texts.MessageTexts.sPasswordLength);
     edit->setFocus();
     return false;
 }

@@ -47,11 +47,9 @@ bool StartTestHook(TMainForm &form) {
             TUploadItems items;
             for (const TUploadItemInfo &info : UploadItemTable)
                 if (upload.contains(QLatin1String(info.CliName))) items.insert(info.Item);
-            form.State.UploadItems = items;
             // The whole PLU table, as the command line reads it.
-            form.State.RangeFirst = 1;
-            form.State.RangeLast = form.State.Model.PLUCount;
-            ok = form.RunSession([&form] { return form.Sessions->UploadSession(nullptr); });
+            const TUploadRequest request{items, {1, form.State.Model.PLUCount}};
+            ok = form.RunSession([&form, request] { return form.Upload(request).Ok(); });
             if (!ok) messages.Error("the upload failed");
         }
         ok = ok && form.WriteItemFiles(QFileInfo(path).absoluteFilePath());

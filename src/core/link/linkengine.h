@@ -1,5 +1,5 @@
 #pragma once
-// TMarvoIBusComm: the component through which the program talks to the
+// TLinkEngine: the component through which the program talks to the
 // register. It owns the serial port (TComm) and a timer, keeps the one frame
 // buffer and the 256-byte BlockData, sends frames, assembles what comes back,
 // waits for the register's reply while the event loop keeps the window alive,
@@ -11,10 +11,12 @@
 // device a port name stands for, the settings and the open-error advice are
 // the port opener's business (portopener.h).
 //
-// Everything runs on the main thread: received bytes and "send finished" come
-// through the event loop and are looked at only while a wait runs, so the
-// protocol code never runs concurrently with itself. A wait is a nested event
-// loop that ends with the reply, the reply window or Abort().
+// Everything runs on the engine's thread (a session's worker thread, or the
+// thread that made it): received bytes and "send finished" come through the
+// event loop and are looked at only while a wait runs, so the protocol code
+// never runs concurrently with itself. A wait is a nested event loop that ends
+// with the reply, the reply window or Abort(). Only Abort() may come from
+// another thread.
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,12 +39,12 @@
 
 class TComm;
 
-enum TBaudRate { tbr9600 = 0, tbr19200, tbr38400, tbr57600, tbr115200 };
+enum TBaudIndex { Baud9600 = 0, Baud19200, Baud38400, Baud57600, Baud115200 };
 // Bits per second of each speed index.
 constexpr std::array<int, 5> BaudTable{9600, 19200, 38400, 57600, 115200};
 constexpr int WakeUpBaud = 4800;
 
-enum class TReplyKind { rkAck, rkFrame, rkBusy, rkNak, rkTimeout, rkAborted, rkPortClosed };
+enum class TReplyKind { Ack, Frame, Busy, Nak, Timeout, Aborted, PortClosed };
 const char *ReplyKindName(TReplyKind r);
 
 // The register's one-byte answers.
@@ -82,19 +85,19 @@ class TBlockData {
     std::array<unsigned char, Size> Bytes{};
 };
 
-class TMarvoIBusComm : public QObject {
+class TLinkEngine : public QObject {
     Q_OBJECT
   public:
     // With the real port: a serial device or tcp://HOST:PORT (TDeviceComm).
-    explicit TMarvoIBusComm(QObject *parent = nullptr);
+    explicit TLinkEngine(QObject *parent = nullptr);
     // With another port (a test double, the simulator's line). A port without
     // a parent becomes the component's child.
-    explicit TMarvoIBusComm(TComm *comm, QObject *parent = nullptr);
-    ~TMarvoIBusComm() override;
+    explicit TLinkEngine(TComm *comm, QObject *parent = nullptr);
+    ~TLinkEngine() override;
 
     // --- Published properties
-    // Speed index 0..4 (TBaudRate); change it with SetBaudIndex.
-    int BaudRate = tbr115200;
+    // Speed index 0..4 (TBaudIndex); change it with SetBaudIndex.
+    int BaudRate = Baud115200;
     // Every reply window and pause; RetryInterval starts as its BlockReply.
     TLinkTiming Timing;
     int RetryInterval = 800;  // ms, reply window of block writes and reads
@@ -127,9 +130,11 @@ class TMarvoIBusComm : public QObject {
     // once when the operator has cancelled; the waits of an abandoning
     // disconnect are not abortable, so the register still hears it out.
     TReplyKind WaitReply(int windowMs, bool abortable = true);
-    // The operator's Cancel: ends a running wait with rkAborted, and every
+    // The operator's Cancel: ends a running wait with Aborted, and every
     // command after it ends Aborted without sending, until the port is opened
     // for the next session. Only the abandoning disconnects still go out.
+    // Safe to call from any thread: a session runs in a worker thread of its
+    // own, and Cancel is pressed in the window's.
     void Abort();
     bool Aborted() const { return AbortRequest; }
 
@@ -162,7 +167,7 @@ class TMarvoIBusComm : public QObject {
     int FramesSent() const { return SentFrames; }
 
   private:
-    enum class TRxMode { Answer, Frame, Discard };
+    enum class TRxMode { Answer, Frame };
     enum class TRxState { Nothing, Receiving, Complete };
 
     void Init();
@@ -173,6 +178,7 @@ class TMarvoIBusComm : public QObject {
     // Runs the event loop until `done` holds.
     void RunUntil(const std::function<bool()> &done);
     bool SendFrame();  // encodes Outgoing and sends the 301 bytes
+    // Drops what the port received and did not deliver (the trace keeps it).
     void DropPendingInput();
     TLinkResult TransportWrite();
     TLinkResult TransportRead();
@@ -189,11 +195,14 @@ class TMarvoIBusComm : public QObject {
     TComm *Port = nullptr;
     TLinkTrace TraceLog;
 
-    QTimer ReplyTimer;
-    QEventLoop Loop;
+    // Children, so that they move with the engine into a session's worker
+    // thread and back.
+    QTimer ReplyTimer{this};
+    QEventLoop Loop{this};
 
-    // Internal state, main thread only.
-    bool AbortRequest = false;
+    // The operator's Cancel, set from any thread.
+    std::atomic<bool> AbortRequest = false;
+    // Internal state, the engine's thread only.
     bool SendFinished = true;
     bool TimerExpired = false;
     TRxMode RxMode = TRxMode::Answer;

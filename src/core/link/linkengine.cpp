@@ -1,4 +1,6 @@
-#include "marvoibus.h"
+#include "linkengine.h"
+
+#include <QThread>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -12,19 +14,19 @@
 
 const char *ReplyKindName(TReplyKind r) {
     switch (r) {
-        case TReplyKind::rkAck:
+        case TReplyKind::Ack:
             return "ack";
-        case TReplyKind::rkFrame:
+        case TReplyKind::Frame:
             return "frame";
-        case TReplyKind::rkBusy:
+        case TReplyKind::Busy:
             return "busy";
-        case TReplyKind::rkNak:
+        case TReplyKind::Nak:
             return "nak";
-        case TReplyKind::rkTimeout:
+        case TReplyKind::Timeout:
             return "timeout";
-        case TReplyKind::rkAborted:
+        case TReplyKind::Aborted:
             return "aborted";
-        case TReplyKind::rkPortClosed:
+        case TReplyKind::PortClosed:
             return "port closed";
     }
     return "?";
@@ -52,40 +54,40 @@ const char *LinkResultName(TLinkResult r) {
     return "?";
 }
 
-TMarvoIBusComm::TMarvoIBusComm(QObject *parent) : TMarvoIBusComm(new TDeviceComm, parent) {}
+TLinkEngine::TLinkEngine(QObject *parent) : TLinkEngine(new TDeviceComm, parent) {}
 
-TMarvoIBusComm::TMarvoIBusComm(TComm *comm, QObject *parent) : QObject(parent), Port(comm) {
+TLinkEngine::TLinkEngine(TComm *comm, QObject *parent) : QObject(parent), Port(comm) {
     if (!Port->parent()) Port->setParent(this);
     Init();
 }
 
-TMarvoIBusComm::~TMarvoIBusComm() {
+TLinkEngine::~TLinkEngine() {
     TraceLog.Close();
     if (Port && Port->parent() == this) Port->Close();
 }
 
-void TMarvoIBusComm::Init() {
+void TLinkEngine::Init() {
     Clock = [] { return QDateTime::currentDateTime(); };
     ReplyTimer.setSingleShot(true);
     ReplyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&ReplyTimer, &QTimer::timeout, this, &TMarvoIBusComm::TimerFired);
-    connect(Port, &TComm::OnReceiveData, this, &TMarvoIBusComm::ReceiveData);
-    connect(Port, &TComm::OnSendDataEmpty, this, &TMarvoIBusComm::SendDataEmpty);
+    connect(&ReplyTimer, &QTimer::timeout, this, &TLinkEngine::TimerFired);
+    connect(Port, &TComm::OnReceiveData, this, &TLinkEngine::ReceiveData);
+    connect(Port, &TComm::OnSendDataEmpty, this, &TLinkEngine::SendDataEmpty);
     Port->SetBaudRate(BaudTable[BaudRate]);
 }
 
 // ---------------------------------------------------------------- port
 
-void TMarvoIBusComm::SetTiming(const TLinkTiming &timing) {
+void TLinkEngine::SetTiming(const TLinkTiming &timing) {
     Timing = timing;
     RetryInterval = timing.BlockReply;
 }
 
-bool TMarvoIBusComm::isActive() const {
+bool TLinkEngine::isActive() const {
     return Port->IsOpen();
 }
 
-bool TMarvoIBusComm::OpenDevice(const QString &device) {
+bool TLinkEngine::OpenDevice(const QString &device) {
     if (isActive()) ClosePort();
     Port->SetBaudRate(BaudTable[std::clamp(BaudRate, 0, 4)]);
     if (device.isEmpty() || !Port->Open(device)) {
@@ -98,35 +100,35 @@ bool TMarvoIBusComm::OpenDevice(const QString &device) {
     return true;
 }
 
-void TMarvoIBusComm::ClosePort() {
+void TLinkEngine::ClosePort() {
     Port->Close();
     SendFinished = true;
     if (TraceLog.IsOn()) TraceLog.Note(Port->BaudRate(), -1, -1, "close");
     TraceLog.Close();
 }
 
-void TMarvoIBusComm::SetBaudIndex(int index) {
+void TLinkEngine::SetBaudIndex(int index) {
     BaudRate = std::clamp(index, 0, 4);
     SetPortSpeed(BaudTable[BaudRate]);
 }
 
-void TMarvoIBusComm::SetPortSpeed(int baud) {
+void TLinkEngine::SetPortSpeed(int baud) {
     if (Port->BaudRate() == baud) return;
     Port->SetBaudRate(baud);
     TraceLog.Note(baud, -1, -1, QStringLiteral("speed %1").arg(baud));
 }
 
-void TMarvoIBusComm::RestoreSessionSpeed() {
+void TLinkEngine::RestoreSessionSpeed() {
     SetPortSpeed(BaudTable[std::clamp(BaudRate, 0, 4)]);
 }
 
 // ---------------------------------------------------------------- engine
 
-void TMarvoIBusComm::Wake() {
+void TLinkEngine::Wake() {
     if (Loop.isRunning()) Loop.quit();
 }
 
-void TMarvoIBusComm::RunUntil(const std::function<bool()> &done) {
+void TLinkEngine::RunUntil(const std::function<bool()> &done) {
     while (!done()) {
         Port->Poll();
         if (done()) break;
@@ -143,7 +145,7 @@ void TMarvoIBusComm::RunUntil(const std::function<bool()> &done) {
     }
 }
 
-bool TMarvoIBusComm::SendRaw(const uint8_t *bytes, int n) {
+bool TLinkEngine::SendRaw(const uint8_t *bytes, int n) {
     SendFinished = false;
     if (!Port->Write(bytes, n)) {
         // Nothing will ever report this send as finished.
@@ -153,14 +155,14 @@ bool TMarvoIBusComm::SendRaw(const uint8_t *bytes, int n) {
     return true;
 }
 
-void TMarvoIBusComm::DropPendingInput() {
-    const TRxMode mode = RxMode;
-    RxMode = TRxMode::Discard;
-    Port->Poll();
-    RxMode = mode;
+void TLinkEngine::DropPendingInput() {
+    const QByteArray stale = Port->Purge();
+    if (TraceLog.IsOn() && !stale.isEmpty())
+        TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "dropped",
+                       reinterpret_cast<const uint8_t *>(stale.constData()), int(stale.size()));
 }
 
-bool TMarvoIBusComm::SendFrame() {
+bool TLinkEngine::SendFrame() {
     // What arrived before this frame answers an earlier one.
     DropPendingInput();
     EncodeFrame(Outgoing, FrameBuf);
@@ -171,17 +173,20 @@ bool TMarvoIBusComm::SendFrame() {
     return SendRaw(FrameBuf.Bytes.data(), frame::Size);
 }
 
-void TMarvoIBusComm::Abort() {
+void TLinkEngine::Abort() {
     AbortRequest = true;
-    Wake();
+    if (QThread::currentThread() == thread())
+        Wake();
+    else
+        QMetaObject::invokeMethod(this, &TLinkEngine::Wake, Qt::QueuedConnection);
 }
 
-void TMarvoIBusComm::SendDataEmpty() {
+void TLinkEngine::SendDataEmpty() {
     SendFinished = true;
     Wake();
 }
 
-void TMarvoIBusComm::TimerFired() {
+void TLinkEngine::TimerFired() {
     Port->Poll();  // bytes that arrived but were not announced yet
     // A reply that was complete before the timer's turn came (a busy machine
     // runs both in one go) answered within the window.
@@ -189,11 +194,11 @@ void TMarvoIBusComm::TimerFired() {
     Wake();
 }
 
-void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
+void TLinkEngine::ReceiveData(const QByteArray &chunk) {
     if (TraceLog.IsOn())
         TraceLog.Bytes("RX", Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(), "bytes",
                        reinterpret_cast<const uint8_t *>(chunk.constData()), int(chunk.size()));
-    if (RxState == TRxState::Complete || RxMode == TRxMode::Discard) return;
+    if (RxState == TRxState::Complete) return;
     RxState = TRxState::Receiving;
     const auto *p = reinterpret_cast<const uint8_t *>(chunk.constData());
     const int n = int(chunk.size());
@@ -234,13 +239,13 @@ void TMarvoIBusComm::ReceiveData(const QByteArray &chunk) {
     }
 }
 
-TReplyKind TMarvoIBusComm::WaitReply(int windowMs, bool abortable) {
+TReplyKind TLinkEngine::WaitReply(int windowMs, bool abortable) {
     LastAnswer = 0;
     RxPos = 0;
     RxState = TRxState::Nothing;
     // A closed port will not answer: waiting out the window (and every retry
     // after it) would only keep the operator waiting.
-    if (!isActive()) return TReplyKind::rkPortClosed;
+    if (!isActive()) return TReplyKind::PortClosed;
 
     // The reply window starts when the line has carried everything out.
     RunUntil([this, abortable] { return SendFinished || (abortable && AbortRequest); });
@@ -254,17 +259,17 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs, bool abortable) {
 
     TReplyKind r;
     if (abortable && AbortRequest)
-        r = TReplyKind::rkAborted;
+        r = TReplyKind::Aborted;
     else if (TimerExpired)
-        r = TReplyKind::rkTimeout;
+        r = TReplyKind::Timeout;
     else if (LastAnswer == answer::Nak)
-        r = TReplyKind::rkNak;
+        r = TReplyKind::Nak;
     else if (LastAnswer == answer::Ack)
-        r = TReplyKind::rkAck;
+        r = TReplyKind::Ack;
     else if (LastAnswer == answer::Busy)
-        r = TReplyKind::rkBusy;
+        r = TReplyKind::Busy;
     else
-        r = TReplyKind::rkFrame;
+        r = TReplyKind::Frame;
     if (TraceLog.IsOn())
         TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
                       QString("reply: ") + ReplyKindName(r));
@@ -272,7 +277,7 @@ TReplyKind TMarvoIBusComm::WaitReply(int windowMs, bool abortable) {
 }
 
 // The answer to the last permitted send counts only as busy or NAK.
-TLinkResult TMarvoIBusComm::TransportWrite() {
+TLinkResult TLinkEngine::TransportWrite() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
         if (!isActive()) return TLinkResult::PortClosed;
@@ -281,36 +286,35 @@ TLinkResult TMarvoIBusComm::TransportWrite() {
         SendFrame();
         const TReplyKind r = WaitReply(RetryInterval);
         TLinkResult result;
-        if (r == TReplyKind::rkBusy)
+        if (r == TReplyKind::Busy)
             result = TLinkResult::Busy;
-        else if (r == TReplyKind::rkNak)
+        else if (r == TReplyKind::Nak)
             result = TLinkResult::Refused;
-        else if (r == TReplyKind::rkAborted)
+        else if (r == TReplyKind::Aborted)
             return TLinkResult::Aborted;
-        else if (r == TReplyKind::rkPortClosed)
+        else if (r == TReplyKind::PortClosed)
             return TLinkResult::PortClosed;
         else if (n >= limit)
             result = TLinkResult::Timeout;
-        else if (r == TReplyKind::rkAck)
+        else if (r == TReplyKind::Ack)
             result = TLinkResult::Ok;
         else
             continue;
         // n copies were sent besides the one just answered: their answers may
         // still come. (After the last timeout the command fails, and what comes
         // late meets only the abandoning disconnects.)
-        if (n > 0 && r != TReplyKind::rkTimeout) SettleAfterRepeats(n);
+        if (n > 0 && r != TReplyKind::Timeout) SettleAfterRepeats(n);
         return result;
     }
 }
 
-void TMarvoIBusComm::SettleAfterRepeats(int pendingAnswers) {
+void TLinkEngine::SettleAfterRepeats(int pendingAnswers) {
     // A copy went out about one reply window after the one answered, so its
     // answer is due about one window after that answer; allow twice that.
     for (int i = 0; i < pendingAnswers && isActive() && !AbortRequest; ++i) {
         RxMode = TRxMode::Answer;
         const TReplyKind r = WaitReply(2 * RetryInterval);
-        if (r == TReplyKind::rkTimeout || r == TReplyKind::rkAborted ||
-            r == TReplyKind::rkPortClosed)
+        if (r == TReplyKind::Timeout || r == TReplyKind::Aborted || r == TReplyKind::PortClosed)
             break;
         if (TraceLog.IsOn())
             TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
@@ -319,7 +323,7 @@ void TMarvoIBusComm::SettleAfterRepeats(int pendingAnswers) {
 }
 
 // A good frame answering even the last permitted send counts.
-TLinkResult TMarvoIBusComm::TransportRead() {
+TLinkResult TLinkEngine::TransportRead() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
         if (!isActive()) return TLinkResult::PortClosed;
@@ -330,7 +334,7 @@ TLinkResult TMarvoIBusComm::TransportRead() {
         for (int p = 1; p <= 3; ++p) ExpectedHeader[p] = Outgoing.Bytes[p - 1] | 0x80;
         SendFrame();
         const TReplyKind r = WaitReply(RetryInterval);
-        if (r == TReplyKind::rkFrame) {
+        if (r == TReplyKind::Frame) {
             ChecksumFailure = !DecodeFrame(FrameBuf, Incoming);
             if (TraceLog.IsOn() && ChecksumFailure)
                 TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
@@ -340,15 +344,15 @@ TLinkResult TMarvoIBusComm::TransportRead() {
                 return TLinkResult::Ok;
             }
         }
-        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
-        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
+        if (r == TReplyKind::Aborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::PortClosed) return TLinkResult::PortClosed;
         if (n >= limit) return TLinkResult::Timeout;
     }
 }
 
 // ---------------------------------------------------------------- commands
 
-TLinkResult TMarvoIBusComm::WriteBlock(int command, int blockNo) {
+TLinkResult TLinkEngine::WriteBlock(int command, int blockNo) {
     Outgoing.SetCommand(command);
     Outgoing.SetBlockNo(blockNo);
     std::memcpy(Outgoing.Data(), BlockData.data(), block::DataSize);
@@ -356,14 +360,14 @@ TLinkResult TMarvoIBusComm::WriteBlock(int command, int blockNo) {
     return TransportWrite();
 }
 
-TLinkResult TMarvoIBusComm::WriteBlock(int command, int blockNo, QByteArrayView data) {
+TLinkResult TLinkEngine::WriteBlock(int command, int blockNo, QByteArrayView data) {
     BlockData.Clear();
     std::memcpy(BlockData.data(), data.data(),
                 size_t(std::clamp<qsizetype>(data.size(), 0, block::DataSize)));
     return WriteBlock(command, blockNo);
 }
 
-TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo) {
+TLinkResult TLinkEngine::ReadBlock(int command, int blockNo) {
     Outgoing.SetCommand(command);
     Outgoing.SetBlockNo(blockNo);
     std::memcpy(Outgoing.Data(), BlockData.data(), block::DataSize);
@@ -371,7 +375,7 @@ TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo) {
     return TransportRead();
 }
 
-TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo, QByteArray &data) {
+TLinkResult TLinkEngine::ReadBlock(int command, int blockNo, QByteArray &data) {
     const TLinkResult r = ReadBlock(command, blockNo);
     if (r == TLinkResult::Ok) data = BlockData.View().toByteArray();
     return r;
@@ -379,7 +383,7 @@ TLinkResult TMarvoIBusComm::ReadBlock(int command, int blockNo, QByteArray &data
 
 namespace sb = sessionblock;
 
-void TMarvoIBusComm::BuildSessionBlock(int blockNo, int id) {
+void TLinkEngine::BuildSessionBlock(int blockNo, int id) {
     Outgoing.Clear();
     Outgoing.SetCommand(sb::Command);
     Outgoing.SetBlockNo(blockNo);
@@ -389,7 +393,7 @@ void TMarvoIBusComm::BuildSessionBlock(int blockNo, int id) {
         d.SetU8(sb::TerminalId + i, BcdByte(int(v % 100)));
 }
 
-TLinkResult TMarvoIBusComm::Handshake(int id, bool programMode) {
+TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
     BuildSessionBlock(sb::HandshakeBlock, id);
     TByteView d(Outgoing.Data(), block::DataSize);
     const QDateTime now = Clock();
@@ -412,26 +416,26 @@ TLinkResult TMarvoIBusComm::Handshake(int id, bool programMode) {
         RxMode = TRxMode::Answer;
         SendFrame();
         const TReplyKind r = WaitReply(Timing.HandshakeReply);
-        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
-        if (r == TReplyKind::rkPortClosed) return TLinkResult::PortClosed;
+        if (r == TReplyKind::Aborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::PortClosed) return TLinkResult::PortClosed;
         if (k >= 20) return TLinkResult::Timeout;
-        if (r == TReplyKind::rkAck) {
+        if (r == TReplyKind::Ack) {
             RestoreSessionSpeed();
             return TLinkResult::Ok;
         }
     }
 }
 
-TLinkResult TMarvoIBusComm::ReadIdentity() {
+TLinkResult TLinkEngine::ReadIdentity() {
     return ReadMemoryPage(0, 1);
 }
 
-TLinkResult TMarvoIBusComm::Connect(int id, bool programMode) {
+TLinkResult TLinkEngine::Connect(int id, bool programMode) {
     const TLinkResult r = Handshake(id, programMode);
     return r == TLinkResult::Ok ? ReadIdentity() : r;
 }
 
-TLinkResult TMarvoIBusComm::Disconnect(int id, bool abandon) {
+TLinkResult TLinkEngine::Disconnect(int id, bool abandon) {
     BuildSessionBlock(sb::DisconnectBlock, id);
     TByteView(Outgoing.Data(), block::DataSize).SetU8(sb::Abandon, abandon ? 1 : 0);
     Outgoing.Seal();
@@ -443,13 +447,13 @@ TLinkResult TMarvoIBusComm::Disconnect(int id, bool abandon) {
         RxMode = TRxMode::Answer;
         SendFrame();
         const TReplyKind r = WaitReply(Timing.DisconnectReply, !abandon);
-        if (r == TReplyKind::rkAck) break;
-        if (r == TReplyKind::rkAborted) return TLinkResult::Aborted;
+        if (r == TReplyKind::Ack) break;
+        if (r == TReplyKind::Aborted) return TLinkResult::Aborted;
     }
     return AbortRequest && !abandon ? TLinkResult::Aborted : TLinkResult::Ok;
 }
 
-TLinkResult TMarvoIBusComm::ReadMemoryPage(int page, int area) {
+TLinkResult TLinkEngine::ReadMemoryPage(int page, int area) {
     BlockData.Clear();
     TByteView d(BlockData.data(), TBlockData::Size);
     d.SetU16le(sb::PageLow, uint32_t(page));
@@ -457,7 +461,7 @@ TLinkResult TMarvoIBusComm::ReadMemoryPage(int page, int area) {
     return ReadBlock(sb::Command, sb::MemoryPageBlock);
 }
 
-TLinkResult TMarvoIBusComm::ProgramStart(int value) {
+TLinkResult TLinkEngine::ProgramStart(int value) {
     Outgoing.Clear();
     Outgoing.SetCommand(sb::ProgramCommand);
     Outgoing.SetBlockNo(sb::ProgramStartBlock);
@@ -466,7 +470,7 @@ TLinkResult TMarvoIBusComm::ProgramStart(int value) {
     return TransportWrite();
 }
 
-TLinkResult TMarvoIBusComm::ProgramEnd(int value) {
+TLinkResult TLinkEngine::ProgramEnd(int value) {
     Outgoing.Clear();
     Outgoing.SetCommand(sb::ProgramCommand);
     Outgoing.SetBlockNo(sb::ProgramEndBlock);
@@ -482,7 +486,7 @@ constexpr uint8_t WakeUpByte = 0x66;
 
 // The burst at 4800 baud that wakes a register for a program download. Its end
 // is awaited like a frame's; Cancel ends the wait.
-TLinkResult TMarvoIBusComm::SendWakeUpBurst() {
+TLinkResult TLinkEngine::SendWakeUpBurst() {
     if (!isActive()) return TLinkResult::PortClosed;
     if (AbortRequest) return TLinkResult::Aborted;
     uint8_t burst[WakeUpBytes];
@@ -493,14 +497,14 @@ TLinkResult TMarvoIBusComm::SendWakeUpBurst() {
     return AbortRequest ? TLinkResult::Aborted : TLinkResult::Ok;
 }
 
-TLinkResult TMarvoIBusComm::WakeUp() {
+TLinkResult TLinkEngine::WakeUp() {
     SetPortSpeed(WakeUpBaud);
     const TLinkResult r = SendWakeUpBurst();
     RestoreSessionSpeed();
     return r;
 }
 
-TLinkResult TMarvoIBusComm::WakeUpTwice() {
+TLinkResult TLinkEngine::WakeUpTwice() {
     SetPortSpeed(WakeUpBaud);
     for (int i = 0; i < 2; ++i) {
         if (i == 1) {
@@ -513,7 +517,7 @@ TLinkResult TMarvoIBusComm::WakeUpTwice() {
     return TLinkResult::Ok;
 }
 
-TLinkResult TMarvoIBusComm::Delay(int seconds) {
+TLinkResult TLinkEngine::Delay(int seconds) {
     QElapsedTimer clock;
     clock.start();
     const qint64 total = qint64(seconds) * Timing.Second;
