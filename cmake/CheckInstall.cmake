@@ -18,6 +18,19 @@ foreach(f bin/veltrano bin/veltrano-cli bin/veltrano-ecr-sim
     list(APPEND failures "${f} is not installed")
   endif()
 endforeach()
+# The installed window holds no test hook (those belong to veltrano-testhook,
+# which is not installed).
+if(EXISTS ${PREFIX}/bin/veltrano)
+  file(STRINGS ${PREFIX}/bin/veltrano hooks REGEX "VELTRANO_TEST_")
+  if(hooks)
+    list(APPEND failures "the installed veltrano reads test variables: ${hooks}")
+  endif()
+endif()
+foreach(f bin/veltrano-testhook)
+  if(EXISTS ${PREFIX}/${f})
+    list(APPEND failures "${f} is a test program and must not be installed")
+  endif()
+endforeach()
 # The menu entry starts the installed program with the installed icon.
 file(STRINGS ${PREFIX}/share/applications/veltrano.desktop entry)
 foreach(key Exec Icon)

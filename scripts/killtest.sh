@@ -17,14 +17,15 @@
 # As root the full disk is a small tmpfs and the read-only folder a read-only
 # bind mount (root writes through file modes); otherwise a file size limit
 # (prlimit) stands for the full disk and a folder without write permission for
-# the read-only one. The window is driven through its test hook
-# (VELTRANO_TEST_SAVE, src/gui/testhook.h).
+# the read-only one. The window is the test program veltrano-testhook, driven
+# through its test hook (VELTRANO_TEST_SAVE, tests/support/testhook/testhook.h);
+# it stands in the program folder as "veltrano".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-200}
 root=$PWD
 bin=$root/build/bin
-for p in veltrano veltrano-cli veltrano-ecr-sim; do
+for p in veltrano-testhook veltrano-cli veltrano-ecr-sim; do
   if [ ! -x "$bin/$p" ]; then scripts/build.sh >/dev/null; break; fi
 done
 work=$(mktemp -d /tmp/veltrano-killtest.XXXXXX)
@@ -61,7 +62,7 @@ stop_sim() {
 # staging copies) and a data folder with a small item file set.
 tmpl=$work/template
 mkdir -p "$tmpl/prog/staging" "$tmpl/data"
-cp "$bin/veltrano" "$tmpl/prog/veltrano"
+cp "$bin/veltrano-testhook" "$tmpl/prog/veltrano"
 printf '[Comm]\r\nPort=1\r\nBaudRate=4\r\nCOM1=%s\r\n[Other]\r\nService=1\r\n[Default]\r\nECR No.=9\r\nClerkName1=OLD CLERK\r\n' \
   "$ecr" >"$tmpl/prog/SYSTEM.CFG"
 printf '1\tOLD ONE\t1.00\t1\r\n2\tOLD TWO\t2.00\t1\r\n' >"$tmpl/data/set.PLU"

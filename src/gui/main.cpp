@@ -3,14 +3,20 @@
 //
 // veltrano --language-template FILE writes every text a language file can
 // replace, with its English text, into FILE (UTF-8): a translator's start.
+//
+// Built a second time with VELTRANO_TEST_HOOK as veltrano-testhook, a test
+// program only (tests/support/testhook): the shipped program reads no test
+// variables.
 #include <QApplication>
 #include <cstdio>
 
 #include "mainform.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
-#include "testhook.h"
 #include "text/savefile.h"
+#ifdef VELTRANO_TEST_HOOK
+#include "testhook.h"
+#endif
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -35,6 +41,8 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     mainForm.show();
+#ifdef VELTRANO_TEST_HOOK
     StartTestHook(mainForm);
+#endif
     return app.exec();
 }

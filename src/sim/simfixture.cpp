@@ -1,5 +1,9 @@
 #include "simfixture.h"
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <thread>
+
 #include "link/comm.h"
 #include "link/portmap.h"
 #include "session/transfercontext.h"
@@ -18,8 +22,11 @@ TLinkTiming TSimFixture::ShortTiming() {
     t.DownloadBlockReply = 110;  // distinct, so a test sees which window is set
     t.TableBlockReply = 120;
     t.HandshakeReply = 100;
-    t.DisconnectReply = 40;
-    t.Second = 100;
+    // A failed session's abandoning disconnects after the first, and every
+    // disconnect to a silent register, go unheard and wait their window out,
+    // three sends each; an answer that misses it only costs a resend.
+    t.DisconnectReply = 5;
+    t.Second = 20;  // the unit of pauses (the wake-up pause of a program download)
     t.FailurePause = 20;
     return t;
 }
@@ -50,6 +57,16 @@ bool TSimFixture::Connect() {
     if (Link.Connect(TerminalId, false) != TLinkResult::Ok) {
         Error = "no connection to the simulated register";
         return false;
+    }
+    return true;
+}
+
+bool TSimFixture::WaitUntilHeard(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (Register().FramesHeard() < Link.FramesSent()) {
+        if (clock.elapsed() > ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

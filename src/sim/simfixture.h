@@ -41,10 +41,23 @@ class TSimFixture {
     // Open, then Connect(TerminalId, ordinary).
     bool Connect();
 
+    // Waits until the register has taken in every frame the link sent: the
+    // simulator reads on its own thread, and on a loaded machine it may still
+    // be behind when a session that ended on unanswered frames returns. True
+    // when it caught up within `ms`. (Only for a clean line: a frame damaged
+    // on the way is never taken in.)
+    bool WaitUntilHeard(int ms = 10000);
+
     // Writes [Comm] COMn=<device> into the settings file at `settingsPath`.
     bool MapAsCom(const QString &settingsPath, int n);
 
     // The short reply windows and pauses the fixture sets: a simulator on a
     // pseudo-terminal answers within milliseconds.
     static TLinkTiming ShortTiming();
+
+    // The reply window for a register that a test keeps silent on purpose:
+    // the link waits it out in full on every attempt (21 of them in a speed
+    // search), so it is as short as a timer goes. Only for sends that no
+    // answer can meet; an answered send keeps its ShortTiming window.
+    static constexpr int SilentReply = 5;
 };

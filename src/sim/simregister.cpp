@@ -337,6 +337,11 @@ bool TSimRegister::InSession() const {
     return Session_;
 }
 
+int TSimRegister::FramesHeard() const {
+    Lock l(Mutex);
+    return FramesLogged;
+}
+
 int TSimRegister::Disconnects() const {
     Lock l(Mutex);
     return DisconnectCount;
@@ -489,6 +494,7 @@ void TSimRegister::Emit(const TSimRequest &q, const TSimReply &reply, QList<TOut
 void TSimRegister::AddLog(TSimLogEntry e) {
     if (Sink) Sink(e.Text());
     Entries.append(std::move(e));
+    ++FramesLogged;
 }
 
 // ---------------------------------------------------------------- built-in commands

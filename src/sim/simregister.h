@@ -195,6 +195,9 @@ class TSimRegister {
     // --- What happened
     QList<TSimLogEntry> Log() const;
     void ClearLog();
+    // Every frame the register has taken in since it was made, understood or
+    // not (ClearLog does not reset it).
+    int FramesHeard() const;
     // Also hand every log line to `sink` as it happens (the program's --log).
     void SetLogSink(std::function<void(const QString &)> sink);
 
@@ -259,6 +262,7 @@ class TSimRegister {
     int FramesAnswered = 0;
 
     QList<TSimLogEntry> Entries;
+    int FramesLogged = 0;  // since made
     std::function<void(const QString &)> Sink;
 
     QByteArray Handshake;

@@ -133,7 +133,7 @@ TEST_F(CliService, ProgramAsksForTheCodeAndForConfirmation) {
     const TSimFirmware f = sim.Register().Firmware();
     EXPECT_TRUE(f.SumMatches()) << f.Report().toStdString();
     EXPECT_EQ(f.Image, dir.ReadFile("fw.bin"));
-    EXPECT_EQ(Frames(sim.Register()),
+    EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
               (kOpening + QStringList{"15/0"} + Blocks(15, 16, 72) + QStringList{"15/1"}));
 }
 

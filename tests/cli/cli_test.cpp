@@ -28,14 +28,18 @@ struct CliFixture : ::testing::Test {
     QString out, err;
     // Runs with --quiet unless a test wants the status lines.
     bool quiet = true;
+    // The simulator answers at once: a tenth of the register's reply windows.
+    QString timeScale = "0.1";
+    // For a register kept silent on purpose: every window is waited out in
+    // full (21 of them in a speed search), so they are as short as a timer goes.
+    static constexpr const char *SilentScale = "0.005";
 
     void SetUp() override { ASSERT_TRUE(sim.Start()) << sim.Error.toStdString(); }
 
     // Sets up `p` to run the CLI on the simulator; `setUp` may redirect its streams.
     void Prepare(QProcess &p, const QStringList &args) {
-        // The simulator answers at once: a tenth of the register's reply windows.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELTRANO_TIME_SCALE", "0.1");
+        env.insert("VELTRANO_TIME_SCALE", timeScale);
         p.setProcessEnvironment(env);
         p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
         QStringList all{"--dir", dir.State.ProgramDir, "--port", sim.Device()};
@@ -103,6 +107,7 @@ TEST_F(CliFixture, WrongUsageAndSilentRegister) {
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     sim.Register().SetSilent(true);
+    timeScale = SilentScale;
     // A register that never answers: the connect fails after its attempts.
     EXPECT_EQ(Run({"report"}), 1);
     EXPECT_TRUE(err.contains("Connect...Error")) << err.toStdString();
@@ -361,6 +366,7 @@ TEST_F(CliFixture, ListsOnlyTheRecordsRefusedInThisRun) {
 
 TEST_F(CliFixture, NoAnswerNamesTheDeviceAndWhatToCheck) {
     sim.Register().SetSilent(true);
+    timeScale = SilentScale;
     ASSERT_TRUE(sim.MapAsCom(dir.Path("SYSTEM.CFG"), 3));
     const struct {
         QStringList args;

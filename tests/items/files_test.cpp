@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "filesizelimit.h"
 #include "items/itemfiles.h"
@@ -254,44 +255,86 @@ TEST(ItemFiles, BadInputHasDefinedResults) {
     EXPECT_EQ(f.t.PLU.LastNamedRow(), 0);
 }
 
-TEST(ItemFiles, FailedSaveKeepsThePreviousFileAndSaysWhy) {
+// A disk that fills up while one file of the set is written: the files
+// before it are complete temporaries by then, yet none of them replaces its old
+// file. Every old file stays byte for byte, no temporary is left, the error
+// names the file that failed, and the modified mark stays for another try.
+TEST(ItemFiles, FailedSaveLeavesTheWholeOldSetAndSaysWhy) {
     TItemsFixture f(1);
+    const QStringList names = {"keep.PLU", "keep.DEP", "keep.RCY"};
+    // The new set: a short PLU file, a longer department file and the longest
+    // recycling file, so that a file size limit can fall between any two.
+    const auto makeNew = [&f] {
+        f.t.NewDocument();
+        f.t.PLU.SetCell(1, pcName, "New");
+        for (int r = 1; r <= 6; ++r) f.t.Dept.SetCell(r, dcName, "NEW GROUP " + QString::number(r));
+        for (int n = 1; n <= TRecyTable::Count; ++n)
+            f.t.Recy.Entry(n) = {QString::number(n), "1234.56"};
+    };
+    makeNew();
+    QDir(f.dir.State.ProgramDir).mkdir("new");
     TRecordingOperator op;
-    const QString path = f.dir.Path("keep.PLU");
-    f.t.PLU.SetCell(1, pcName, "Old");
-    ASSERT_TRUE(WriteItemFiles(f.t, path, op));
-    const QByteArray before = ReadAll(path);
-    const QByteArray rcyBefore = ReadAll(f.dir.Path("keep.RCY"));
+    ASSERT_TRUE(WriteItemFiles(f.t, f.dir.Path("new/keep.PLU"), op));
+    QList<qint64> newSize;
+    for (const QString &name : names) newSize << QFileInfo(f.dir.Path("new/" + name)).size();
+    ASSERT_LT(newSize[0], newSize[1]);
+    ASSERT_LT(newSize[1], newSize[2]);
 
-    // The file system refuses to grow any file beyond 100 bytes, half way
-    // through writing the new PLU file.
-    f.t.FillTestData();
-    f.t.Modified = true;
-    bool saved = true;
-    {
-        TFileSizeLimit small(100);
-        saved = WriteItemFiles(f.t, path, op);
+    const struct {
+        int failing;   // index in names
+        qint64 limit;  // the largest file the disk still takes
+    } cases[] = {{0, 0}, {0, newSize[0] - 1}, {1, newSize[1] - 1}, {2, newSize[2] - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(names[c.failing].toStdString() + " limit " + std::to_string(c.limit));
+        f.t.NewDocument();
+        f.t.PLU.SetCell(1, pcName, "Old");
+        f.t.Dept.SetCell(1, dcName, "OLD GROUP");
+        ASSERT_TRUE(WriteItemFiles(f.t, f.dir.Path("keep.PLU"), op));
+        QList<QByteArray> before;
+        for (const QString &name : names) before << ReadAll(f.dir.Path(name));
+
+        makeNew();
+        f.t.Modified = true;
+        op.Boxes.clear();
+        bool saved = true;
+        {
+            TFileSizeLimit full(rlim_t(c.limit));
+            saved = WriteItemFiles(f.t, f.dir.Path("keep.PLU"), op);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(f.t.Modified);
+        ASSERT_EQ(op.Boxes.size(), 1);
+        EXPECT_TRUE(
+            op.Boxes[0].startsWith("error: Cannot save " + f.dir.Path(names[c.failing]) + ": "))
+            << op.Boxes[0].toStdString();
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadAll(f.dir.Path(names[i])), before[i]) << names[i].toStdString();
+        EXPECT_EQ(QDir(f.dir.State.ProgramDir).entryList({"keep.*"}, QDir::Files),
+                  QStringList({"keep.DEP", "keep.PLU", "keep.RCY"}))
+            << "a temporary was left";
     }
 
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(f.t.Modified);
-    ASSERT_EQ(op.Boxes.size(), 1);
-    EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + path + ": "))
-        << op.Boxes[0].toStdString();
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(ReadAll(f.dir.Path("keep.RCY")), rcyBefore);
-    EXPECT_EQ(QDir(f.dir.State.ProgramDir).entryList(QDir::Files).size(), 3);  // no temporary left
-
-    // The department file cannot be made: the PLU file is written, the
-    // recycling file after it is not.
+    // The department file cannot be made (a folder holds its name): neither
+    // the PLU file before it nor the recycling file after it changes.
+    const QByteArray pluBefore = ReadAll(f.dir.Path("keep.PLU"));
+    const QByteArray rcyBefore = ReadAll(f.dir.Path("keep.RCY"));
     op.Boxes.clear();
     ASSERT_TRUE(QFile::remove(f.dir.Path("keep.DEP")));
     ASSERT_TRUE(QDir(f.dir.State.ProgramDir).mkdir("keep.DEP"));
-    EXPECT_FALSE(WriteItemFiles(f.t, path, op));
+    EXPECT_FALSE(WriteItemFiles(f.t, f.dir.Path("keep.PLU"), op));
     ASSERT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + f.dir.Path("keep.DEP")));
-    EXPECT_NE(ReadAll(path), before);
+    EXPECT_EQ(ReadAll(f.dir.Path("keep.PLU")), pluBefore);
     EXPECT_EQ(ReadAll(f.dir.Path("keep.RCY")), rcyBefore);
+
+    // With room again the whole set is saved.
+    op.Boxes.clear();
+    ASSERT_TRUE(QDir(f.dir.State.ProgramDir).rmdir("keep.DEP"));
+    EXPECT_TRUE(WriteItemFiles(f.t, f.dir.Path("keep.PLU"), op));
+    EXPECT_TRUE(op.Boxes.isEmpty());
+    for (const QString &name : names)
+        EXPECT_EQ(ReadAll(f.dir.Path(name)), ReadAll(f.dir.Path("new/" + name)))
+            << name.toStdString();
 }
 
 // A disk with no room at all: even a file of one short row is not saved, the

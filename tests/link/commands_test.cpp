@@ -93,7 +93,7 @@ TEST(LinkCommands, SilentRegisterCosts21HandshakesOverTheFiveSpeeds) {
     // of each send as it leaves.
     auto *port = new TScriptComm;
     TLinkEngine link(port);
-    link.Timing.HandshakeReply = 20;
+    link.Timing.HandshakeReply = TSimFixture::SilentReply;
     ASSERT_TRUE(link.OpenDevice("/dev/scripted"));
     EXPECT_EQ(link.Connect(TerminalId, false), TLinkResult::Timeout);
     QTest::qWait(50);  // nothing more goes out
@@ -293,37 +293,43 @@ TEST(LinkCommands, WakeUpSendsTheBurstAt4800AndRestoresTheSpeed) {
     EXPECT_EQ(port->Writes[0].Baud, 4800);
     EXPECT_EQ(port->BaudRate(), 57600);
 
+    // The pause between the bursts is one second of the link's timing (a
+    // tenth of the register's here).
     port->Writes.clear();
+    link.Timing.Second = 100;
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(link.WakeUpTwice(), TLinkResult::Ok);
     ASSERT_EQ(port->Writes.size(), 2);
-    EXPECT_GE(port->Writes[1].AtMs - port->Writes[0].AtMs, 1000);
+    EXPECT_GE(port->Writes[1].AtMs - port->Writes[0].AtMs, 100);
     EXPECT_EQ(port->Writes[1].Baud, 4800);
     EXPECT_EQ(port->BaudRate(), 57600);
 
-    // Cancel in the pause: it fails and the line stays at 4800.
+    // Cancel in a long pause: it fails at once and the line stays at 4800.
     port->Writes.clear();
-    QTimer::singleShot(100, [&] { link.Abort(); });
+    link.Timing.Second = 5000;
+    QTimer::singleShot(20, [&] { link.Abort(); });
     clock.restart();
     EXPECT_NE(link.WakeUpTwice(), TLinkResult::Ok);
-    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(port->Writes.size(), 1);
     EXPECT_EQ(port->BaudRate(), 4800);
 }
 
 TEST(LinkCommands, DelayRunsOnTheWallClockAndEndsOnCancel) {
     TLinkEngine link(new TScriptComm);
+    link.Timing.Second = 100;  // the unit of Delay: a tenth of the register's second here
     QElapsedTimer clock;
     clock.start();
     bool ticked = false;
-    QTimer::singleShot(200, [&] { ticked = true; });  // the event loop runs meanwhile
-    EXPECT_EQ(link.Delay(1), TLinkResult::Ok);
-    EXPECT_GE(clock.elapsed(), 1000);
+    QTimer::singleShot(20, [&] { ticked = true; });  // the event loop runs meanwhile
+    EXPECT_EQ(link.Delay(2), TLinkResult::Ok);
+    EXPECT_GE(clock.elapsed(), 200);
     EXPECT_TRUE(ticked);
 
+    // A Cancel ends a pause of 50 units (five seconds here) at once.
     QTimer::singleShot(50, [&] { link.Abort(); });
     clock.restart();
-    EXPECT_NE(link.Delay(5), TLinkResult::Ok);
+    EXPECT_NE(link.Delay(50), TLinkResult::Ok);
     EXPECT_LT(clock.elapsed(), 2000);
 }

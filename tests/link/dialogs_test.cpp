@@ -24,6 +24,15 @@
 
 namespace {
 
+// The simulator reads on its own thread and may be behind the dialog's link
+// on a loaded machine: waits until `r` has taken in `n` frames (or 10 s).
+int HeardAtLeast(const TSimRegister &r, int n) {
+    QElapsedTimer clock;
+    clock.start();
+    while (r.FramesHeard() < n && clock.elapsed() < 10000) QTest::qWait(5);
+    return int(r.Log().size());
+}
+
 // Runs `act` on the shown dialog, then presses `button`.
 void WhileShown(QDialog &dlg, std::function<void()> act, QPushButton *button) {
     QTimer::singleShot(0, &dlg, [&dlg, act, button] {
@@ -167,7 +176,7 @@ TEST(DetectPort, FindsTheRegisterOnTheSecondOfTwoPortsAndKeepsIt) {
     EXPECT_TRUE(only34.DetectBtn->isEnabled());
     EXPECT_FALSE(only34.ProbeLink->isActive());
     // The silent register heard the whole speed search, with no disconnect after.
-    EXPECT_EQ(silent.Register().Log().size(), 21);
+    EXPECT_EQ(HeardAtLeast(silent.Register(), 21), 21);
     EXPECT_EQ(answering.Register().Disconnects(), 0);
 }
 
@@ -289,5 +298,5 @@ TEST(DetectPort, TriesTheOtherDevicesAfterTheComNumbersAndKeepsTheFindAsAFreeCom
     EXPECT_EQ(ini.ReadInteger("Comm", "Port", -1), 2);
     EXPECT_EQ(ini.ReadString("Comm", "COM2", ""), byId);
     EXPECT_EQ(ini.ReadString("Comm", "COM1", ""), silent.Device());
-    EXPECT_EQ(silent.Register().Log().size(), 21);  // tried once only
+    EXPECT_EQ(HeardAtLeast(silent.Register(), 21), 21);  // tried once only
 }

@@ -82,7 +82,7 @@ TEST(TcpPort, SessionWithTheRegisterBehindADeviceServer) {
     // Speed cannot be set over raw TCP: a register listening at 9600 behind
     // the 115200 line never hears the speed search's 9600 attempts.
     sim.Register().SetBaseBaud(9600);
-    sim.Link.Timing.HandshakeReply = 20;
+    sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
     ASSERT_TRUE(sim.Link.OpenDevice(address));
     EXPECT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Timeout);
     sim.Link.ClosePort();

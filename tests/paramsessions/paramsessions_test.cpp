@@ -70,16 +70,24 @@ struct ParamSessionFixture : ::testing::Test {
     }
 
     TSessionResult Download(TDownloadItems items) {
-        return sessions->Download({items, {1, 10}, {}});
+        const TSessionResult result = sessions->Download({items, {1, 10}, {}});
+        // Whatever the register still had to read belongs to this session.
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return result;
     }
 
-    TSessionResult Upload(TUploadItems items) { return sessions->Upload({items, {1, 10}}); }
+    TSessionResult Upload(TUploadItems items) {
+        const TSessionResult result = sessions->Upload({items, {1, 10}});
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return result;
+    }
 
     // "command/block" of every frame the register understood. A transfer's own
     // connect inside the session's open connection searches the speed from
     // the lowest up, so the register first hears frames at speeds it does not
-    // listen on; those are left out.
-    QStringList Frames() { return ::Frames(sim.Register(), false); }
+    // listen on; those are left out. A frame the link sent again because its
+    // answer came after the reply window counts once (see WithoutRepeats).
+    QStringList Frames() { return WithoutRepeats(::Frames(sim.Register(), false)); }
 
     QString Setting(const QString &section, const QString &key) {
         return TIniFile(state.SettingsPath()).ReadString(section, key, "<absent>");
@@ -278,9 +286,9 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
     };
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
-    sim.Link.Timing.HandshakeReply = 30;
     for (const Case &k : cases) {
         SCOPED_TRACE(int(k.Failing));
+        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
         MakeSessions();
         sim.Register().ClearFaults();
         sim.Register().ClearLog();
@@ -289,6 +297,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
         TLinkResult result = TLinkResult::Ok;
         sessions->SetDownloadTransfer(k.Failing, [&](TTransferContext &c) {
             for (const TSimFault &f : silence) sim.Register().AddFault(f);
+            sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
             ++runs;
             result = k.Transfer(c);
             return result;

@@ -72,7 +72,7 @@ TEST_F(ServiceFixture, AWholeProgramGoesFromPageUpdateOnAndTheLastBlockRepeatsPa
 
     ASSERT_TRUE(service->ProgramDownload(path));
 
-    EXPECT_EQ(Frames(sim.Register()),
+    EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
               (kOpening + QStringList{"15/0"} + Blocks(15, 16, 256) + QStringList{"15/1"}));
     EXPECT_EQ(Sent(15, 256), image.mid(255 * 256, 256));
     EXPECT_EQ(Sent(15, 16), image.mid(16 * 256, 256));
@@ -176,7 +176,8 @@ TEST_F(ServiceFixture, TheLastPageAsFirstPageSendsItTwice) {
     const QByteArray image = ProgramImage(0x4800);
     state.UpdatePage = 71;
     ASSERT_TRUE(service->ProgramDownload(WriteProgram(image)));
-    EXPECT_EQ(Frames(sim.Register()), (kOpening + QStringList{"15/0", "15/71", "15/72", "15/1"}));
+    EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
+              (kOpening + QStringList{"15/0", "15/71", "15/72", "15/1"}));
     EXPECT_EQ(Sent(15, 72), image.mid(71 * 256));
 }
 
@@ -186,7 +187,8 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         std::function<void(TSimRegister &)> setUp;
         QString line;
         // The end of what went over the line, "?" for a frame the register
-        // could not understand (at another speed than it listens on).
+        // could not understand (at another speed than it listens on); empty
+        // for a register that never answers.
         QStringList tail;
     };
     const auto nak = [](int command, int block) {
@@ -199,10 +201,13 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
     // times each unheard.
     const QStringList abandon4 = QStringList{"14/2"} + QStringList(9, "?");
     const Case cases[] = {
-        // The last attempt of the speed search at 9600, then four at other speeds;
-        // no disconnect follows.
-        {"no register", [](TSimRegister &r) { r.SetSilent(true); }, "Connect...Error",
-         QStringList{"14/1"} + QStringList(4, "?")},
+        {"no register",
+         [this](TSimRegister &r) {
+             r.SetSilent(true);
+             sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
+         },
+         "Connect...Error",
+         {}},
         {"another model", [](TSimRegister &r) { r.SetTypeCode(12); }, "ECR Type is error.",
          QStringList{"0/0"} + abandon4},
         {"report not cleared", [](TSimRegister &r) { r.SetStatusByte(1, 1); },
@@ -217,6 +222,7 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         SCOPED_TRACE(c.what);
         TSimRegister &reg = sim.Register();
         reg.SetSilent(false);
+        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
         reg.ClearFaults();
         reg.SetTypeCode(10);
         reg.SetStatusByte(1, 0);
@@ -228,9 +234,30 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         EXPECT_FALSE(service->ProgramDownload(path));
         EXPECT_EQ(op.ErrorLines(), QStringList{c.line});
         EXPECT_EQ(op.Waits, 1);
+        ASSERT_TRUE(sim.WaitUntilHeard());
         const QStringList frames = Frames(reg);
-        EXPECT_EQ(frames.mid(frames.size() - c.tail.size()), c.tail)
-            << frames.join(' ').toStdString();
+        const auto tailOf = [](const QStringList &l, qsizetype n) { return l.mid(l.size() - n); };
+        if (c.tail.isEmpty()) {
+            // The 21 sends of the speed search and no disconnect after them.
+            // (Which of them the register took for its own speed depends on
+            // when it read them: a pseudo-terminal has no wire time. The
+            // order of the speeds is the link tests' business.)
+            EXPECT_EQ(frames.size(), 21) << frames.join(' ').toStdString();
+        } else if (tailOf(c.tail, abandon4.size()) == abandon4) {
+            // Before the disconnects what was understood, each frame once
+            // (see WithoutRepeats); then the four abandoning disconnects.
+            const qsizetype first = frames.lastIndexOf("14/2");
+            ASSERT_GE(first, 0) << frames.join(' ').toStdString();
+            const QStringList before = c.tail.mid(0, c.tail.size() - abandon4.size());
+            EXPECT_EQ(tailOf(WithoutRepeats(frames.mid(0, first).filter("/")), before.size()),
+                      before)
+                << frames.join(' ').toStdString();
+            EXPECT_TRUE(IsFourAbandoningDisconnects(frames.mid(first)));
+        } else {
+            // An answered frame that the link sent again counts once.
+            EXPECT_EQ(tailOf(WithoutRepeats(frames), c.tail.size()), c.tail)
+                << frames.join(' ').toStdString();
+        }
         EXPECT_FALSE(sim.Link.isActive());
     }
 }
@@ -343,6 +370,7 @@ TEST_F(ServiceFixture, AFailedDumpLeavesTheOldFiles) {
     SilentAtPage silent;
     silent.Register = &sim.Register();
     silent.Page = 2;
+    sim.Link.RetryCount = 1;  // the silent page is waited out twice only
     TServiceSessions s(state, sim.Link, silent);
     EXPECT_FALSE(s.MemoryDump({0, 3, 0}, DefaultDumpFiles(state)));
     EXPECT_EQ(silent.ErrorLines(), QStringList{"Receive Data...Error!"});

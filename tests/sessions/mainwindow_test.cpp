@@ -354,6 +354,8 @@ TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
         SimWindow w(c.silent, c.typeCode);
         ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
         TMainForm &form = *w.form;
+        // Nothing here waits for the silent register's session to go on.
+        if (c.silent) form.Sessions().Link().Timing.HandshakeReply = TSimFixture::SilentReply;
         if (c.throughComMap) {
             ASSERT_TRUE(w.sim.MapAsCom(w.dir.State.SettingsPath(), 3));
             w.dir.State.PortDevice.clear();

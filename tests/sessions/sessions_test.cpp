@@ -44,14 +44,20 @@ struct SessionFixture : ::testing::Test {
     }
 
     TSessionResult Download(TDownloadItems items, int first = 1, int last = 10) {
-        return sessions->Download({items, {first, last}, {}});
+        const TSessionResult result = sessions->Download({items, {first, last}, {}});
+        // Whatever the register still had to read belongs to this session.
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return result;
     }
 
     TSessionResult Upload(TUploadItems items, int first = 1, int last = 10) {
-        return sessions->Upload({items, {first, last}});
+        const TSessionResult result = sessions->Upload({items, {first, last}});
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return result;
     }
 
-    QStringList Frames() { return ::Frames(sim.Register()); }
+    // What the register understood, each frame once (see WithoutRepeats).
+    QStringList Frames() { return WithoutRepeats(::Frames(sim.Register(), false)); }
 
     void NamePLU(int row, const QString &name, const QString &barcode,
                  const QString &price = "1.00", const QString &dept = "1") {
@@ -172,9 +178,11 @@ TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
         EXPECT_FALSE(Download(c.items));
         EXPECT_EQ(op.ErrorLines(), (QStringList{c.line}));
         // Nothing of the item was sent; four abandoning disconnects went first.
-        // After the first the register rests at its own speed again and does not
-        // understand the other three, each sent three times.
-        EXPECT_EQ(Frames(), (kOpening + QStringList{"14/2"} + QStringList(9, "?")));
+        const QStringList frames = ::Frames(sim.Register());
+        const int first = int(frames.indexOf("14/2"));
+        ASSERT_GE(first, 0) << frames.join(' ').toStdString();
+        EXPECT_EQ(WithoutRepeats(frames.mid(0, first).filter("/")), kOpening);
+        EXPECT_TRUE(IsFourAbandoningDisconnects(frames.mid(first)));
         EXPECT_FALSE(sim.Link.isActive());
         sim.Register().SetStatusByte(c.statusByte, c.statusByte == simstatus::TypeCode ? 10 : 0);
     }
@@ -291,6 +299,7 @@ TEST_F(SessionFixture, FailedUploadPutsTheTableBack) {
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("11:0,3:4", TSimFault::Silence, silence));
     for (const TSimFault &f : silence) sim.Register().AddFault(f);
+    sim.Link.RetryCount = 1;  // each silent block is waited out twice only
     EXPECT_FALSE(Upload({TUploadItem::PLU}));
     EXPECT_EQ(op.ErrorLines(), (QStringList{"Upload:PLU...Error!"}));
     EXPECT_EQ(state.Tables.PLU.Name(3), "MINE");
@@ -306,11 +315,11 @@ TEST_F(SessionFixture, DepartmentConnectFailureInAMultiItemDownloadFailsTheSessi
     // The second handshake (the department's own connect) goes unanswered.
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
-    sim.Link.Timing.HandshakeReply = 30;
     bool armed = false;
     sessions->SetDownloadTransfer(TDownloadItem::PLU, [&](TTransferContext &c) {
         const TLinkResult r = DownloadPLU(c);
         for (TSimFault f : silence) sim.Register().AddFault(f);
+        sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
         armed = true;
         return r;
     });
@@ -339,7 +348,9 @@ TEST_F(SessionFixture, CancelDuringAWaitEndsTheSessionQuietly) {
     EXPECT_TRUE(op.ErrorLines().isEmpty());
     EXPECT_FALSE(sim.Link.isActive());
     // The cancelled block was sent once, nothing after it.
-    EXPECT_EQ(Frames().filter("13/").size(), 5);
+    const QStringList sent = ::Frames(sim.Register(), false).filter("13/");
+    EXPECT_EQ(WithoutRepeats(sent), Blocks(13, 0, 4));
+    EXPECT_EQ(sent.count("13/4"), 1);
 }
 
 TEST_F(SessionFixture, ReportUpload) {
@@ -384,14 +395,12 @@ TEST_F(SessionFixture, CancelDuringTheClosingDisconnectFailsTheSession) {
         op.CancelOnStatus("Disconnect");
         EXPECT_FALSE(c.run());
         EXPECT_FALSE(sim.Link.isActive());
-        // The ordinary disconnect was not sent: only the four abandoning ones
-        // (after the first the register rests at its own speed and does not
-        // understand the other three, each sent three times).
-        const QStringList frames = Frames();
+        // The ordinary disconnect was not sent: only the four abandoning ones.
+        ASSERT_TRUE(sim.WaitUntilHeard());
+        const QStringList frames = ::Frames(sim.Register());
         const int first = int(frames.indexOf("14/2"));
         ASSERT_GE(first, 0) << frames.join(' ').toStdString();
-        EXPECT_EQ(frames.mid(first), QStringList{"14/2"} + QStringList(9, "?"))
-            << frames.join(' ').toStdString();
+        EXPECT_TRUE(IsFourAbandoningDisconnects(frames.mid(first)));
         EXPECT_EQ(state.Tables.PLU.Cell(1, pcName), "A");
         EXPECT_EQ(TIniFile(state.SettingsPath()).ReadInteger("Other", "Service", -1), 3);
         EXPECT_EQ(state.Model.AppliedModelNo, 0);
@@ -404,10 +413,11 @@ TEST_F(SessionFixture, FailedTestKeepsTheModelCheck) {
     ASSERT_EQ(state.Model.AppliedModelNo, 0);
     sim.Register().SetTypeCode(11);
     sim.Register().SetSilent(true);
-    sim.Link.Timing.HandshakeReply = 30;
+    sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
     EXPECT_FALSE(sessions->Test());
     EXPECT_EQ(state.Model.AppliedModelNo, 0);
 
+    ASSERT_TRUE(sim.WaitUntilHeard());  // it stays silent to its last frame
     sim.Register().SetSilent(false);
     sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
     ASSERT_TRUE(QDir().mkpath(state.SettingsPath()));  // SYSTEM.CFG cannot be written
@@ -529,7 +539,10 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
     };
     const Case cases[] = {
         {"silent register",
-         [&] { sim.Register().SetSilent(true); },
+         [&] {
+             sim.Register().SetSilent(true);
+             sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
+         },
          false,
          {"Connect...Error"},
          {}},
@@ -549,12 +562,12 @@ TEST_F(SessionFixture, FaultPortsEndEachInTheirLine) {
     };
     for (int p = 1; p <= 3; ++p) NamePLU(p, QString("F%1").arg(p), QString::number(p));
     sim.Link.RetryCount = 1;
-    sim.Link.Timing.HandshakeReply = 30;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         op = TRecordingOperator();
         sim.Register().ClearFaults();
         sim.Register().SetSilent(false);
+        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
         for (int p = 1; p <= 3; ++p) state.Tables.PLU.SetRefused(p, false);
         c.arrange();
         QElapsedTimer clock;
@@ -669,7 +682,7 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
         {"silent from the start",
          [&] {
              sim.Register().SetSilent(true);
-             sim.Link.Timing.HandshakeReply = 30;  // nothing will answer it
+             sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;  // nothing will answer it
          },
          {TDownloadItem::PLU},
          TSessionFailure::NoAnswer,
@@ -690,7 +703,13 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
         // It answered the PLU item: the department item's own connect is no
         // "never answered".
         {"silent at the department's connect",
-         [&] { silentAfterPLU(5); },
+         [&] {
+             silentAfterPLU(5);
+             // The department's connect goes unanswered 21 times; the opening
+             // handshake is answered within milliseconds, and one that missed
+             // this window would be found again by the speed search.
+             sim.Link.Timing.HandshakeReply = 30;
+         },
          {TDownloadItem::PLU, TDownloadItem::Department},
          TSessionFailure::BrokeOff,
          int(TDownloadItem::Department),
@@ -724,6 +743,7 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
          {"Download:department"}},
     };
     QList<TSessionResult> results;
+    sim.Link.RetryCount = 1;  // a block that goes unanswered is waited out twice only
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         op = TRecordingOperator();

@@ -131,6 +131,7 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
 TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperatorsOK) {
     TIniFile(dir.State.SettingsPath()).WriteString("Default", "Keeper Firmname", "OLD");
     sim.Register().SetSilent(true);
+    form->Sessions().Link().Timing.HandshakeReply = TSimFixture::SilentReply;
     WithServiceInfo([&](TServiceInfo &dlg) {
         dlg.edt_FirmName->setText("TYPED");
         dlg.btn_Upload->click();

@@ -20,14 +20,15 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     sim.Sim.Line.Pace = true;
     for (int command : {11, 13}) sim.Register().SetHandler(command, nullptr);  // plain store
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-    sim.Link.SetBaudIndex(Baud9600);  // the session runs at 9600
+    // The handshake goes at 9600, the session runs at 38400.
+    sim.Link.SetBaudIndex(Baud38400);
     // A pseudo-terminal has no wire time of its own, so the reply windows
     // must hold the simulated one: 313 ms for a frame at 9600.
     sim.Link.Timing.HandshakeReply = 1000;
     sim.Link.RetryInterval = 2000;
     ASSERT_TRUE(sim.Link.OpenDevice(sim.Device()));
     ASSERT_EQ(sim.Link.Connect(TerminalId, false), TLinkResult::Ok);
-    EXPECT_EQ(sim.Register().ListenBaud(), 9600);
+    EXPECT_EQ(sim.Register().ListenBaud(), 38400);
 
     QElapsedTimer clock;
     clock.start();
@@ -35,9 +36,9 @@ TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     const qint64 write = clock.restart();
     ASSERT_EQ(sim.Link.ReadBlock(11, 0), TLinkResult::Ok);
     const qint64 read = clock.elapsed();
-    // 301 bytes out and 1 back: 315 ms at 9600; a read brings 301 back: 627 ms.
-    EXPECT_GE(write, 310);
-    EXPECT_GE(read, 620);
+    // 301 bytes out and 1 back: 79 ms at 38400; a read brings 301 back: 157 ms.
+    EXPECT_GE(write, 77);
+    EXPECT_GE(read, 155);
     EXPECT_LT(write, 1500);
     EXPECT_LT(read, 2000);
 }

@@ -31,6 +31,28 @@ QString FieldText(const QString &cell) {
     return out;
 }
 
+// The bytes of a table file and of the recycling file.
+QByteArray TableFileBytes(const TItemTable &table) {
+    const int last = table.LastNamedRow();
+    QString text;
+    text.reserve(qsizetype(last) * 64);
+    for (int r = 1; r <= last; ++r) {
+        for (int c = 1; c <= table.LastColumn(); ++c) {
+            if (c > 1) text += u'\t';
+            text += FieldText(table.Cell(r, c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    return cp1250::Encode(text);
+}
+
+QByteArray RecyclingFileBytes(const TRecyTable &recy) {
+    QString text;
+    for (const TRecy &e : recy.Entries)
+        text += FieldText(e.No) + u'\t' + FieldText(e.Price) + QLatin1String("\r\n");
+    return cp1250::Encode(text);
+}
+
 TFileResult SaveBytes(const QString &path, const QByteArray &bytes, const TMessageTexts &t) {
     QString why;
     if (!SaveFileAtomically(path, bytes, &why)) return {false, CannotWrite(t, path, why)};
@@ -145,25 +167,12 @@ QString ExistingItemFile(const QString &path) {
 }
 
 TFileResult WriteTableText(const TItemTable &table, const QString &path, const TMessageTexts &t) {
-    const int last = table.LastNamedRow();
-    QString text;
-    text.reserve(qsizetype(last) * 64);
-    for (int r = 1; r <= last; ++r) {
-        for (int c = 1; c <= table.LastColumn(); ++c) {
-            if (c > 1) text += u'\t';
-            text += FieldText(table.Cell(r, c));
-        }
-        text += QLatin1String("\r\n");
-    }
-    return SaveBytes(path, cp1250::Encode(text), t);
+    return SaveBytes(path, TableFileBytes(table), t);
 }
 
 TFileResult WriteRecyclingText(const TRecyTable &recy, const QString &path,
                                const TMessageTexts &t) {
-    QString text;
-    for (const TRecy &e : recy.Entries)
-        text += FieldText(e.No) + u'\t' + FieldText(e.Price) + QLatin1String("\r\n");
-    return SaveBytes(path, cp1250::Encode(text), t);
+    return SaveBytes(path, RecyclingFileBytes(recy), t);
 }
 
 TFileResult WriteTextLines(const QStringList &lines, const QString &path, const TMessageTexts &t) {
@@ -224,15 +233,18 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path, const TMess
 
 bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
                     TItemFileSet which) {
-    const TMessageTexts &t = tables.Texts->MessageTexts;
-    auto ok = [&op](const TFileResult &r) {
-        if (!r.Ok) op.Error(r.Error);
-        return r.Ok;
-    };
-    // In order, and the first failure ends the save.
-    return (!which.PLU || ok(WriteTableText(tables.PLU, path, t))) &&
-           (!which.Dept || ok(WriteTableText(tables.Dept, WithExtension(path, ".DEP"), t))) &&
-           (!which.Recy || ok(WriteRecyclingText(tables.Recy, WithExtension(path, ".RCY"), t)));
+    // As one set: a file that cannot be written leaves every file of the set
+    // as it was, so a PLU file never stands beside the departments of an
+    // older save.
+    QList<TFileToSave> files;
+    if (which.PLU) files.append({path, TableFileBytes(tables.PLU)});
+    if (which.Dept) files.append({WithExtension(path, ".DEP"), TableFileBytes(tables.Dept)});
+    if (which.Recy) files.append({WithExtension(path, ".RCY"), RecyclingFileBytes(tables.Recy)});
+    QString why;
+    qsizetype failed = 0;
+    if (SaveFilesAtomically(files, &why, &failed)) return true;
+    op.Error(CannotWrite(tables.Texts->MessageTexts, files[failed].Path, why));
+    return false;
 }
 
 bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op) {

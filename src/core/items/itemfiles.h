@@ -7,6 +7,8 @@
 //
 // Every file is written through a temporary file that replaces the old one
 // only when it is complete: a failed save leaves the previous file as it was.
+// The set is saved as a whole: its files replace the old ones only when all of
+// them are complete.
 
 #include <QString>
 #include <QStringList>
@@ -67,9 +69,10 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path,
 TFileResult WriteTextLines(const QStringList &lines, const QString &path,
                            const TMessageTexts &texts = EnglishMessageTexts());
 
-// Writes the three files of the set named by its ".PLU" path; the first
-// failure ends the save with its message through `op` (the files written before
-// it stay). On success the modified mark is cleared.
+// Writes the three files of the set named by its ".PLU" path, all or none: a
+// file that cannot be written ends the save with its message through `op` and
+// leaves every file of the set as it was. On success the modified mark is
+// cleared.
 bool WriteItemFiles(TItemTables &tables, const QString &path, IOperator &op);
 
 // Which files of the set a save writes.

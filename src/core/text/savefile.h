@@ -1,16 +1,36 @@
 #pragma once
 // Every file the program writes goes through here: the bytes go to a
-// temporary file beside the target, every write and the final flush are
-// checked, and only a complete file replaces the old one. On any failure (a
-// full disk, a file size limit, a read-only folder) the old file stays byte
-// for byte and the reason comes back.
+// temporary file beside the target, every write, the final flush and the sync
+// to disk are checked, and only a complete file replaces the old one. On any
+// failure (a full disk, a file size limit, a read-only folder) the old file
+// stays byte for byte and the reason comes back.
 //
 // Written unbuffered: QSaveFile's buffered writes can fail at the flush of its
 // commit and still report success, leaving an empty file.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // True when `path` now holds `bytes`; otherwise false with the system's reason
 // in `error` (when given).
 bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// One file of a set that is saved as a whole.
+struct TFileToSave {
+    QString Path;
+    QByteArray Bytes;
+};
+
+// Files that belong together (the item file set): every file is first written
+// completely to its own temporary beside its target, and only when all of them
+// are complete are they renamed over their targets, one after another. When a
+// file cannot be written, no target is touched: the temporaries go and every
+// old file stays as it was. False then, with the system's reason in `error`
+// and the index of the file that failed in `failed` (when given).
+//
+// Only a rename that fails after the others succeeded (the folder changed
+// under the program in that instant) leaves the files before it new; nothing
+// is then cut short, and `failed` names the first file that kept its old text.
+bool SaveFilesAtomically(const QList<TFileToSave> &files, QString *error = nullptr,
+                         qsizetype *failed = nullptr);

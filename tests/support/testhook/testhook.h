@@ -1,6 +1,8 @@
 #pragma once
 // A hook for the tests that stop the program at random moments while it
-// saves (scripts/killtest.sh), reached only through the environment. With
+// saves (scripts/killtest.sh), reached only through the environment and built
+// only into the test program veltrano-testhook (the window's main with
+// VELTRANO_TEST_HOOK); the shipped veltrano has none. With
 // VELTRANO_TEST_SAVE=FILE.PLU the program, once its window shows, uploads the
 // items named in VELTRANO_TEST_UPLOAD (a comma list of plu, department,
 // recycling, parameter) or else fills the tables with test data, saves the
