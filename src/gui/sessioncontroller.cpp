@@ -57,7 +57,6 @@ TSessionController::TSessionController(TProgramState &state, TDocumentController
     Engine = std::make_unique<TLinkEngine>();
     Sessions = std::make_unique<TSessions>(State, *Engine, ProgressForm);
     RegisterItemTransfers(*Sessions);
-    ServiceSessions = std::make_unique<TServiceSessions>(State, *Engine, ProgressForm);
     UploadDlg = new TUploadDlg(State, &ProgressForm, Window);
     DownloadDlg = new TDownloadDlg(State, &ProgressForm, Window);
 }

@@ -52,9 +52,12 @@ class TSessionController : public QObject {
                        QWidget *window, std::function<void(QWidget *)> translate);
     ~TSessionController() override;
 
-    // The one protocol component the ordinary sessions share.
+    // The one protocol component the sessions share; during a session it
+    // works in the session's worker thread.
     TLinkEngine &Link() const { return *Engine; }
-    // Test, Download and Upload over that component.
+    // The window's sessions over the program state: what they name their
+    // items. A session itself runs in a worker, on sessions of its own over
+    // a copy of the state (Call).
     TSessions &Transfers() const { return *Sessions; }
     // The selection dialogs of Download and Upload.
     TDownloadDlg *DownloadDialog() const { return DownloadDlg; }
@@ -156,7 +159,6 @@ class TSessionController : public QObject {
     // worker thread and back.
     std::unique_ptr<TLinkEngine> Engine;
     std::unique_ptr<TSessions> Sessions;
-    std::unique_ptr<TServiceSessions> ServiceSessions;
     TDownloadDlg *DownloadDlg = nullptr;
     TUploadDlg *UploadDlg = nullptr;
     TDetectPortDlg *DetectPortDlg = nullptr;
