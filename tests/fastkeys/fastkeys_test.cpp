@@ -5,19 +5,12 @@
 #include "fastkeys/fastkeys.h"
 #include "fastkeys/fastkeystore.h"
 #include "filesizelimit.h"
-#include "recordingoperator.h"
-#include "session/registry.h"
-#include "session/sessions.h"
+#include "framelog.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/registertablestore.h"
-#include "sim/simfixture.h"
-#include "tempprogramdir.h"
 
 namespace {
-
-QByteArray Hex(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
 
 // A 64-byte entry: kind, key number, sign, then the given code slots (seven
 // bytes each, in hex) and zeros to its end.
@@ -165,22 +158,13 @@ TEST(KeptTables, WrittenTablesReadBackAsTheyWereAndLeaveTheRestAlone) {
 
 namespace {
 
-// A program state, a simulated register and the sessions between them.
-struct UploadFixture : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
-
+// Model 1 (journal fast keys) on both sides, and the sessions between them.
+struct UploadFixture : SessionTest {
     void SetUp() override {
-        state.Model.SelectModel(1);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(11);
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        sessions = std::make_unique<TSessions>(state, sim.Link, op);
-        RegisterItemTransfers(*sessions);
+        SetUpModel(1, 11);
+        Start();
+        if (HasFatalFailure()) return;
+        MakeSessions(sim);
         // What the register holds.
         TFastKeyTables reg;
         reg.FastKeysEJ[0] = {1, 1, {"777"}, 1};

@@ -9,13 +9,9 @@
 #include "filesizelimit.h"
 #include "framelog.h"
 #include "logo/logo.h"
-#include "recordingoperator.h"
 #include "session/logotransfer.h"
-#include "session/registry.h"
-#include "session/sessions.h"
-#include "sim/simfixture.h"
+#include "sessionfixture.h"
 #include "sim/simlogo.h"
-#include "tempprogramdir.h"
 #include "text/byteview.h"
 
 namespace {
@@ -174,21 +170,11 @@ TEST(LogoFile, ALogoThatCannotBeSavedLeavesTheLastOneWhole) {
 namespace {
 
 // Model 1, which prints logos, against a register of the same model.
-struct LogoSession : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
-
+struct LogoSession : SessionTest {
     void SetUp() override {
-        state.Model.SelectModel(1);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(11);
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        sessions = std::make_unique<TSessions>(state, sim.Link, op);
-        RegisterItemTransfers(*sessions);
+        SetUpModel(1, 11);
+        Start();
+        if (!HasFatalFailure()) MakeSessions(sim);
     }
 
     // The command from the picture file on.
@@ -216,8 +202,7 @@ TEST_F(LogoSession, OneBitBitmap384x100GoesIn19BlocksNumberedByIndexAndKind) {
     for (const TLogoKind kind : {TLogoKind::Head, TLogoKind::Tail}) {
         sim.Register().ClearLog();
         ASSERT_TRUE(SendPicture(dir.Path("logo.bmp"), kind));
-        EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
-                  kOpening + LogoBlocks(19, kind) + QStringList{"14/2"});
+        EXPECT_EQ(Frames(), kOpening + LogoBlocks(19, kind) + QStringList{"14/2"});
         EXPECT_EQ(LogoBlocks(19, kind).last(),
                   kind == TLogoKind::Head ? "99/4608" : "99/4609");  // 0x1200, 0x1201
 
@@ -246,8 +231,7 @@ TEST_F(LogoSession, TheStagedRecordGoesInWholeBlocksTheLastOneZeroFilled) {
             sim.Register().RemoveBlock(99, LogoBlockNumber(i, TLogoKind::Tail));
         sim.Register().ClearLog();
         ASSERT_TRUE(sessions->Download(LogoDownload(TLogoKind::Tail))) << c.size;
-        EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
-                  kOpening + LogoBlocks(c.blocks, TLogoKind::Tail) + QStringList{"14/2"})
+        EXPECT_EQ(Frames(), kOpening + LogoBlocks(c.blocks, TLogoKind::Tail) + QStringList{"14/2"})
             << c.size;
         QByteArray sent;
         for (int i = 0; i < c.blocks; ++i)
@@ -263,7 +247,7 @@ TEST_F(LogoSession, APictureThatCannotBeReadLeavesLogoHexAndTheRegisterAlone) {
     EXPECT_EQ(op.Boxes.size(), 1);
     EXPECT_TRUE(op.Boxes.value(0).startsWith("error: The picture " + dir.Path("broken.bmp")));
     EXPECT_EQ(dir.ReadFile("logo.hex"), "the last logo");
-    EXPECT_TRUE(Frames(sim.Register()).isEmpty());
+    EXPECT_TRUE(::Frames(sim.Register()).isEmpty());
 }
 
 TEST_F(LogoSession, TheSimulatorHandsOverEachLogoWhenItsLastBlockHasComeAndDrawsIt) {

@@ -11,9 +11,8 @@
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "recordingoperator.h"
-#include "session/registry.h"
 #include "session/sdcard.h"
-#include "session/sessions.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
 #include "sim/simfixture.h"
@@ -232,16 +231,10 @@ TEST_F(SDFixture, AFolderWithoutHexFilesResetsBothTablesOnly) {
 namespace {
 
 // One program state with its sessions against the shared simulated register.
-struct TProgram {
-    TTempProgramDir dir;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
+struct TProgram : TProgramRig {
     TProgram(TSimFixture &sim) {
-        dir.State.Model.SelectModel(1);
-        dir.State.ApplyModel();
-        dir.State.PortDevice = sim.Device();
-        sessions = std::make_unique<TSessions>(dir.State, sim.Link, op);
-        RegisterItemTransfers(*sessions);
+        SelectModel(1);
+        MakeSessions(sim);
     }
 };
 

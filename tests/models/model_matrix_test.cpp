@@ -15,19 +15,16 @@
 #include "items/records.h"
 #include "logo/logo.h"
 #include "model/model.h"
-#include "recordingoperator.h"
 #include "session/itemtransfers.h"
 #include "session/logotransfer.h"
 #include "session/registercopy.h"
-#include "session/registry.h"
-#include "session/sessions.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/registertables.h"
 #include "sim/simfixture.h"
 #include "sim/simlogo.h"
 #include "sim/simparams.h"
 #include "sim/simtables.h"
-#include "tempprogramdir.h"
 #include "text/byteview.h"
 
 namespace {
@@ -63,21 +60,14 @@ TUploadItems UploadItemsOf(const TModelRecord &m) {
 
 // A program: its folder and state, an operator and the sessions over the
 // simulator's line.
-struct TProgram {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
-
+struct TProgram : TProgramRig {
     // Starts as the program does, on the model SYSTEM.CFG names.
     void Start(TSimFixture &sim, int service, const QByteArray &settings = {}) {
         dir.WriteSettings(QString("[Other]\r\nService=%1\r\n").arg(service).toLatin1() + settings);
         state.LoadStartSettings();
         state.LoadCommSettings();
         state.ApplyModel();
-        state.PortDevice = sim.Device();
-        sessions = std::make_unique<TSessions>(state, sim.Link, op);
-        RegisterItemTransfers(*sessions);
+        MakeSessions(sim);
     }
     QString Setting(const QString &section, const QString &key) const {
         return TIniFile(state.SettingsPath()).ReadString(section, key, "<absent>");

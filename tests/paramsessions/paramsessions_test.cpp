@@ -8,16 +8,12 @@
 #include <QRegularExpression>
 
 #include "framelog.h"
-#include "recordingoperator.h"
 #include "session/paramtransfer.h"
 #include "session/registertransfer.h"
-#include "session/registry.h"
-#include "session/sessions.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
-#include "sim/simfixture.h"
 #include "sim/simparams.h"
-#include "tempprogramdir.h"
 
 namespace {
 
@@ -39,55 +35,25 @@ struct TModelCase {
 };
 const TModelCase kModels[] = {{0, 10, 24}, {1, 11, 48}};
 
-struct ParamSessionFixture : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
-
+struct ParamSessionFixture : SessionTest {
     // Model `m` on the PC and a register of the same model with a fresh image.
     void UseModel(const TModelCase &m) {
-        state.Model.SelectModel(m.Model);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(m.TypeCode);
+        SetUpModel(m.Model, m.TypeCode);
         SetSimParamImage(sim.Register(), SimDefaultParamImage(m.L));
         sim.Register().ClearLog();
         op = TRecordingOperator();
     }
 
+    // Model 0 on the PC; the register keeps its own type code until UseModel.
     void SetUp() override {
-        state.Model.SelectModel(0);
-        state.ApplyModel();
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        MakeSessions();
+        SelectModel(0);
+        Start();
+        if (!HasFatalFailure()) MakeSessions(sim);
     }
 
-    void MakeSessions() {
-        sessions = std::make_unique<TSessions>(state, sim.Link, op);
-        RegisterItemTransfers(*sessions);
-    }
-
-    TSessionResult Download(TDownloadItems items) {
-        const TSessionResult result = sessions->Download({items, {1, 10}, {}});
-        // Whatever the register still had to read belongs to this session.
-        EXPECT_TRUE(sim.WaitUntilHeard());
-        return result;
-    }
-
-    TSessionResult Upload(TUploadItems items) {
-        const TSessionResult result = sessions->Upload({items, {1, 10}});
-        EXPECT_TRUE(sim.WaitUntilHeard());
-        return result;
-    }
-
-    // "command/block" of every frame the register understood. A transfer's own
-    // connect inside the session's open connection searches the speed from
-    // the lowest up, so the register first hears frames at speeds it does not
-    // listen on; those are left out. A frame the link sent again because its
-    // answer came after the reply window counts once (see WithoutRepeats).
-    QStringList Frames() { return WithoutRepeats(::Frames(sim.Register(), false)); }
+    // Download and Upload over PLUs 1..10 wait until the register heard it all;
+    // Frames() leaves out the frames a transfer's own connect sends at speeds
+    // the register does not listen on, and counts a frame sent again once.
 
     QString Setting(const QString &section, const QString &key) {
         return TIniFile(state.SettingsPath()).ReadString(section, key, "<absent>");
@@ -289,7 +255,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
     for (const Case &k : cases) {
         SCOPED_TRACE(int(k.Failing));
         sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
-        MakeSessions();
+        MakeSessions(sim);
         sim.Register().ClearFaults();
         sim.Register().ClearLog();
         op = TRecordingOperator();

@@ -6,12 +6,10 @@
 #include "filesizelimit.h"
 #include "framelog.h"
 #include "link/linkengine.h"
-#include "recordingoperator.h"
 #include "session/servicesessions.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/servicepassword.h"
-#include "sim/simfixture.h"
-#include "tempprogramdir.h"
 #include "text/byteview.h"
 
 namespace {
@@ -31,20 +29,14 @@ uint16_t SumOf(const QByteArray &b) {
     return uint16_t(s);
 }
 
-struct ServiceFixture : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    TRecordingOperator op;
+// Model 0 on both sides, and the service sessions between them.
+struct ServiceFixture : SessionTest {
     std::unique_ptr<TServiceSessions> service;
 
     void SetUp() override {
-        state.Model.SelectModel(0);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(10);
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        service = std::make_unique<TServiceSessions>(state, sim.Link, op);
+        SetUpModel(0, 10);
+        Start();
+        if (!HasFatalFailure()) service = std::make_unique<TServiceSessions>(state, sim.Link, op);
     }
 
     QString WriteProgram(const QByteArray &image, const QString &name = "fw.bin") {
@@ -72,7 +64,7 @@ TEST_F(ServiceFixture, AWholeProgramGoesFromPageUpdateOnAndTheLastBlockRepeatsPa
 
     ASSERT_TRUE(service->ProgramDownload(path));
 
-    EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
+    EXPECT_EQ(Frames(),
               (kOpening + QStringList{"15/0"} + Blocks(15, 16, 256) + QStringList{"15/1"}));
     EXPECT_EQ(Sent(15, 256), image.mid(255 * 256, 256));
     EXPECT_EQ(Sent(15, 16), image.mid(16 * 256, 256));
@@ -176,8 +168,7 @@ TEST_F(ServiceFixture, TheLastPageAsFirstPageSendsItTwice) {
     const QByteArray image = ProgramImage(0x4800);
     state.UpdatePage = 71;
     ASSERT_TRUE(service->ProgramDownload(WriteProgram(image)));
-    EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
-              (kOpening + QStringList{"15/0", "15/71", "15/72", "15/1"}));
+    EXPECT_EQ(Frames(), (kOpening + QStringList{"15/0", "15/71", "15/72", "15/1"}));
     EXPECT_EQ(Sent(15, 72), image.mid(71 * 256));
 }
 
@@ -235,7 +226,7 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
         EXPECT_EQ(op.ErrorLines(), QStringList{c.line});
         EXPECT_EQ(op.Waits, 1);
         ASSERT_TRUE(sim.WaitUntilHeard());
-        const QStringList frames = Frames(reg);
+        const QStringList frames = ::Frames(reg);
         const auto tailOf = [](const QStringList &l, qsizetype n) { return l.mid(l.size() - n); };
         if (c.tail.isEmpty()) {
             // The 21 sends of the speed search and no disconnect after them.
@@ -280,7 +271,7 @@ TEST_F(ServiceFixture, CancelDuringTheBlocksEndsWithoutAnotherLine) {
     TServiceSessions s(state, sim.Link, cancelling);
     EXPECT_FALSE(s.ProgramDownload(WriteProgram(ProgramImage(0x4800))));
     EXPECT_TRUE(cancelling.ErrorLines().isEmpty());
-    const QStringList frames = Frames(sim.Register());
+    const QStringList frames = ::Frames(sim.Register());
     EXPECT_EQ(frames.mid(frames.size() - 2), (QStringList{"15/18", "15/19"}));
     EXPECT_FALSE(sim.Link.isActive());
 }
@@ -331,7 +322,7 @@ TEST_F(ServiceFixture, ADumpOfTwoRamPagesWritesTheirBytesAndTheirListing) {
 
     ASSERT_TRUE(service->MemoryDump({0x1F, 2, 1}, DefaultDumpFiles(state)));
 
-    EXPECT_EQ(Frames(sim.Register()), (QStringList{"14/1", "14/16", "14/16", "14/16", "14/2"}));
+    EXPECT_EQ(::Frames(sim.Register()), (QStringList{"14/1", "14/16", "14/16", "14/16", "14/2"}));
     const QList<TSimLogEntry> log = sim.Register().Log();
     EXPECT_EQ(log[2].Data, Hex("1F0010") + QByteArray(253, '\0'));
     EXPECT_EQ(log[3].Data, Hex("200010") + QByteArray(253, '\0'));

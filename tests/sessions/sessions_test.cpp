@@ -7,58 +7,18 @@
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "items/selectionchecks.h"
-#include "recordingoperator.h"
 #include "session/itemtransfers.h"
-#include "session/registry.h"
 #include "session/reportupload.h"
-#include "session/sessions.h"
+#include "sessionfixture.h"
 #include "settings/inifile.h"
-#include "sim/simfixture.h"
 #include "sim/simtables.h"
-#include "tempprogramdir.h"
 #include "text/cp1250.h"
 
 namespace {
 
-// A program state, a simulated register and the sessions between them.
-struct SessionFixture : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    TRecordingOperator op;
-    std::unique_ptr<TSessions> sessions;
-
-    // Model 0 (narrow, type code 10) unless a test says otherwise.
-    void SetUpModel(int model, int typeCode) {
-        state.Model.SelectModel(model);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(typeCode);
-    }
-
-    void SetUp() override {
-        SetUpModel(0, 10);
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        sessions = std::make_unique<TSessions>(state, sim.Link, op);
-        RegisterItemTransfers(*sessions);
-    }
-
-    TSessionResult Download(TDownloadItems items, int first = 1, int last = 10) {
-        const TSessionResult result = sessions->Download({items, {first, last}, {}});
-        // Whatever the register still had to read belongs to this session.
-        EXPECT_TRUE(sim.WaitUntilHeard());
-        return result;
-    }
-
-    TSessionResult Upload(TUploadItems items, int first = 1, int last = 10) {
-        const TSessionResult result = sessions->Upload({items, {first, last}});
-        EXPECT_TRUE(sim.WaitUntilHeard());
-        return result;
-    }
-
-    // What the register understood, each frame once (see WithoutRepeats).
-    QStringList Frames() { return WithoutRepeats(::Frames(sim.Register(), false)); }
-
+// A program state, a simulated register and the sessions between them: model
+// 0 (narrow, type code 10) unless a test says otherwise.
+struct SessionFixture : SessionTest {
     void NamePLU(int row, const QString &name, const QString &barcode,
                  const QString &price = "1.00", const QString &dept = "1") {
         TItemTable &plu = state.Tables.PLU;
@@ -629,27 +589,22 @@ TEST_F(SessionFixture, FastKeysTravelInTheirModelsLayout) {
 TEST(SessionLine, NoiseAndAnswersInPiecesStillDeliverEveryRecord) {
     for (const bool noise : {true, false}) {
         SCOPED_TRACE(noise ? "noise before answers" : "answers in pieces");
-        TTempProgramDir dir;
-        TProgramState &state = dir.State;
-        state.Model.SelectModel(0);
-        state.ApplyModel();
         TSimFixture sim;
         if (noise)
             sim.Sim.Line.NoiseBytes = 7;
         else
             sim.Sim.Line.SplitChunks = true;
         ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
-        TRecordingOperator op;
-        TSessions sessions(state, sim.Link, op);
-        RegisterItemTransfers(sessions);
+        TProgramRig pc;
+        pc.SelectModel(0);
+        pc.MakeSessions(sim);
         for (int p = 1; p <= 3; ++p) {
-            state.Tables.PLU.SetCell(p, pcName, QString("F%1").arg(p));
-            state.Tables.PLU.SetCell(p, pcBarcode, QString::number(p));
-            state.Tables.PLU.SetCell(p, pcDept, "1");
+            pc.state.Tables.PLU.SetCell(p, pcName, QString("F%1").arg(p));
+            pc.state.Tables.PLU.SetCell(p, pcBarcode, QString::number(p));
+            pc.state.Tables.PLU.SetCell(p, pcDept, "1");
         }
-        EXPECT_TRUE(sessions.Download({{TDownloadItem::PLU}, {1, 3}, {}}));
-        EXPECT_TRUE(op.ErrorLines().isEmpty());
+        EXPECT_TRUE(pc.sessions->Download({{TDownloadItem::PLU}, {1, 3}, {}}));
+        EXPECT_TRUE(pc.op.ErrorLines().isEmpty());
         EXPECT_EQ(SimPLURecord(sim.Register(), 3).mid(7, 2), QByteArray("F3"));
         EXPECT_FALSE(sim.Link.isActive());
     }

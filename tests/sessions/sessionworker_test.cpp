@@ -6,13 +6,9 @@
 #include <QThread>
 
 #include "items/itemtables.h"
-#include "recordingoperator.h"
-#include "session/registry.h"
-#include "session/sessions.h"
 #include "session/sessionworker.h"
-#include "sim/simfixture.h"
+#include "sessionfixture.h"
 #include "sim/simtables.h"
-#include "tempprogramdir.h"
 
 namespace {
 
@@ -36,18 +32,12 @@ struct ThreadNotingOperator : TRecordingOperator {
     }
 };
 
-struct WorkerFixture : ::testing::Test {
-    TTempProgramDir dir;
-    TProgramState &state = dir.State;
-    TSimFixture sim;
-    ThreadNotingOperator op;
-
+// The sessions are made in the worker, on its copy of the state.
+struct WorkerFixture : SessionTestOf<ThreadNotingOperator> {
     void SetUp() override {
-        state.Model.SelectModel(0);
-        state.ApplyModel();
-        sim.Register().SetTypeCode(10);
-        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-        state.PortDevice = sim.Device();
+        SetUpModel(0, 10);
+        Start();
+        if (HasFatalFailure()) return;
         op.Link = &sim.Link;
         for (int p = 1; p <= 3; ++p) {
             state.Tables.PLU.SetCell(p, pcName, QString("W%1").arg(p));
@@ -59,9 +49,9 @@ struct WorkerFixture : ::testing::Test {
     TSessionResult Run(const std::function<TSessionResult(TSessions &)> &session) {
         return RunSessionInWorker(state, sim.Link, op,
                                   [&](TProgramState &s, TLinkEngine &link, IOperator &o) {
-                                      TSessions sessions(s, link, o);
-                                      RegisterItemTransfers(sessions);
-                                      return session(sessions);
+                                      TSessions inWorker(s, link, o);
+                                      RegisterItemTransfers(inWorker);
+                                      return session(inWorker);
                                   });
     }
 };
