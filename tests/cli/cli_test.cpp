@@ -181,7 +181,7 @@ TEST_F(CliFixture, CtrlCDuringADownloadSaysWhereToGoOn) {
     QProcess p;
     Prepare(p, {"download", "--items", "plu", dir.Path("shop.PLU")});
     QProcessEnvironment env = p.processEnvironment();
-    env.insert("VELTRANO_TIME_SCALE", "20");
+    env.remove("VELTRANO_TIME_SCALE");  // the register's own reply windows
     p.setProcessEnvironment(env);
     p.start();
     const auto heardPLU3 = [&] {
@@ -396,7 +396,14 @@ TEST_F(CliFixture, DownloadThatBrokeOffSaysWhereToGoOn) {
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
     sim.Register().AddFault(silence[0]);
-    EXPECT_EQ(Run({"download", "--items", "plu", dir.Path("shop.PLU")}), 1) << err.toStdString();
+    // The silent PLU's repeats are waited out briefly.
+    const auto briefWindows = [](QProcess &p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert("VELTRANO_TIME_SCALE", "0.02");
+        p.setProcessEnvironment(env);
+    };
+    EXPECT_EQ(Run({"download", "--items", "plu", dir.Path("shop.PLU")}, briefWindows), 1)
+        << err.toStdString();
     EXPECT_TRUE(
         err.contains("The register stopped answering during Download:PLU: 2 records sent, "
                      "the last acknowledged: 2\n"))
