@@ -363,6 +363,10 @@ TEST_F(CliFixture, DownloadThatBrokeOffSaysWhereToGoOn) {
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
     sim.Register().AddFault(silence[0]);
+    // PLU 3 goes out seven times, each waited out in full: half the windows
+    // of the other runs (the simulator's answers still come well within them,
+    // and one that missed its window would only be sent again).
+    timeScale = "0.05";
     EXPECT_EQ(Run({"download", "--items", "plu", dir.Path("shop.PLU")}), 1) << err.toStdString();
     EXPECT_TRUE(
         err.contains("The register stopped answering during Download:PLU: 2 records sent, "

@@ -39,6 +39,12 @@ struct TModelCase {
 };
 const TModelCase kModels[] = {{0, 10, 24}, {1, 11, 48}};
 
+// The handshake window of these tests. Every settings transfer's own connect
+// first tries five speeds the register does not listen on, each waited out in
+// full; the simulator answers the sixth within milliseconds, and an answer that
+// missed the window would be found again by the speed search.
+constexpr int kHandshakeReply = 50;
+
 struct ParamSessionFixture : ::testing::Test {
     TTempProgramDir dir;
     TProgramState &state = dir.State;
@@ -61,6 +67,7 @@ struct ParamSessionFixture : ::testing::Test {
         state.ApplyModel();
         ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
         state.PortDevice = sim.Device();
+        sim.Link.Timing.HandshakeReply = kHandshakeReply;
         MakeSessions();
     }
 
@@ -288,7 +295,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
     for (const Case &k : cases) {
         SCOPED_TRACE(int(k.Failing));
-        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
+        sim.Link.Timing.HandshakeReply = kHandshakeReply;
         MakeSessions();
         sim.Register().ClearFaults();
         sim.Register().ClearLog();
