@@ -164,29 +164,31 @@ void BenchMemory() {
     TMainForm form(state);
     form.show();
     QApplication::processEvents();
-    form.FillTestData();
+    TDocumentController &document = form.Document();
+    TItemGrid *plu = form.Grid(TTableKind::PLU);
+    document.FillTestData();
     // Show the whole table once: page to the last row and back.
-    QScrollBar *bar = form.PLUGrid->verticalScrollBar();
+    QScrollBar *bar = plu->verticalScrollBar();
     for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
         bar->setValue(v);
-        form.PLUGrid->viewport()->repaint();
+        plu->viewport()->repaint();
     }
     bar->setValue(bar->maximum());
     QApplication::processEvents();
     form.grab();
     // Open and save through the window, with both grids showing the tables.
     TSilentOperator op;
-    form.SetItemSeams(&op, form.ItemDialogs);
+    form.SetItemSeams(&op, document.Dialogs());
     const QString path = dir.filePath("shown.PLU");
     QElapsedTimer timer;
     timer.start();
-    form.WriteItemFiles(path);
+    document.WriteItemFiles(path);
     const double saveMs = Ms(timer);
     timer.restart();
-    form.NewDocument();
-    form.ReadItemFiles(path);
+    document.NewDocument();
+    document.ReadItemFiles(path);
     QApplication::processEvents();
-    form.PLUGrid->viewport()->repaint();
+    plu->viewport()->repaint();
     const double openMs = Ms(timer);
     std::printf(
         "save with the grids shown: %.1f ms, open with the grids shown (repainted): %.1f ms   "

@@ -128,12 +128,13 @@ int main(int argc, char *argv[]) {
 
     GrabModal("commdlg.png", [&] { form.CommsetItemClick(); });
 
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
     GrabModal(
-        "download.png", [&] { form.DownloadDlg->ShowDownloadDialog(); },
+        "download.png", [&] { download->ShowDownloadDialog(); },
         [&](QWidget *) {
-            form.DownloadDlg->SetTicked(0, true);
-            form.DownloadDlg->SetTicked(1, true);
-            form.DownloadDlg->RangeEndEdit->setValue(12);
+            download->SetTicked(0, true);
+            download->SetTicked(1, true);
+            download->RangeEndEdit->setValue(12);
         });
 
     auto &keys = state.FastKeys.FastKeysEJ;
@@ -147,7 +148,7 @@ int main(int argc, char *argv[]) {
     keys[1].Barcode[2] = "5900512300115";
     form.FastKeysItemClick();
     QApplication::processEvents();
-    if (form.FastSaleButtonsfrm_EJ) ok &= Save(form.FastSaleButtonsfrm_EJ, "fastkeys.png");
+    if (auto *editor = form.Dialog<TFastSaleButtonsfrm_EJ>()) ok &= Save(editor, "fastkeys.png");
 
     TLogoPreviewDlg preview(SampleLogo(), "Head Logo", &form);
     preview.show();

@@ -4,12 +4,14 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "clicommand.h"
 #include "clifiles.h"
 #include "items/itemfiles.h"
 #include "model/model.h"
 #include "session/logotransfer.h"
 #include "session/programstate.h"
 #include "session/sdcard.h"
+#include "terminaloperator.h"
 #include "text/operator.h"
 
 bool TakeLogoItems(QString &itemList, std::optional<TLogoKind> &kind, QString &why) {
@@ -73,4 +75,11 @@ int RunSDImport(TProgramState &state, IOperator &op, const QString &folder, cons
     state.Tables.NewDocument();
     if (!LoadSDData(state, QFileInfo(folder).absoluteFilePath(), op)) return 1;
     return WriteItemFiles(state.Tables, file, op) ? 0 : 1;
+}
+
+int HandleSDImport(TCliRun &run) {
+    const QString folder = run.Args[1];
+    if (!QFileInfo(folder).isDir()) return Usage(folder + ": no such folder");
+    if (const QString why = SDImportModelProblem(run.State); !why.isEmpty()) return Usage(why);
+    return RunSDImport(run.State, run.Operator, folder, WithDefaultExtension(run.Args[2], ".PLU"));
 }

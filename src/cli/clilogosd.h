@@ -7,6 +7,7 @@
 #include "logo/logo.h"
 
 class IOperator;
+struct TCliRun;
 struct TProgramState;
 
 // Takes "headlogo" and "taillogo" out of a comma list of download items and
@@ -28,3 +29,7 @@ int PrepareLogo(TProgramState &state, IOperator &op, TLogoKind kind, const QStri
 // sdimport: reads the SD-card folder into the tables (and the parameters into
 // SYSTEM.CFG), then saves the item file set `file`. The exit status.
 int RunSDImport(TProgramState &state, IOperator &op, const QString &folder, const QString &file);
+
+// sdimport DIR FILE.PLU: the folder must exist and the model must write SD
+// cards; then RunSDImport. The exit status.
+int HandleSDImport(TCliRun &run);

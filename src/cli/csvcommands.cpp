@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "clicommand.h"
 #include "clifiles.h"
 #include "items/csvfile.h"
 #include "items/itemfiles.h"
 #include "session/programstate.h"
+#include "terminaloperator.h"
 
 namespace {
 
@@ -44,7 +46,22 @@ bool ReadSet(TProgramState &state, IOperator &op, const QString &itemFile, bool 
     return ReadItemFiles(state.Tables, itemFile, op);
 }
 
+// The table of --table: "plu" or "department".
+QString TableOf(const TCliRun &run) {
+    return run.Has(TCliOpt::Table) ? run.Value(TCliOpt::Table) : "plu";
+}
+
 }  // namespace
+
+int HandleExport(TCliRun &run) {
+    return ExportCsvCommand(run.State, run.Operator, WithDefaultExtension(run.Args[1], ".PLU"),
+                            run.Args[2], TableOf(run));
+}
+
+int HandleImport(TCliRun &run) {
+    return ImportCsvCommand(run.State, run.Operator, run.Args[1],
+                            WithDefaultExtension(run.Args[2], ".PLU"), TableOf(run));
+}
 
 int ExportCsvCommand(TProgramState &state, IOperator &op, const QString &itemFile,
                      const QString &csvFile, const QString &table) {

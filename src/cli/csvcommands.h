@@ -5,6 +5,12 @@
 
 class IOperator;
 class TProgramState;
+struct TCliRun;
+
+// export FILE.PLU OUT.csv and import IN.csv FILE.PLU, with --table; each
+// returns the exit status.
+int HandleExport(TCliRun &run);
+int HandleImport(TCliRun &run);
 
 // `table` is "plu" or "department". Returns the exit status: 0 done, 2 wrong
 // usage, a file that cannot be read or written, or rows refused by the checks

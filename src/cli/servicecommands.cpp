@@ -1,9 +1,9 @@
 #include "servicecommands.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <cstdio>
 
+#include "clicommand.h"
 #include "clifiles.h"
 #include "secretinput.h"
 #include "session/programstate.h"
@@ -12,8 +12,6 @@
 #include "terminaloperator.h"
 
 namespace {
-
-constexpr int ExitCancelled = 130;
 
 void Say(const QString &text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -59,18 +57,22 @@ int CheckGiven(const TProgramState &state, TSecret secret, const QString &file,
     return Refuse(QString("the %1 is not right; %2").arg(name, nothingDone));
 }
 
-int Dump(TServiceRun &run, const QString &outFile) {
-    const QCommandLineParser &p = run.Parser;
-    const TServiceOptions &o = run.Options;
+}  // namespace
+
+int HandleDump(TCliRun &run) {
+    const QString outFile = run.Value(TCliOpt::Out);
     TDumpRange range;
-    QString base = p.isSet(o.Base) ? p.value(o.Base).trimmed() : QStringLiteral("0");
+    QString base =
+        run.Has(TCliOpt::Base) ? run.Value(TCliOpt::Base).trimmed() : QStringLiteral("0");
     if (base.startsWith("0x", Qt::CaseInsensitive)) base = base.mid(2);
     bool baseOk = !base.isEmpty(), countOk = false;
     for (QChar c : base) baseOk = baseOk && QString("0123456789abcdefABCDEF").contains(c);
     range.BasePage = baseOk ? base.toInt(&baseOk, 16) : 0;
-    const QString count = p.isSet(o.Count) ? p.value(o.Count).trimmed() : QStringLiteral("8");
+    const QString count =
+        run.Has(TCliOpt::Count) ? run.Value(TCliOpt::Count).trimmed() : QStringLiteral("8");
     range.PageCount = count.toInt(&countOk, 10);
-    const QString area = p.isSet(o.Area) ? p.value(o.Area).trimmed().toLower() : "rom";
+    const QString area =
+        run.Has(TCliOpt::Area) ? run.Value(TCliOpt::Area).trimmed().toLower() : "rom";
     if (!baseOk) return Refuse("--base: a page number in hexadecimal, 0 .. FFFF");
     if (!countOk) return Refuse("--count: a number of pages");
     if (area != "rom" && area != "ram") return Refuse("--area: rom or ram");
@@ -83,11 +85,13 @@ int Dump(TServiceRun &run, const QString &outFile) {
         if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
             return Refuse("cannot write " + f + ": " + why);
 
-    TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const TSessionResult result = sessions.MemoryDump(range, files);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return TServiceSessions(s, link, op).MemoryDump(range, files);
+        });
     if (run.Cancelled()) return ExitCancelled;
-    if (!result.Ok()) return run.Failed(result);
-    if (!run.Quiet)
+    if (!result.Ok()) return run.Failed(result, {});
+    if (!run.Quiet())
         Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) and the listing %6")
                 .arg(QDir::toNativeSeparators(files.Binary))
                 .arg(range.PageCount)
@@ -98,10 +102,10 @@ int Dump(TServiceRun &run, const QString &outFile) {
     return 0;
 }
 
-int Program(TServiceRun &run, const QString &file) {
-    const TServiceOptions &o = run.Options;
+int HandleProgram(TCliRun &run) {
+    const QString file = run.Args[1];
     if (const int status =
-            CheckGiven(run.State, TSecret::AccessCode, run.Parser.value(o.AccessCodeFile),
+            CheckGiven(run.State, TSecret::AccessCode, run.Value(TCliOpt::AccessCodeFile),
                        "Access code: ", "nothing was sent.");
         status != 0)
         return status;
@@ -112,16 +116,18 @@ int Program(TServiceRun &run, const QString &file) {
         !why.isEmpty())
         return Refuse(why);
 
-    run.Operator.AssumeYes = run.Parser.isSet(o.Yes);
-    TServiceSessions sessions(run.State, run.Link, run.Operator);
-    const TSessionResult result = sessions.ProgramDownload(file);
+    run.Operator.AssumeYes = run.Has(TCliOpt::Yes);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return TServiceSessions(s, link, op).ProgramDownload(file);
+        });
     if (run.Cancelled()) return ExitCancelled;
     if (run.Operator.Declined) {
         Say("Nothing was sent. (--yes sends without asking.)");
         return 1;
     }
-    if (!result.Ok()) return run.Failed(result);
-    if (!run.Quiet)
+    if (!result.Ok()) return run.Failed(result, {});
+    if (!run.Quiet())
         Say(QString("Sent the program: %1 blocks from page %2, sum %3.")
                 .arg(checked.BlockCount)
                 .arg(checked.FirstPage)
@@ -129,8 +135,8 @@ int Program(TServiceRun &run, const QString &file) {
     return 0;
 }
 
-int Passwd(TServiceRun &run, const QString &which) {
-    const TServiceOptions &o = run.Options;
+int HandlePasswd(TCliRun &run) {
+    const QString which = run.Args[1].toLower();
     if (which != "service" && which != "access")
         return Refuse(
             "passwd: say which, service (the service password) or access (the access "
@@ -138,25 +144,25 @@ int Passwd(TServiceRun &run, const QString &which) {
     const TSecret secret = which == "access" ? TSecret::AccessCode : TSecret::ServicePassword;
     const QString name = SecretName(secret);
     // Each secret has its own file option: the other one would be ignored.
-    if (secret == TSecret::AccessCode && run.Parser.isSet(o.PasswordFile))
+    if (secret == TSecret::AccessCode && run.Has(TCliOpt::PasswordFile))
         return Refuse(
             "--password-file is for passwd service; the access code comes with "
             "--access-code-file");
-    if (secret == TSecret::ServicePassword && run.Parser.isSet(o.AccessCodeFile))
+    if (secret == TSecret::ServicePassword && run.Has(TCliOpt::AccessCodeFile))
         return Refuse(
             "--access-code-file is for passwd access; the service password comes with "
             "--password-file");
     const QString currentFile =
-        run.Parser.value(secret == TSecret::AccessCode ? o.AccessCodeFile : o.PasswordFile);
+        run.Value(secret == TSecret::AccessCode ? TCliOpt::AccessCodeFile : TCliOpt::PasswordFile);
     if (const int status = CheckGiven(run.State, secret, currentFile, "Current " + name + ": ",
                                       "nothing was changed.");
         status != 0)
         return status;
 
     QString value, why;
-    if (run.Parser.isSet(o.NewFile)) {
-        if (!ReadSecretFile(run.Parser.value(o.NewFile), value, why))
-            return Refuse(run.Parser.value(o.NewFile) + ": " + why);
+    if (run.Has(TCliOpt::NewFile)) {
+        if (!ReadSecretFile(run.Value(TCliOpt::NewFile), value, why))
+            return Refuse(run.Value(TCliOpt::NewFile) + ": " + why);
     } else {
         QString repeat;
         if (!ReadSecretFromTerminal("New " + name + ": ", value, why) ||
@@ -171,55 +177,8 @@ int Passwd(TServiceRun &run, const QString &which) {
     if (!SetSecret(run.State.SettingsPath(), secret, value, &why))
         return Refuse(
             "the " + name + " could not be saved in " + run.State.SettingsPath() + ": " + why, 1);
-    if (!run.Quiet) Say("The " + name + " has been changed.");
+    if (!run.Quiet()) Say("The " + name + " has been changed.");
     return 0;
-}
-
-}  // namespace
-
-void TServiceOptions::AddTo(QCommandLineParser &p) const {
-    p.addOptions({Base, Count, Area, AccessCodeFile, PasswordFile, NewFile, Yes});
-}
-
-QString TServiceOptions::Misuse(const QCommandLineParser &p, const QString &command) const {
-    struct Use {
-        const QCommandLineOption &Option;
-        QStringList Commands;
-    };
-    const Use uses[] = {
-        {Base, {"dump"}},
-        {Count, {"dump"}},
-        {Area, {"dump"}},
-        {AccessCodeFile, {"program", "passwd"}},
-        {PasswordFile, {"download", "passwd"}},
-        {NewFile, {"passwd"}},
-        {Yes, {"program"}},
-    };
-    for (const Use &u : uses) {
-        if (!p.isSet(u.Option)) continue;
-        const QString name = "--" + u.Option.names().constFirst();
-        if (!u.Commands.contains(command)) return name + " is only for " + u.Commands.join(" and ");
-        if (!u.Option.valueName().isEmpty() && p.value(u.Option).trimmed().isEmpty())
-            return name + " needs a value";
-    }
-    return QString();
-}
-
-bool IsServiceCommand(const QString &command) {
-    return command == "dump" || command == "program" || command == "passwd";
-}
-
-int ServiceArgumentCount(const QString &command) {
-    return command == "dump" ? 1 : 2;
-}
-
-int RunServiceCommand(const QString &command, const QStringList &args, TServiceRun &run) {
-    if (args.size() < ServiceArgumentCount(command))
-        return Refuse(command == "program" ? "the program file FILE is missing"
-                                           : "passwd: say which, service or access");
-    if (command == "dump") return Dump(run, run.Parser.value("out"));
-    if (command == "program") return Program(run, args[1]);
-    return Passwd(run, args[1].toLower());
 }
 
 int RequireServicePassword(const TProgramState &state, const QString &passwordFile) {

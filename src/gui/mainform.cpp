@@ -1,16 +1,17 @@
 #include "mainform.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
-#include "link/linkengine.h"
+#include "items/itemgrid.h"
 #include "progressform.h"
-#include "session/servicesessions.h"
-#include "session/sessions.h"
 #include "status.h"
 
 namespace {
@@ -19,6 +20,11 @@ QAction *MenuItem(QMenu *menu, const char *name, const char *caption) {
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
+}
+
+template <class Receiver, class Handler>
+void Bind(QAction *action, Receiver *receiver, Handler handler) {
+    QObject::connect(action, &QAction::triggered, receiver, handler);
 }
 
 }  // namespace
@@ -49,9 +55,9 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
     CreatePresentation();
 }
 
-TMainForm::~TMainForm() {
-    Sessions.reset();  // the sessions use the link (a child, freed after this body): they go first
-}
+// The session controller goes first (the last member), the progress window
+// after it, the document and the windows with the children.
+TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateMenus() {
     FileMenu = menuBar()->addMenu("&File");
@@ -104,12 +110,81 @@ void TMainForm::CreateMenus() {
     HelpMenu = menuBar()->addMenu("&Help");
     HelpMenu->setObjectName("HelpMenu");
     AboutItem = MenuItem(HelpMenu, "AboutItem", "&About...");
+}
 
-    const std::pair<QAction *, void (TMainForm::*)()> bindings[] = {
-        {NewItem, &TMainForm::NewItemClick},
-        {OpenItem, &TMainForm::OpenItemClick},
-        {SaveItem, &TMainForm::SaveItemClick},
-        {SaveasItem, &TMainForm::SaveasItemClick},
+void TMainForm::CreateCsvMenus() {
+    ImportCsvMenu = FileMenu->addMenu("Import CSV");
+    ImportCsvMenu->setObjectName("ImportCsvMenu");
+    ImportCsvPLU = ImportCsvMenu->addAction("PLU table...");
+    ImportCsvPLU->setObjectName("ImportCsvPLU");
+    ImportCsvDept = ImportCsvMenu->addAction("Department table...");
+    ImportCsvDept->setObjectName("ImportCsvDept");
+    ExportCsvMenu = FileMenu->addMenu("Export CSV");
+    ExportCsvMenu->setObjectName("ExportCsvMenu");
+    ExportCsvPLU = ExportCsvMenu->addAction("PLU table...");
+    ExportCsvPLU->setObjectName("ExportCsvPLU");
+    ExportCsvDept = ExportCsvMenu->addAction("Department table...");
+    ExportCsvDept->setObjectName("ExportCsvDept");
+}
+
+void TMainForm::CreateToolbar() {
+    // It stands on the top bar with the model label (CreateTopDock).
+    MainToolbar = new QToolBar(this);
+    MainToolbar->setObjectName("Main");
+    MainToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    MainToolbar->setMovable(false);
+    auto button = [this](const char *name, const char *caption, const char *hint) {
+        QAction *a = MainToolbar->addAction(caption);
+        a->setIconText(caption);  // keeps "Recycling..." whole on its button
+        a->setObjectName(name);
+        a->setToolTip(hint ? QString(hint) : QString());
+        return a;
+    };
+    TestBtn = button("TestBtn", "START", "Test");
+    DetectBtn = button("ToolbarButton9710", "Detect", "Communication setting");
+    CommBtn = button("CommBtn", "COM", "Communication setting");
+    NewBtn = button("NewBtn", "New", "New");
+    OpenBtn = button("OpenBtn", "Open", "Open");
+    SaveBtn = button("SaveBtn", "Save", "Save");
+    PreferencesBtn = button("PreferencesBtn", "Parameter", "Preferences");
+    HeaderBtn = button("ToolbarButton971", "Header", "Header");
+    VatRateBtn = button("ToolbarButton972", "Vat Rate", "Vat Rate");
+    ServiceBtn = button("ToolbarButton975", "Service", nullptr);
+    FastKeysBtn = button("ToolbarButton973", "Fast", "FastButton Set");
+    RecyclingBtn = button("ToolbarButton974", "Recycling...", "Recycling");
+    TariffBtn = button("ToolbarButton979", "Tariff", nullptr);
+    CarsBtn = button("ToolbarButton978", "CARS", nullptr);
+    DriversBtn = button("ToolbarButton976", "Drivers", nullptr);
+    DiscountBtn = button("ToolbarButton977", "Discount", nullptr);
+    ToolbarSeparator = MainToolbar->addSeparator();
+    ToolbarSeparator->setObjectName("ToolbarSep975");
+    DownLoadBtn = button("DownLoadBtn", "Down", "Download data");
+    UploadBtn = button("UploadBtn", "Upload", "Upload data");
+    ExitBtn = button("ExitBtn", "Exit", "Exit");
+    ReportBtn = button("ReportBtn", "Upload report", nullptr);
+    for (QAction *hidden :
+         {ReportBtn, TariffBtn, CarsBtn, DriversBtn, DiscountBtn, ToolbarSeparator})
+        hidden->setVisible(false);
+}
+
+void TMainForm::FormCreate() {
+    DocumentCtl = new TDocumentController(
+        State, this, *ProgressForm,
+        {[this] { return CheckActiveGrid(); }, [this] { return CheckBothGrids(); },
+         [this] { CloseGridEditors(); }});
+    SessionCtl = std::make_unique<TSessionController>(State, *DocumentCtl, *ProgressForm, this,
+                                                      [this](QWidget *w) { Translate(w); });
+    SessionCtl->ConnectEditors(ServiceInfo, frm_TariffTaxMsg, frmCarMsg);
+    InitGrids();
+    State.LoadCommSettings();
+    CreateServiceCommands();
+    WireCommands();
+}
+
+// The menu items and buttons to their handlers: the window's own, the
+// document's and the sessions'; and what the controllers report to the window.
+void TMainForm::WireCommands() {
+    const std::pair<QAction *, void (TMainForm::*)()> own[] = {
         {ReportSaveAsItem, &TMainForm::ReportSaveAsItemClick},
         {RecyItem, &TMainForm::RecyItemClick},
         {ParameterItem, &TMainForm::ParameterItemClick},
@@ -120,78 +195,69 @@ void TMainForm::CreateMenus() {
         {CarsItem, &TMainForm::CarsItemClick},
         {DiscountItem, &TMainForm::DiscountItemClick},
         {DriverMessageItem, &TMainForm::DriverMessageItemClick},
-        {LoadSDDataItem, &TMainForm::LoadSDDataItemClick},
-        {HeadLogoItem, &TMainForm::HeadLogoItemClick},
-        {TailLogoItem, &TMainForm::TailLogoItemClick},
         {PrintItem, &TMainForm::PrintItemClick},
         {FontItem, &TMainForm::FontItemClick},
         {FastKeysItem, &TMainForm::FastKeysItemClick},
         {ExitItem, &TMainForm::ExitItemClick},
         {CommsetItem, &TMainForm::CommsetItemClick},
-        {DetectportItem, &TMainForm::DetectportItemClick},
-        {TestItem, &TMainForm::TestItemClick},
-        {DownloadItem, &TMainForm::DownloadItemClick},
-        {UploadItem, &TMainForm::UploadItemClick},
-        {UploadRPItem, &TMainForm::UploadRPItemClick},
-        {RestoreBackupItem, &TMainForm::RestoreBackupItemClick},
         {AboutItem, &TMainForm::AboutItemClick},
+        {CommBtn, &TMainForm::CommsetItemClick},
+        {PreferencesBtn, &TMainForm::ParameterItemClick},
+        {HeaderBtn, &TMainForm::HeaderItemClick},
+        {VatRateBtn, &TMainForm::VatRateItemClick},
+        {ServiceBtn, &TMainForm::ServiceBtnClick},
+        {FastKeysBtn, &TMainForm::FastKeysItemClick},
+        {RecyclingBtn, &TMainForm::RecyItemClick},
+        {TariffBtn, &TMainForm::TariffItemClick},
+        {CarsBtn, &TMainForm::CarsItemClick},
+        {DriversBtn, &TMainForm::DriverMessageItemClick},
+        {DiscountBtn, &TMainForm::DiscountItemClick},
+        {ExitBtn, &TMainForm::ExitItemClick},
     };
-    for (const auto &[action, handler] : bindings)
-        connect(action, &QAction::triggered, this, handler);
-}
+    for (const auto &[action, handler] : own) Bind(action, this, handler);
 
-void TMainForm::CreateToolbar() {
-    // It stands on the top bar with the model label (CreateTopDock).
-    MainToolbar = new QToolBar(this);
-    MainToolbar->setObjectName("Main");
-    MainToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    MainToolbar->setMovable(false);
-    auto button = [this](const char *name, const char *caption, const char *hint,
-                         void (TMainForm::*handler)()) {
-        QAction *a = MainToolbar->addAction(caption);
-        a->setIconText(caption);  // keeps "Recycling..." whole on its button
-        a->setObjectName(name);
-        a->setToolTip(hint ? QString(hint) : QString());
-        if (handler) connect(a, &QAction::triggered, this, handler);
-        return a;
+    TDocumentController *document = DocumentCtl;
+    const std::pair<QAction *, void (TDocumentController::*)()> documents[] = {
+        {NewItem, &TDocumentController::NewItemClick},
+        {OpenItem, &TDocumentController::OpenItemClick},
+        {SaveItem, &TDocumentController::SaveItemClick},
+        {SaveasItem, &TDocumentController::SaveasItemClick},
+        {NewBtn, &TDocumentController::NewItemClick},
+        {OpenBtn, &TDocumentController::OpenItemClick},
+        {SaveBtn, &TDocumentController::SaveItemClick},
     };
-    TestBtn = button("TestBtn", "START", "Test", &TMainForm::TestItemClick);
-    DetectBtn = button("ToolbarButton9710", "Detect", "Communication setting",
-                       &TMainForm::DetectportItemClick);
-    CommBtn = button("CommBtn", "COM", "Communication setting", &TMainForm::CommsetItemClick);
-    NewBtn = button("NewBtn", "New", "New", &TMainForm::NewItemClick);
-    OpenBtn = button("OpenBtn", "Open", "Open", &TMainForm::OpenItemClick);
-    SaveBtn = button("SaveBtn", "Save", "Save", &TMainForm::SaveItemClick);
-    PreferencesBtn =
-        button("PreferencesBtn", "Parameter", "Preferences", &TMainForm::ParameterItemClick);
-    HeaderBtn = button("ToolbarButton971", "Header", "Header", &TMainForm::HeaderItemClick);
-    VatRateBtn = button("ToolbarButton972", "Vat Rate", "Vat Rate", &TMainForm::VatRateItemClick);
-    ServiceBtn = button("ToolbarButton975", "Service", nullptr, &TMainForm::ServiceBtnClick);
-    FastKeysBtn =
-        button("ToolbarButton973", "Fast", "FastButton Set", &TMainForm::FastKeysItemClick);
-    RecyclingBtn =
-        button("ToolbarButton974", "Recycling...", "Recycling", &TMainForm::RecyItemClick);
-    TariffBtn = button("ToolbarButton979", "Tariff", nullptr, &TMainForm::TariffItemClick);
-    CarsBtn = button("ToolbarButton978", "CARS", nullptr, &TMainForm::CarsItemClick);
-    DriversBtn = button("ToolbarButton976", "Drivers", nullptr, &TMainForm::DriverMessageItemClick);
-    DiscountBtn = button("ToolbarButton977", "Discount", nullptr, &TMainForm::DiscountItemClick);
-    ToolbarSeparator = MainToolbar->addSeparator();
-    ToolbarSeparator->setObjectName("ToolbarSep975");
-    DownLoadBtn = button("DownLoadBtn", "Down", "Download data", &TMainForm::DownloadItemClick);
-    UploadBtn = button("UploadBtn", "Upload", "Upload data", &TMainForm::UploadItemClick);
-    ExitBtn = button("ExitBtn", "Exit", "Exit", &TMainForm::ExitItemClick);
-    ReportBtn = button("ReportBtn", "Upload report", nullptr, nullptr);
-    for (QAction *hidden :
-         {ReportBtn, TariffBtn, CarsBtn, DriversBtn, DiscountBtn, ToolbarSeparator})
-        hidden->setVisible(false);
-}
+    for (const auto &[action, handler] : documents) Bind(action, document, handler);
+    Bind(ImportCsvPLU, document, [document] { document->ImportCsvFile(TTableKind::PLU); });
+    Bind(ImportCsvDept, document, [document] { document->ImportCsvFile(TTableKind::Dept); });
+    Bind(ExportCsvPLU, document, [document] { document->ExportCsvFile(TTableKind::PLU); });
+    Bind(ExportCsvDept, document, [document] { document->ExportCsvFile(TTableKind::Dept); });
+    Bind(UndoItem, document, [document] { document->UndoRedo(true); });
+    Bind(RedoItem, document, [document] { document->UndoRedo(false); });
+    connect(&document->UndoSteps(), &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
+    connect(&document->UndoSteps(), &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
+    connect(document, &TDocumentController::CaptionChanged, this, &TMainForm::UpdateCaption);
 
-void TMainForm::FormCreate() {
-    Link = new TLinkEngine(this);
-    CreateSessionForms();
-    InitGrids();
-    State.LoadCommSettings();
-    CreateServiceCommands();
+    TSessionController *sessions = SessionCtl.get();
+    const std::pair<QAction *, void (TSessionController::*)()> sessionCommands[] = {
+        {LoadSDDataItem, &TSessionController::LoadSDDataItemClick},
+        {HeadLogoItem, &TSessionController::HeadLogoItemClick},
+        {TailLogoItem, &TSessionController::TailLogoItemClick},
+        {DetectportItem, &TSessionController::DetectportItemClick},
+        {TestItem, &TSessionController::TestItemClick},
+        {DownloadItem, &TSessionController::DownloadItemClick},
+        {UploadItem, &TSessionController::UploadItemClick},
+        {UploadRPItem, &TSessionController::UploadRPItemClick},
+        {RestoreBackupItem, &TSessionController::RestoreBackupItemClick},
+        {TestBtn, &TSessionController::TestItemClick},
+        {DetectBtn, &TSessionController::DetectportItemClick},
+        {DownLoadBtn, &TSessionController::DownloadItemClick},
+        {UploadBtn, &TSessionController::UploadItemClick},
+    };
+    for (const auto &[action, handler] : sessionCommands) Bind(action, sessions, handler);
+    connect(sessions, &TSessionController::StatusLine, StatusLine, &TStatus::SetCaption);
+    connect(sessions, &TSessionController::ModelFound, this, &TMainForm::ApplyModel);
+    connect(sessions, &TSessionController::RegisterFound, this, [this] { LockCommands(true); });
+    connect(sessions, &TSessionController::ReportRead, ReportView, &QPlainTextEdit::setPlainText);
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -220,6 +286,27 @@ void TMainForm::ApplyModel() {
     LoadSDDataItem->setVisible(menus.LoadSDData);
     for (QAction *a : {RecyItem, FastKeysItem, UploadRPItem}) a->setVisible(menus.Recycling);
     for (QAction *a : {TariffItem, DiscountItem, DriverMessageItem}) a->setVisible(menus.Tariff);
+}
+
+void TMainForm::UpdateCaption() {
+    setWindowTitle(DocumentCtl->Caption());
+}
+
+TItemGrid *TMainForm::Grid(TTableKind kind) const {
+    return kind == TTableKind::PLU ? PLUGrid : DeptGrid;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    if (!SessionCtl->SessionRunning()) {
+        // Unsaved edits are offered a save first, as New and Open do.
+        if (!DocumentCtl->AskToSave()) return event->ignore();
+        return QMainWindow::closeEvent(event);
+    }
+    // The session is on the stack below this event: it must return before the
+    // window goes. Cancel it (or take the error line it waits on) and close
+    // when it has ended.
+    event->ignore();
+    SessionCtl->CloseWhenEnded();
 }
 
 void TMainForm::ExitItemClick() {

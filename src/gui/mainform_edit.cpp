@@ -1,5 +1,6 @@
-// The main window's Edit menu: undo and redo of the item tables, copy and
-// paste of cell ranges, and the find bar over the PLU and department grids.
+// The main window's Edit menu: undo and redo of the item tables (the
+// document's history), copy and paste of cell ranges, and the find bar over
+// the PLU and department grids.
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -10,11 +11,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QUndoStack>
 
 #include "items/itemgrid.h"
 #include "items/itemsearch.h"
-#include "items/tablehistory.h"
 #include "mainform.h"
 #include "settings/inifile.h"
 
@@ -27,8 +26,6 @@ const QString kPLUWidths = "PLUColumns", kDeptWidths = "DeptColumns";
 }  // namespace
 
 void TMainForm::CreateEditMenu() {
-    UndoStack = new QUndoStack(this);
-    UndoStack->setUndoLimit(100);
     EditMenu = menuBar()->addMenu("&Edit");
     EditMenu->setObjectName("EditMenu");
     const auto item = [this](const char *name, const QString &caption, QKeySequence key) {
@@ -49,12 +46,9 @@ void TMainForm::CreateEditMenu() {
     // Copy and paste act on the grid with the focus; the cell editor and other
     // fields keep their own.
     for (QAction *a : {CopyItem, PasteItem}) a->setShortcutContext(Qt::WidgetShortcut);
+    // The document's history enables them (WireCommands).
     UndoItem->setEnabled(false);
     RedoItem->setEnabled(false);
-    connect(UndoStack, &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
-    connect(UndoStack, &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
-    connect(UndoItem, &QAction::triggered, this, [this] { UndoRedo(true); });
-    connect(RedoItem, &QAction::triggered, this, [this] { UndoRedo(false); });
     connect(CopyItem, &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(ActiveGrid()->SelectedText()); });
     connect(PasteItem, &QAction::triggered, this, [this] {
@@ -66,15 +60,9 @@ void TMainForm::CreateEditMenu() {
 }
 
 void TMainForm::InitEditing() {
-    PLUHistory = new TTableHistory(State.Tables.PLU, UndoStack, this);
-    DeptHistory = new TTableHistory(State.Tables.Dept, UndoStack, this);
-    PLUGrid->Model->History = PLUHistory;
-    DeptGrid->Model->History = DeptHistory;
-    for (TTableHistory *h : {PLUHistory, DeptHistory})
-        connect(h, &TTableHistory::Applied, this, [this] {
-            State.Tables.Modified = true;
-            UpdateCaption();
-        });
+    // Every change to a table passes the document's history.
+    PLUGrid->Model->History = DocumentCtl->History(TTableKind::PLU);
+    DeptGrid->Model->History = DocumentCtl->History(TTableKind::Dept);
 
     FindBar = new QWidget(centralWidget());
     FindBar->setObjectName("FindBar");
@@ -138,31 +126,10 @@ bool TMainForm::SaveColumnWidths() {
     return batch.Commit();
 }
 
-void TMainForm::ResetHistory() {
-    UndoStack->clear();
-    PLUHistory->Reset();
-    DeptHistory->Reset();
-}
-
-void TMainForm::CheckpointTables(const QString &text) {
-    PLUHistory->Checkpoint(text);
-    DeptHistory->Checkpoint(text);
-}
-
 TItemGrid *TMainForm::ActiveGrid() const {
     QWidget *focused = QApplication::focusWidget();
     if (focused && (focused == DeptGrid || DeptGrid->isAncestorOf(focused))) return DeptGrid;
     return PLUGrid;
-}
-
-void TMainForm::UndoRedo(bool undo) {
-    // An edit still open is a step of its own before anything is undone.
-    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
-    CheckpointTables("Edit");
-    if (undo)
-        UndoStack->undo();
-    else
-        UndoStack->redo();
 }
 
 TItemGrid *TMainForm::SearchGrid() const {

@@ -1,30 +1,17 @@
-// The main window's item table commands: files, recycling, printing, the
-// report box, and the grids.
-#include <QApplication>
+// The main window's item tables: the grids, the report box, the recycling
+// dialog, and the window's part of the item commands (what the document
+// controller asks of the grids).
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include "items/itemdialogs.h"
-#include "items/itemfiles.h"
 #include "items/itemgrid.h"
 #include "items/recyform.h"
 #include "mainform.h"
 #include "progressform.h"
-#include "text/sharedtexts.h"
-
-namespace {
-
-// The wait cursor for the length of a command.
-struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 void TMainForm::InitGrids() {
     QWidget *central = centralWidget();
@@ -56,13 +43,11 @@ void TMainForm::InitGrids() {
 
     RecyForm = new TRecyForm(State.Tables, this);
     InitEditing();
-    SetItemSeams(ProgressForm, new TItemDialogs(this));
+    SetItemSeams(ProgressForm, DocumentCtl->Dialogs());
 }
 
 void TMainForm::SetItemSeams(IOperator *messages, TItemDialogs *dialogs) {
-    ItemMessages = messages;
-    ItemDialogs = dialogs;
-    if (dialogs && !dialogs->Texts) dialogs->Texts = &State.Texts.MessageTexts;
+    DocumentCtl->SetSeams(messages, dialogs);
     for (TEditGrid *grid : {static_cast<TEditGrid *>(PLUGrid), static_cast<TEditGrid *>(DeptGrid),
                             RecyForm->RecyGrid})
         grid->Messages = messages;
@@ -76,9 +61,7 @@ void TMainForm::ApplyModelToGrids() {
         if (grid->CurrentRow() == 0) grid->SetCurrentCell(1, 1);
         grid->TitlesChanged();
     }
-    // Steps recorded over tables of another size do not fit these.
-    if (PLUHistory && PLUHistoryRows != State.Tables.PLU.RowCount()) ResetHistory();
-    PLUHistoryRows = State.Tables.PLU.RowCount();
+    DocumentCtl->FitHistoryToTables();
 }
 
 bool TMainForm::CheckActiveGrid() {
@@ -89,114 +72,21 @@ bool TMainForm::CheckActiveGrid() {
     return true;
 }
 
-void TMainForm::FillTestData() {
-    State.Tables.FillTestData();
-}
-
-namespace {
-
-QString ItemCaption(const QString &title, const QString &file) {
-    return file.isEmpty() ? title : title + "~[" + file + "]";
-}
-
-}  // namespace
-
-void TMainForm::UpdateCaption() {
-    // The model's title, the item file, and a star while there are unsaved edits.
-    const QString caption = ItemCaption(State.Model.CurrentModel.Title, ItemFileName);
-    setWindowTitle(State.Tables.Modified ? caption + " *" : caption);
-}
-
-bool TMainForm::AskToSave() {
-    if (!State.Tables.Modified) return true;
-    switch (ItemDialogs->AskToSave(this, State.Texts.MessageTexts.sFileNotSaved)) {
-        case TAnswer::Cancel:
+bool TMainForm::CheckBothGrids() {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
+        if (!grid->CheckCurrentCell()) {
+            grid->setFocus();
             return false;
-        case TAnswer::No:
-            return true;
-        case TAnswer::Yes:
-            // Only when the tables are really written may the command go on
-            // and replace them.
-            return SaveDocument();
+        }
     }
-    return false;
-}
-
-void TMainForm::NewDocument() {
-    TWaitCursor wait;
-    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
-    State.Tables.NewDocument();
-    ResetHistory();
-    ItemFileName.clear();
-    UpdateCaption();
-}
-
-bool TMainForm::WriteItemFiles(const QString &path) {
-    bool saved;
-    {
-        TWaitCursor wait;
-        saved = ::WriteItemFiles(State.Tables, path, *ItemMessages);
-    }
-    UpdateCaption();
-    return saved;
-}
-
-bool TMainForm::ReadItemFiles(const QString &path) {
-    bool complete;
-    {
-        TWaitCursor wait;
-        ItemFileName = QFileInfo(path).absoluteFilePath();
-        complete = ::ReadItemFiles(State.Tables, path, *ItemMessages);
-    }
-    ResetHistory();
-    // A set that was read only in part must not be saved over the file it
-    // came from: Save asks for a name.
-    if (!complete) ItemFileName.clear();
-    UpdateCaption();
-    return complete;
-}
-
-bool TMainForm::SaveDocument() {
-    if (!CheckActiveGrid()) return false;
-    if (ItemFileName.isEmpty()) return SaveDocumentAs();
-    return WriteItemFiles(ItemFileName);
-}
-
-bool TMainForm::SaveDocumentAs() {
-    if (!CheckActiveGrid()) return false;
-    QString path = ItemDialogs->SaveItemFile(this);
-    if (path.isEmpty()) return false;
-    path = QFileInfo(WithDefaultExtension(path, ".PLU")).absoluteFilePath();
-    if (!WriteItemFiles(path)) return false;
-    ItemFileName = path;
-    UpdateCaption();
     return true;
 }
 
-void TMainForm::NewItemClick() {
-    if (AskToSave()) NewDocument();
-}
-
-void TMainForm::OpenItemClick() {
-    if (!AskToSave()) return;
-    const QString path = ItemDialogs->OpenItemFile(this);
-    if (path.isEmpty()) return;
-    NewDocument();
-    ReadItemFiles(path);
-}
-
-void TMainForm::SaveItemClick() {
-    SaveDocument();
-}
-
-void TMainForm::SaveasItemClick() {
-    SaveDocumentAs();
+void TMainForm::CloseGridEditors() {
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->CloseEditor();
 }
 
 void TMainForm::ReportSaveAsItemClick() {
-    QString path = ItemDialogs->SaveReportFile(this);
-    if (path.isEmpty()) return;
-    path = WithDefaultExtension(path, ".txt");
     QStringList lines;
     const QTextDocument *doc = ReportView->document();
     if (!doc->isEmpty()) {
@@ -204,21 +94,15 @@ void TMainForm::ReportSaveAsItemClick() {
         // A text that ends with a line break has no further line.
         if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
     }
-    const TFileResult r = WriteTextLines(lines, path, State.Texts.MessageTexts);
-    if (!r.Ok) ItemMessages->Error(r.Error);
+    DocumentCtl->SaveReportAs(lines);
 }
 
 void TMainForm::RecyItemClick() {
-    EditRecycling(State.Tables, *RecyForm, [this](QDialog &d) { return ItemDialogs->Exec(d); });
+    EditRecycling(State.Tables, *RecyForm,
+                  [this](QDialog &d) { return DocumentCtl->Dialogs()->Exec(d); });
     UpdateCaption();
 }
 
 void TMainForm::PrintItemClick() {
-    QString error;
-    bool printed;
-    {
-        TWaitCursor wait;
-        printed = ItemDialogs->Print(this, State.Tables.PrintLines(), PLUGrid->font(), error);
-    }
-    if (!printed) ItemMessages->Error(error);
+    DocumentCtl->Print(PLUGrid->font());
 }

@@ -1,17 +1,8 @@
-// The main window's port commands.
+// The main window's port command (the port search runs as a session: the
+// session controller's).
 #include "link/commdlg.h"
-#include "link/detectportdlg.h"
 #include "mainform.h"
-#include "progressform.h"
 
 void TMainForm::CommsetItemClick() {
     CommDialog()->Execute();
-}
-
-void TMainForm::DetectportItemClick() {
-    // The search connects to the ports one by one: it runs as a session.
-    RunSession([this] {
-        DetectDialog()->ShowDetect();
-        return true;
-    });
 }

@@ -26,7 +26,6 @@
 #include "lang/languagefile.h"
 #include "lang/languagetexts.h"
 #include "link/commdlg.h"
-#include "link/detectportdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "model/model.h"
@@ -36,7 +35,6 @@
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "settings/logopreviewdlg.h"
-#include "settings/logosddialogs.h"
 #include "settings/registertablefrms.h"
 #include "status.h"
 
@@ -129,7 +127,7 @@ void TMainForm::CreatePresentation() {
     for (QMenu *menu : {FileMenu, CommMenu})
         ForEachItem(menu, [filter](QAction *a) { a->installEventFilter(filter); });
     TopDock->installEventFilter(this);
-    AskFont = [this](QFont &font) {
+    WindowPrompts.AskFont = [this](QFont &font) {
         QFontDialog dialog(font, this);
         dialog.setObjectName("FontDialog1");
         Translate(&dialog);
@@ -220,7 +218,7 @@ void TMainForm::Translate(QWidget *window) {
 QList<QWidget *> TMainForm::Windows(bool onDemand) {
     if (onDemand) {
         CommDialog();
-        DetectDialog();
+        SessionCtl->DetectDialog();
         FastKeyEditor();
         FastKeyEditorEJ();
     }
@@ -236,15 +234,6 @@ TCommDlg *TMainForm::CommDialog() {
         Translate(CommDlg);
     }
     return CommDlg;
-}
-
-TDetectPortDlg *TMainForm::DetectDialog() {
-    // The port list is taken when the dialog is made.
-    if (!DetectPortDlg) {
-        DetectPortDlg = new TDetectPortDlg(State, ProgressForm, this);
-        Translate(DetectPortDlg);
-    }
-    return DetectPortDlg;
 }
 
 TFastSaleButtonsfrm *TMainForm::FastKeyEditor() {
@@ -263,17 +252,6 @@ TFastSaleButtonsfrm_EJ *TMainForm::FastKeyEditorEJ() {
     return FastSaleButtonsfrm_EJ;
 }
 
-std::unique_ptr<TBackupDlg> TMainForm::MakeBackupDlg(const QList<TBackup> &backups) {
-    auto dialog = std::make_unique<TBackupDlg>(backups, State.Texts, this);
-    Translate(dialog.get());
-    return dialog;
-}
-
-std::unique_ptr<TLogoPreviewDlg> TMainForm::MakeLogoPreview(const QByteArray &record,
-                                                            const QString &caption) {
-    return LogoDialogs().MakePreview(this, record, caption);
-}
-
 QStringList TMainForm::LanguageTemplate() {
     QStringList lines{
         "; Veltrano language file: every text the program shows, in English.",
@@ -284,13 +262,13 @@ QStringList TMainForm::LanguageTemplate() {
         "Code=",
         QString()};
     for (QWidget *w : Windows(true)) lines << WindowTemplate(w) << QString();
-    lines << WindowTemplate(MakeBackupDlg({}).get()) << QString();
+    lines << WindowTemplate(SessionCtl->MakeBackupDlg({}).get()) << QString();
     QByteArray record;
     TLogoProblem problem;
     QImage sample(8, 8, QImage::Format_Mono);
     sample.fill(1);
     LogoFromImage(sample, record, problem);
-    lines << WindowTemplate(MakeLogoPreview(record, QString()).get()) << QString();
+    lines << WindowTemplate(SessionCtl->MakeLogoPreview(record, QString()).get()) << QString();
     lines << SharedTextsTemplate(State.Texts);
     return lines;
 }
@@ -317,6 +295,11 @@ void TMainForm::LockCommands(bool unlock) {
         for (QAction *a : {TariffBtn, CarsBtn, DiscountBtn, DriversBtn}) a->setEnabled(true);
     if (menus.Recycling)
         for (QAction *a : {FastKeysBtn, RecyclingBtn}) a->setEnabled(true);
+}
+
+void TMainForm::SetLayoutScreenWidth(int width) {
+    ScreenWidth = width;
+    FormResize();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) {
@@ -371,7 +354,7 @@ void TMainForm::SetGridFont(const QFont &font) {
 
 void TMainForm::FontItemClick() {
     QFont font = PLUGrid->font();
-    if (AskFont && AskFont(font)) SetGridFont(font);
+    if (WindowPrompts.AskFont && WindowPrompts.AskFont(font)) SetGridFont(font);
 }
 
 void TMainForm::AboutItemClick() {

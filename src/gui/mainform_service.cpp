@@ -1,7 +1,7 @@
 // The main window's service functions: four key combinations that have no
 // menu entry (test fill, quick parameter download, memory dump, program
 // download behind the access code), and the change of the service password
-// and the access code.
+// and the access code. Their sessions are the session controller's.
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,7 +16,6 @@
 #include "service/datadlg.h"
 #include "service/passworddlg.h"
 #include "session/servicesessions.h"
-#include "session/sessions.h"
 #include "settings/paradlg.h"
 #include "settings/servicepassword.h"
 
@@ -61,30 +60,30 @@ class THiddenKeyFilter : public QObject {
 void TMainForm::CreateServiceCommands() {
     DataDlg = new TDataDlg(this);
     PasswordDlg = new TPasswordDlg(State, this);
-    ServiceSessions = std::make_unique<TServiceSessions>(State, *Link, *ProgressForm);
 
     ChangePasswordItem = new QAction("Change Password...", this);
     ChangePasswordItem->setObjectName("mniChangePassword");
     FileMenu->insertAction(VatRateItem, ChangePasswordItem);
     connect(ChangePasswordItem, &QAction::triggered, this, &TMainForm::ChangePasswordItemClick);
 
-    AskProgramFile = [this] {
+    WindowPrompts.AskProgramFile = [this] {
         const TMessageTexts &t = State.Texts.MessageTexts;
         return QFileDialog::getOpenFileName(
             this, QString(), State.ProgramDir,
             QStringList{t.sFilterBinary, t.sFilterBmp, t.sFilterHex}.join(";;"));
     };
-    OpenDocument = [](const QString &path) {
+    WindowPrompts.OpenDocument = [](const QString &path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     qApp->installEventFilter(new THiddenKeyFilter(this));
 }
 
 bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (!THiddenKeyFilter::IsHiddenKey(key, modifiers) || SessionRunning()) return false;
+    if (!THiddenKeyFilter::IsHiddenKey(key, modifiers) || SessionCtl->SessionRunning())
+        return false;
     switch (key) {
         case Qt::Key_F3:
-            FillTestData();
+            DocumentCtl->FillTestData();
             break;
         case Qt::Key_F4:
             HiddenParameterDownload();
@@ -96,7 +95,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
             // A wrong or empty answer does nothing and says nothing; a stored
             // code that no answer can match is a setting to repair, and is said.
             const QString box = State.Texts.MessageTexts.sPasswordBox;
-            const QString answer = AskPassword(box, box + ":");
+            const QString answer = WindowPrompts.AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
             switch (CheckSecret(path, TSecret::AccessCode, answer)) {
                 case TSecretCheck::Match:
@@ -119,7 +118,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TMainForm::HiddenParameterDownload() {
     if (!ParaDlg->Execute()) return;
-    RunSession([this] { return Download({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
+    SessionCtl->DownloadParameters();
 }
 
 void TMainForm::MemoryDump() {
@@ -127,25 +126,16 @@ void TMainForm::MemoryDump() {
     TDumpRange range;
     if (!DataDlg->Execute(range)) return;
     const TDumpFiles files = DefaultDumpFiles(State);
-    const bool ok = RunSession([&] {
-        const TSessionResult result = ServiceSessions->MemoryDump(range, files);
-        PresentFailure(result);
-        return result.Ok();
-    });
-    if (!ok) return;
-    if (!OpenDocument(files.Listing))
+    if (!SessionCtl->MemoryDump(range, files)) return;
+    if (!WindowPrompts.OpenDocument(files.Listing))
         ProgressForm->Information(
             State.Texts.MessageTexts.sListingIsIn.arg(QDir::toNativeSeparators(files.Listing)));
 }
 
 void TMainForm::ProgramDownload() {
-    const QString path = AskProgramFile();
+    const QString path = WindowPrompts.AskProgramFile();
     if (path.isEmpty()) return;
-    RunSession([&] {
-        const TSessionResult result = ServiceSessions->ProgramDownload(path);
-        PresentFailure(result);
-        return result.Ok();
-    });
+    SessionCtl->ProgramDownload(path);
 }
 
 void TMainForm::ChangePasswordItemClick() {

@@ -167,6 +167,39 @@ TEST_F(CliFixture, CtrlCSaysCancelledOnceAndExits130) {
     EXPECT_FALSE(QFileInfo::exists(dir.Path("back.PLU")));
 }
 
+// Ctrl+C during a PLU download: the run says how far it got and how to go on.
+TEST_F(CliFixture, CtrlCDuringADownloadSaysWhereToGoOn) {
+    QByteArray plu;
+    for (int p = 1; p <= 5; ++p)
+        plu += QString("%1\tP%1\t1.00\t1\t0\t0\t0\t0\t0\t\r\n").arg(p).toLatin1();
+    dir.WriteFile("shop.PLU", plu);
+    // PLU 3 is never answered, and its reply windows are long: Ctrl+C comes
+    // while the link waits for it.
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
+    sim.Register().AddFault(silence[0]);
+    QProcess p;
+    Prepare(p, {"download", "--items", "plu", dir.Path("shop.PLU")});
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VELTRANO_TIME_SCALE", "20");
+    p.setProcessEnvironment(env);
+    p.start();
+    const auto heardPLU3 = [&] {
+        for (const TSimLogEntry &e : sim.Register().Log())
+            if (e.Command == 13 && e.BlockNo == 2) return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!heardPLU3() && clock.elapsed() < 30000) p.waitForFinished(10);
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    EXPECT_EQ(Finish(p), 130) << err.toStdString();
+    EXPECT_TRUE(err.contains("Cancelled during Download:PLU: 2 records sent")) << err.toStdString();
+    EXPECT_TRUE(err.contains("PLUs 3-5 were not sent; to go on: --range 3-5\n"))
+        << err.toStdString();
+}
+
 TEST_F(CliFixture, VersionPrintsTheProjectVersion) {
     EXPECT_EQ(Run({"--version"}), 0) << err.toStdString();
     EXPECT_TRUE(QRegularExpression(R"(^veltrano-cli \d+\.\d+(\.\d+)*\n$)").match(out).hasMatch())

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "gui/formparts.h"
+#include "link/linkengine.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "progressform.h"
@@ -61,15 +63,15 @@ struct LogoSdWindow : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->Link->SetTiming(TSimFixture::ShortTiming());
+        form->Sessions().Link().SetTiming(TSimFixture::ShortTiming());
         form->show();
         script = new TScript;
         script->setParent(form.get());
-        form->LogoSdDialogs = script;
+        form->Sessions().SetLogoDialogs(script);
         // An error line would wait for the operator: note it and press OK.
         answer.setInterval(5);
         QObject::connect(&answer, &QTimer::timeout, [this] {
-            TProgressForm *progress = form->ProgressForm;
+            TProgressForm *progress = form->Progress();
             if (progress->isVisible() && progress->OKBtn->isVisible()) {
                 errorLines << progress->StatusLabel->text();
                 progress->OKBtn->click();
@@ -91,19 +93,19 @@ struct LogoSdWindow : ::testing::Test {
 TEST_F(LogoSdWindow, TheLogoIsSentOnlyAfterThePreviewsSend) {
     script->Picture = Picture(100, 20);
     script->Send = false;
-    form->HeadLogoItem->trigger();
+    Part(*form, "mniHeadLogo1")->trigger();
     EXPECT_EQ(script->Shown, (QStringList{"open", "preview Head Logo"}));
     EXPECT_EQ(script->Previewed.size(), 16 + 13 * 20);
     EXPECT_FALSE(QFile::exists(dir.Path("logo.hex")));
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     script->Send = true;
-    form->TailLogoItem->trigger();
+    Part(*form, "mniLogo1")->trigger();
     EXPECT_EQ(script->Shown.last(), "preview Tail Logo");
     EXPECT_EQ(dir.ReadFile("logo.hex"), script->Previewed);
     EXPECT_EQ(SimLogoRecord(sim.Register(), TLogoKind::Tail), script->Previewed);
     EXPECT_TRUE(SimLogoRecord(sim.Register(), TLogoKind::Head).isEmpty());
-    EXPECT_EQ(form->StatusLine->CaptionArea->text(), "Tail Logo sent: 104 x 20 pixels");
+    EXPECT_EQ(form->Status()->CaptionArea->text(), "Tail Logo sent: 104 x 20 pixels");
     EXPECT_TRUE(errorLines.isEmpty()) << errorLines.join("\n").toStdString();
     EXPECT_TRUE(form->isEnabled());
 }
@@ -122,17 +124,17 @@ TEST_F(LogoSdWindow, LoadSDDataStartsAtTheLastFolderAndKeepsTheNewOne) {
 
     // Cancel: nothing changes.
     const QByteArray settings = dir.Settings();
-    form->LoadSDDataItem->trigger();
+    Part(*form, "mniLoadSDData1")->trigger();
     EXPECT_EQ(script->Shown, QStringList{"folder at /media/card"});
     EXPECT_EQ(dir.State.Tables.PLU.Name(1), "GONE");
     EXPECT_EQ(dir.Settings(), settings);
 
     script->Folder = card;
-    form->LoadSDDataItem->trigger();
+    Part(*form, "mniLoadSDData1")->trigger();
     EXPECT_EQ(dir.State.Tables.PLU.Name(1), "");
     EXPECT_EQ(dir.State.Tables.Dept.Name(1), "SOAP");
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Other", "DirStr", ""), card);
-    form->LoadSDDataItem->trigger();
+    Part(*form, "mniLoadSDData1")->trigger();
     EXPECT_EQ(script->Shown.last(), "folder at " + card);
 }
 

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include "gui/formparts.h"
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/recyform.h"
+#include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "session/transferdlgs.h"
@@ -40,21 +42,21 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
     StartedProgram p;
     TMainForm &f = *p.form;
     EXPECT_EQ(f.windowTitle(), "Veltrano Kalmiron Plus");
-    EXPECT_EQ(f.ModelLabel->text(), "Kalmiron Plus");
+    EXPECT_EQ(Part<QLabel>(f, "ClerkLBL1")->text(), "Kalmiron Plus");
     EXPECT_EQ(p.dir.State.PortNo, 1);
     EXPECT_EQ(p.dir.State.BaudIndex, 0);
 
     QStringList menus;
     for (QAction *a : f.menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Communication", "&Help"}));
-    EXPECT_EQ(f.OpenItem->shortcut(), QKeySequence(Qt::Key_F3));
-    EXPECT_EQ(f.SaveItem->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(f.DownloadItem->shortcut(), QKeySequence(Qt::Key_F9));
-    EXPECT_EQ(f.UploadItem->shortcut(), QKeySequence(Qt::Key_F6));
-    EXPECT_EQ(f.UploadRPItem->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(Part(f, "OpenItem")->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(Part(f, "SaveItem")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(Part(f, "DownloadItem")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(Part(f, "UploadItem")->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(Part(f, "UploadRPItem")->shortcut(), QKeySequence(Qt::Key_F7));
 
     QStringList visibleButtons;
-    for (QAction *a : f.MainToolbar->actions())
+    for (QAction *a : Part<QToolBar>(f, "Main")->actions())
         if (a->isVisible()) visibleButtons << a->text() + "|" + a->toolTip();
     EXPECT_EQ(visibleButtons,
               (QStringList{"START|Test", "Detect|Communication setting",
@@ -62,7 +64,7 @@ TEST(MainForm, StartsWithDefaultsAndTheDesignedCommands) {
                            "Parameter|Preferences", "Header|Header", "Vat Rate|Vat Rate",
                            "Service|Service", "Fast|FastButton Set", "Recycling...|Recycling",
                            "Down|Download data", "Upload|Upload data", "Exit|Exit"}));
-    EXPECT_TRUE(f.StatusLine->isVisible());
+    EXPECT_TRUE(f.Status()->isVisible());
 }
 
 TEST(MainForm, ModelDecidesTitleAndMenus) {
@@ -84,17 +86,17 @@ TEST(MainForm, ModelDecidesTitleAndMenus) {
         EXPECT_EQ(f.windowTitle(), c.title);
         EXPECT_EQ(p.dir.State.Texts.PLU.Limits[pcName], c.nameLimit);
         EXPECT_EQ(p.dir.State.Texts.Dept.Limits[dcName], c.nameLimit);
-        EXPECT_EQ(f.LoadSDDataItem->isVisible(), c.sd);
-        EXPECT_EQ(f.HeadLogoItem->isVisible(), c.logos);
-        EXPECT_EQ(f.TailLogoItem->isVisible(), c.logos);
-        EXPECT_EQ(f.LogoSeparator->isVisible(), c.logos);
-        EXPECT_EQ(f.RecyItem->isVisible(), c.recy);
-        EXPECT_EQ(f.FastKeysItem->isVisible(), c.fast);
-        EXPECT_EQ(f.UploadRPItem->isVisible(), c.report);
-        EXPECT_EQ(f.TariffItem->isVisible(), c.tariff);
-        EXPECT_EQ(f.DiscountItem->isVisible(), c.discount);
-        EXPECT_EQ(f.DriverMessageItem->isVisible(), c.driver);
-        EXPECT_TRUE(f.CarsItem->isVisible());
+        EXPECT_EQ(Part(f, "mniLoadSDData1")->isVisible(), c.sd);
+        EXPECT_EQ(Part(f, "mniHeadLogo1")->isVisible(), c.logos);
+        EXPECT_EQ(Part(f, "mniLogo1")->isVisible(), c.logos);
+        EXPECT_EQ(Part(f, "N15")->isVisible(), c.logos);
+        EXPECT_EQ(Part(f, "RecyItem")->isVisible(), c.recy);
+        EXPECT_EQ(Part(f, "HotKey1")->isVisible(), c.fast);
+        EXPECT_EQ(Part(f, "UploadRPItem")->isVisible(), c.report);
+        EXPECT_EQ(Part(f, "mniariff1")->isVisible(), c.tariff);
+        EXPECT_EQ(Part(f, "SetDiscount1")->isVisible(), c.discount);
+        EXPECT_EQ(Part(f, "mniDriverMessage1")->isVisible(), c.driver);
+        EXPECT_TRUE(Part(f, "mniCARS1")->isVisible());
     }
 }
 
@@ -103,29 +105,34 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
     TMainForm &f = *p.form;
     // The progress window stands alone: it disables the main window while it
     // shows, which would disable a child of it too.
-    EXPECT_EQ(f.ProgressForm->parent(), nullptr);
+    EXPECT_EQ(f.Progress()->parent(), nullptr);
     // The editors' grids belong to their editors.
-    EXPECT_EQ(f.frm_TariffTaxMsg->StringGrid1->parent(), f.frm_TariffTaxMsg);
-    EXPECT_EQ(f.frmCarMsg->StringGrid1->parent(), f.frmCarMsg);
+    Tfrm_TariffTaxMsg *tariff = f.Dialog<Tfrm_TariffTaxMsg>();
+    TfrmCarMsg *cars = f.Dialog<TfrmCarMsg>();
+    ASSERT_TRUE(tariff && cars);
+    EXPECT_EQ(tariff->StringGrid1->parent(), tariff);
+    EXPECT_EQ(cars->StringGrid1->parent(), cars);
 
     const QList<QPointer<QObject>> made = {
-        f.ProgressForm,
-        f.DownloadDlg,
-        f.UploadDlg,
-        f.ParaDlg,
-        f.VatrateFrm,
-        f.frm_DiscountSet,
-        f.HeaderFrm,
-        f.DriverFrm,
-        f.ServiceInfo,
-        f.frm_TariffTaxMsg,
-        f.frmCarMsg,
-        f.frm_TariffTaxMsg->StringGrid1,
-        f.frmCarMsg->StringGrid1,
-        f.RecyForm,
-        f.PLUGrid,
-        f.DeptGrid,
-        f.ItemDialogs,
+        f.Progress(),
+        f.Sessions().DownloadDialog(),
+        f.Sessions().UploadDialog(),
+        &f.Sessions().Link(),
+        f.Dialog<TParaDlg>(),
+        f.Dialog<TVatrateFrm>(),
+        f.Dialog<Tfrm_DiscountSet>(),
+        f.Dialog<THeaderFrm>(),
+        f.Dialog<TDriverFrm>(),
+        f.Dialog<TServiceInfo>(),
+        tariff,
+        cars,
+        tariff->StringGrid1,
+        cars->StringGrid1,
+        f.Dialog<TRecyForm>(),
+        f.Grid(TTableKind::PLU),
+        f.Grid(TTableKind::Dept),
+        &f.Document(),
+        f.Document().Dialogs(),
     };
     for (const QPointer<QObject> &o : made) ASSERT_FALSE(o.isNull());
     p.form.reset();
@@ -138,7 +145,7 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
 
 TEST(MainForm, ExitClosesWithoutAsking) {
     StartedProgram p;
-    p.form->ExitItem->trigger();
+    Part(*p.form, "ExitItem")->trigger();
     EXPECT_FALSE(p.form->isVisible());
 }
 

@@ -79,9 +79,12 @@ TEST(ProgressForm, ClosingTheWindowIsCancelOrOk) {
         bool errorLine;
         int cancels;
     } cases[] = {
-        {How::WidgetClose, false, 1},       {How::WidgetClose, true, 0},
-        {How::WindowSystemClose, false, 1}, {How::WindowSystemClose, true, 0},
-        {How::Escape, false, 1},            {How::Escape, true, 0},
+        {How::WidgetClose, false, 1},
+        {How::WidgetClose, true, 0},
+        {How::WindowSystemClose, false, 1},
+        {How::WindowSystemClose, true, 0},
+        {How::Escape, false, 1},
+        {How::Escape, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.how) << " error line " << c.errorLine);

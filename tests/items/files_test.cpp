@@ -281,8 +281,8 @@ TEST(ItemFiles, FailedSaveLeavesTheWholeOldSetAndSaysWhy) {
     ASSERT_LT(newSize[1], newSize[2]);
 
     const struct {
-        int failing;    // index in names
-        qint64 limit;   // the largest file the disk still takes
+        int failing;   // index in names
+        qint64 limit;  // the largest file the disk still takes
     } cases[] = {{0, 0}, {0, newSize[0] - 1}, {1, newSize[1] - 1}, {2, newSize[2] - 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(names[c.failing].toStdString() + " limit " + std::to_string(c.limit));
@@ -304,7 +304,8 @@ TEST(ItemFiles, FailedSaveLeavesTheWholeOldSetAndSaysWhy) {
         EXPECT_FALSE(saved);
         EXPECT_TRUE(f.t.Modified);
         ASSERT_EQ(op.Boxes.size(), 1);
-        EXPECT_TRUE(op.Boxes[0].startsWith("error: Cannot save " + f.dir.Path(names[c.failing]) + ": "))
+        EXPECT_TRUE(
+            op.Boxes[0].startsWith("error: Cannot save " + f.dir.Path(names[c.failing]) + ": "))
             << op.Boxes[0].toStdString();
         for (int i = 0; i < names.size(); ++i)
             EXPECT_EQ(ReadAll(f.dir.Path(names[i])), before[i]) << names[i].toStdString();
@@ -332,7 +333,8 @@ TEST(ItemFiles, FailedSaveLeavesTheWholeOldSetAndSaysWhy) {
     EXPECT_TRUE(WriteItemFiles(f.t, f.dir.Path("keep.PLU"), op));
     EXPECT_TRUE(op.Boxes.isEmpty());
     for (const QString &name : names)
-        EXPECT_EQ(ReadAll(f.dir.Path(name)), ReadAll(f.dir.Path("new/" + name))) << name.toStdString();
+        EXPECT_EQ(ReadAll(f.dir.Path(name)), ReadAll(f.dir.Path("new/" + name)))
+            << name.toStdString();
 }
 
 // A disk with no room at all: even a file of one short row is not saved, the

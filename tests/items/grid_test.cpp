@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include "gui/formparts.h"
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/recyform.h"
@@ -65,8 +66,8 @@ struct TWindow {
         form->show();
         QApplication::setActiveWindow(form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        plu = form->PLUGrid;
-        dept = form->DeptGrid;
+        plu = form->Grid(TTableKind::PLU);
+        dept = form->Grid(TTableKind::Dept);
         plu->setFocus();
     }
     TTempProgramDir dir;
@@ -355,7 +356,7 @@ TEST(ItemGrid, DepartmentGridAndModelSize) {
 TEST(ItemCommands, SaveOpenNewAndTheUnsavedPrompt) {
     TWindow w;
     const QString title = "Veltrano Kalmiron Plus";
-    w.form->FillTestData();
+    w.form->Document().FillTestData();
     EXPECT_FALSE(w.t.Modified);
     w.plu->SetCurrentCell(2, pcName);
     Type("Milk");
@@ -363,7 +364,7 @@ TEST(ItemCommands, SaveOpenNewAndTheUnsavedPrompt) {
 
     // Save without a name asks for one; the extension comes with it.
     w.dialogs.SaveName = w.dir.Path("shop");
-    w.form->SaveItemClick();
+    w.form->Document().SaveItemClick();
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");  // the editor's cell was checked first
     EXPECT_EQ(w.form->windowTitle(), title + "~[" + w.dir.Path("shop.PLU") + "]");
     EXPECT_FALSE(w.t.Modified);
@@ -375,38 +376,38 @@ TEST(ItemCommands, SaveOpenNewAndTheUnsavedPrompt) {
     Type("Tea");
     Key(Qt::Key_Return);
     w.dialogs.Answers.enqueue(TAnswer::Cancel);
-    w.form->NewItemClick();
+    w.form->Document().NewItemClick();
     EXPECT_EQ(w.dialogs.Asked, (QStringList{"File has not been saved,save it now?"}));
     EXPECT_EQ(w.t.PLU.Cell(3, pcName), "Tea");
     w.dialogs.Answers.enqueue(TAnswer::No);
-    w.form->NewItemClick();
+    w.form->Document().NewItemClick();
     EXPECT_EQ(w.t.PLU.LastNamedRow(), 0);
     EXPECT_EQ(w.form->windowTitle(), title);
 
     // Open reads the set back.
     w.dialogs.OpenName = w.dir.Path("shop.PLU");
-    w.form->OpenItemClick();
+    w.form->Document().OpenItemClick();
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");
     EXPECT_EQ(w.t.PLU.Cell(3, pcName), "PLU-3");
     EXPECT_EQ(w.t.Recy.Entry(100).Price, "900.00");
     EXPECT_EQ(w.form->windowTitle(), title + "~[" + w.dir.Path("shop.PLU") + "]");
 
     // Yes, then the save dialog cancelled: the command stops, nothing is lost.
-    w.form->NewItemClick();  // clean: no question
+    w.form->Document().NewItemClick();  // clean: no question
     EXPECT_EQ(w.dialogs.Asked.size(), 2);
     w.plu->SetCurrentCell(1, pcName);
     Type("Coffee");
     Key(Qt::Key_Return);
     w.dialogs.Answers.enqueue(TAnswer::Yes);
     w.dialogs.SaveName.clear();
-    w.form->OpenItemClick();
+    w.form->Document().OpenItemClick();
     EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Coffee");
     EXPECT_TRUE(w.t.Modified);
 
     // Yes with a name saves first, then opens.
     w.dialogs.Answers.enqueue(TAnswer::Yes);
     w.dialogs.SaveName = w.dir.Path("coffee.PLU");
-    w.form->OpenItemClick();
+    w.form->Document().OpenItemClick();
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Milk");
     EXPECT_TRUE(QFile::exists(w.dir.Path("coffee.DEP")));
     EXPECT_TRUE(w.op.Boxes.isEmpty());
@@ -419,11 +420,11 @@ TEST(ItemCommands, PartlyReadSetIsNotSavedOverItsFile) {
     f.write("\tTea\r\n\tTEA\r\n\tCoffee\r\n");
     f.close();
     w.dialogs.OpenName = f.fileName();
-    w.form->OpenItemClick();
+    w.form->Document().OpenItemClick();
     EXPECT_EQ(w.op.Boxes, (QStringList{"information: PLU name repeat: No. 2 and No. 1"}));
     EXPECT_EQ(w.form->windowTitle(), "Veltrano Kalmiron Plus");
     w.dialogs.SaveName.clear();
-    w.form->SaveItemClick();
+    w.form->Document().SaveItemClick();
     EXPECT_EQ(w.dialogs.SaveAsked, 1);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), QByteArray("\tTea\r\n\tTEA\r\n\tCoffee\r\n"));
@@ -434,7 +435,7 @@ TEST(ItemCommands, SaveWithAFailingCellWritesNothing) {
     w.dialogs.SaveName = w.dir.Path("never.PLU");
     w.plu->SetCurrentCell(1, pcPrice);
     Type("1000000");
-    w.form->SaveasItemClick();
+    w.form->Document().SaveasItemClick();
     EXPECT_EQ(w.op.Boxes, (QStringList{"information: The Price of Plu is no valid"}));
     EXPECT_EQ(w.dialogs.SaveAsked, 0);
     EXPECT_FALSE(QFile::exists(w.dir.Path("never.PLU")));
@@ -445,7 +446,8 @@ TEST(ItemCommands, SaveWithAFailingCellWritesNothing) {
 TEST(ItemCommands, RecyclingDialog) {
     TWindow w;
     w.t.Recy.Entry(4).Price = "4.00";
-    TRecyForm *form = w.form->RecyForm;
+    TRecyForm *form = w.form->Dialog<TRecyForm>();
+    ASSERT_NE(form, nullptr);
     // The operator works in the dialog once it is up, then closes it.
     auto operate = [&](std::function<void()> steps) {
         w.dialogs.ExecScript = [steps, form](QDialog &d) {
@@ -502,14 +504,14 @@ TEST(ItemCommands, ReportSaveAs) {
         {"", "empty", "empty.txt", ""},
     };
     for (const Case &c : cases) {
-        w.form->ReportView->setPlainText(c.text);
+        w.form->ReportBox()->setPlainText(c.text);
         w.dialogs.ReportName = w.dir.Path(c.name);
         w.form->ReportSaveAsItemClick();
         QFile f(w.dir.Path(c.file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file.toStdString();
         EXPECT_EQ(f.readAll(), c.bytes);
     }
-    EXPECT_TRUE(w.form->ReportView->isReadOnly());
+    EXPECT_TRUE(w.form->ReportBox()->isReadOnly());
     EXPECT_TRUE(w.op.Boxes.isEmpty());
 }
 
@@ -553,7 +555,7 @@ TEST(ItemCommands, ExitWithUnsavedEditsAsksAndTheTitleShowsThem) {
     EXPECT_EQ(w.dialogs.Asked, (QStringList{"File has not been saved,save it now?"}));
 
     w.dialogs.SaveName = w.dir.Path("shop");
-    w.form->SaveItemClick();
+    w.form->Document().SaveItemClick();
     const QString saved = title + "~[" + w.dir.Path("shop.PLU") + "]";
     EXPECT_EQ(w.form->windowTitle(), saved);
     w.form->ApplyModel();  // what a successful Test does
@@ -595,16 +597,16 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     w.t.PLU.SetCell(2, pcName, "Pączek");
     w.t.PLU.SetCell(2, pcPrice, "1.80");
     w.t.Dept.SetCell(1, dcName, "PIECZYWO");
-    w.form->CheckpointTables("Edit");  // as if typed
+    w.form->Document().CheckpointTables("Edit");  // as if typed
     w.dialogs.CsvName = w.dir.Path("plu.csv");
-    w.form->ExportCsvPLU->trigger();
+    Part(*w.form, "ExportCsvPLU")->trigger();
     ASSERT_TRUE(w.op.Boxes.isEmpty()) << qPrintable(w.op.Boxes.join('|'));
     EXPECT_TRUE(QString::fromUtf8(w.dir.ReadFile("plu.csv")).contains("\r\n2,,Pączek,1.80,"));
 
     // A refused file: the message names the line, the table stays, no "*".
     w.dir.WriteFile("bad.csv", "NO.;Name\n1;PIECZYWO\n");
     w.dialogs.CsvName = w.dir.Path("bad.csv");
-    w.form->ImportCsvPLU->trigger();
+    Part(*w.form, "ImportCsvPLU")->trigger();
     ASSERT_EQ(w.op.Boxes.size(), 1);
     EXPECT_TRUE(w.op.Boxes[0].startsWith("error: ")) << qPrintable(w.op.Boxes[0]);
     EXPECT_TRUE(w.op.Boxes[0].contains("Line 2: ")) << qPrintable(w.op.Boxes[0]);
@@ -615,7 +617,7 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     w.op.Boxes.clear();
     w.dir.WriteFile("good.csv", "Name,NO.,Unit price\nRogal,5,\"2,40\"\n");
     w.dialogs.CsvName = w.dir.Path("good.csv");
-    w.form->ImportCsvPLU->trigger();
+    Part(*w.form, "ImportCsvPLU")->trigger();
     ASSERT_EQ(w.op.Boxes.size(), 1);
     EXPECT_TRUE(w.op.Boxes[0].startsWith("information: 1 rows imported"))
         << qPrintable(w.op.Boxes[0]);
@@ -626,7 +628,7 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     EXPECT_TRUE(w.form->windowTitle().endsWith('*')) << qPrintable(w.form->windowTitle());
 
     // The import is one step to undo.
-    w.form->UndoItem->trigger();
+    Part(*w.form, "UndoItem")->trigger();
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Pączek");
     EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
 }
@@ -635,7 +637,7 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
 // with a refused cell changes nothing and names the cell.
 TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {
     TWindow w;
-    QAction *undo = w.form->UndoItem, *redo = w.form->RedoItem;
+    QAction *undo = Part(*w.form, "UndoItem"), *redo = Part(*w.form, "RedoItem");
     EXPECT_FALSE(undo->isEnabled());
     w.plu->SetCurrentCell(1, pcName);
     Type("Chleb");
@@ -651,7 +653,7 @@ TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {
     EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "1.20");
 
     // Refused: a price that is no number, and a name the table has already.
-    const int steps = w.form->UndoStack->count();
+    const int steps = w.form->Document().UndoSteps().count();
     for (const QString &block : {QString("Kawa\tdrogo\n"), QString("Rogal\t1.00\n")}) {
         w.op.Boxes.clear();
         w.plu->SetCurrentCell(5, pcName);
@@ -660,7 +662,7 @@ TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {
         EXPECT_TRUE(w.op.Boxes[0].contains("NR.5")) << qPrintable(w.op.Boxes[0]);
         EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
     }
-    EXPECT_EQ(w.form->UndoStack->count(), steps);
+    EXPECT_EQ(w.form->Document().UndoSteps().count(), steps);
 
     w.plu->SetCurrentCell(3, pcName);
     Key(Qt::Key_Delete);
@@ -685,7 +687,7 @@ TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {
 
     // A new document has nothing to undo.
     w.dialogs.Answers.enqueue(TAnswer::No);  // not saved
-    w.form->NewItem->trigger();
+    Part(*w.form, "NewItem")->trigger();
     EXPECT_EQ(w.t.PLU.Cell(1, pcName), QString());
     EXPECT_FALSE(undo->isEnabled());
 }
@@ -702,9 +704,11 @@ TEST(ItemGrid, CopyOfARangeAndFindWithFilter) {
     Key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(w.plu->SelectedText(), QString::fromUtf8("590001\tŻółw\n590002\tKawa\n"));
 
-    w.form->FindItem->trigger();
-    ASSERT_TRUE(w.form->FindBar->isVisible());
-    w.form->FindEdit->setText("ZOLW");  // without accents, any case
+    Part(*w.form, "FindItem")->trigger();
+    ASSERT_TRUE(Part<QWidget>(*w.form, "FindBar")->isVisible());
+    QLineEdit *findEdit = Part<QLineEdit>(*w.form, "FindEdit");
+    QCheckBox *filterBox = Part<QCheckBox>(*w.form, "FilterBox");
+    findEdit->setText("ZOLW");  // without accents, any case
     w.plu->SetCurrentCell(4, pcName);
     ASSERT_TRUE(w.form->FindNext(false));
     EXPECT_EQ(w.plu->CurrentRow(), 1);
@@ -713,17 +717,17 @@ TEST(ItemGrid, CopyOfARangeAndFindWithFilter) {
     ASSERT_TRUE(w.form->FindNext(true));
     EXPECT_EQ(w.plu->CurrentRow(), 1);
 
-    w.form->FilterBox->setChecked(true);
+    filterBox->setChecked(true);
     EXPECT_FALSE(w.plu->isRowHidden(0));
     EXPECT_TRUE(w.plu->isRowHidden(1));
     EXPECT_FALSE(w.plu->isRowHidden(2));
     EXPECT_TRUE(w.plu->isRowHidden(100));
-    w.form->FindEdit->setText("590004");  // a barcode
+    findEdit->setText("590004");  // a barcode
     EXPECT_FALSE(w.plu->isRowHidden(3));
     EXPECT_TRUE(w.plu->isRowHidden(0));
-    w.form->FindEdit->setText("nothing like it");
+    findEdit->setText("nothing like it");
     EXPECT_FALSE(w.form->FindNext(false));
-    w.form->FilterBox->setChecked(false);
+    filterBox->setChecked(false);
     EXPECT_FALSE(w.plu->isRowHidden(1));
 }
 
@@ -734,16 +738,18 @@ TEST(ItemGrid, OperatorColumnWidthsAreKept) {
     dir.State.LoadStartSettings();
     {
         TMainForm form(dir.State);
-        form.PLUGrid->horizontalHeader()->resizeSection(pcName - 1, 321);
-        EXPECT_EQ(form.PLUGrid->OperatorWidthsText(), QString("%1:321").arg(pcName));
+        TItemGrid *plu = form.Grid(TTableKind::PLU);
+        plu->horizontalHeader()->resizeSection(pcName - 1, 321);
+        EXPECT_EQ(plu->OperatorWidthsText(), QString("%1:321").arg(pcName));
         ASSERT_TRUE(form.SaveColumnWidths());
     }
     EXPECT_TRUE(dir.Settings().contains("[Grid]\r\nPLUColumns=2:321\r\n")) << dir.Settings().data();
     TMainForm form(dir.State);
-    EXPECT_EQ(form.PLUGrid->columnWidth(pcName - 1), 321);
-    form.PLUGrid->FitToFont(form.PLUGrid->font());
-    EXPECT_EQ(form.PLUGrid->columnWidth(pcName - 1), 321);
-    form.PLUGrid->FitToFont(form.PLUGrid->font(), true);  // a new font
-    EXPECT_NE(form.PLUGrid->columnWidth(pcName - 1), 321);
-    EXPECT_EQ(form.PLUGrid->OperatorWidthsText(), QString());
+    TItemGrid *plu = form.Grid(TTableKind::PLU);
+    EXPECT_EQ(plu->columnWidth(pcName - 1), 321);
+    plu->FitToFont(plu->font());
+    EXPECT_EQ(plu->columnWidth(pcName - 1), 321);
+    plu->FitToFont(plu->font(), true);  // a new font
+    EXPECT_NE(plu->columnWidth(pcName - 1), 321);
+    EXPECT_EQ(plu->OperatorWidthsText(), QString());
 }

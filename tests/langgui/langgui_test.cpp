@@ -18,6 +18,7 @@
 #include "about/aboutbox.h"
 #include "fastkeys/fastsalebuttonsfrm.h"
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "gui/formparts.h"
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "lang/languageapplier.h"
@@ -46,7 +47,7 @@ struct TProgram {
         for (const auto &[name, bytes] : files) dir.WriteFile(name, bytes);
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
-        form->ProgramFile = dir.Path("veltrano");
+        form->SetProgramFile(dir.Path("veltrano"));
         form->show();
     }
     TTempProgramDir dir;
@@ -59,13 +60,14 @@ struct TAllWindows {
         List = f.Windows(true);
         f.FastKeyEditor()->Open();
         f.FastKeyEditorEJ()->Open();
-        Backup = f.MakeBackupDlg({});
+        Backup = f.Sessions().MakeBackupDlg({});
         QByteArray record;
         TLogoProblem problem;
         QImage picture(16, 8, QImage::Format_Mono);
         picture.fill(1);
         LogoFromImage(picture, record, problem);
-        Preview = f.MakeLogoPreview(record, f.State.Texts.DownloadItemNames.value(8));
+        Preview = f.Sessions().MakeLogoPreview(
+            record, f.Sessions().Transfers().State().Texts.DownloadItemNames.value(8));
         List << Backup.get() << Preview.get();
     }
     QList<QWidget *> List;
@@ -212,7 +214,7 @@ TEST(LanguageWindows, AFileReplacingEveryKeyLeavesNoEnglish) {
             EXPECT_TRUE(Translated(text)) << s.Name << ": " << text.toStdString();
     // No window of the program escapes the list.
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMenu *>(w) || !(w == f.ProgressForm || f.isAncestorOf(w) || w == &f))
+        if (qobject_cast<QMenu *>(w) || !(w == f.Progress() || f.isAncestorOf(w) || w == &f))
             continue;
         EXPECT_TRUE(all.List.contains(w)) << w->metaObject()->className();
     }
@@ -254,7 +256,7 @@ TEST(PolishLanguageFile, CoversEveryKey) {
 TEST(PolishLanguageFile, NoEnglishLeftInAnyWindow) {
     TProgram en;
     TProgram pl("[Other]\r\nLanguage=pl\r\n", {{"veltrano.pl.LNG", ReadBytes(PolishFile)}});
-    EXPECT_EQ(pl.form->LanguageCode, "pl");
+    EXPECT_EQ(pl.form->CurrentLanguageCode(), "pl");
     TAllWindows enWindows(*en.form), plWindows(*pl.form);
     ASSERT_EQ(enWindows.List.size(), plWindows.List.size());
     for (int i = 0; i < enWindows.List.size(); ++i) {
@@ -289,8 +291,8 @@ TEST(PolishLanguageFile, ReasonsWordedByTheCoreComeInPolish) {
     TProgram p("[Other]\r\nLanguage=pl\r\n",
                {{"veltrano.pl.LNG", ReadBytes(PolishFile)}, {"shop.PLU", "\tChleb\r\n"}});
     TMainForm &f = *p.form;
-    ASSERT_EQ(f.LanguageCode, "pl");
-    f.Sessions->UnlockCommands();
+    ASSERT_EQ(f.CurrentLanguageCode(), "pl");
+    emit f.Sessions().RegisterFound();
     TRecordingOperator boxes;
     TNamedFiles files;
     f.SetItemSeams(&boxes, &files);
@@ -303,11 +305,12 @@ TEST(PolishLanguageFile, ReasonsWordedByTheCoreComeInPolish) {
         QString file;
         QString box;  // how the error box begins
     } cases[] = {
-        {f.OpenItem, "shop.PLU",
+        {Part(f, "OpenItem"), "shop.PLU",
          QString::fromUtf8("error: Nie można odczytać ") + native("shop.DEP") + ": "},
-        {f.SaveasItem, "none/new.PLU",
+        {Part(f, "SaveasItem"), "none/new.PLU",
          QString::fromUtf8("error: Nie można zapisać ") + native("none/new.PLU") + ": "},
-        {f.ImportCsvPLU, "shop.DEP", "error: " + p.dir.Path("shop.DEP") + ": to jest folder"},
+        {Part(f, "ImportCsvPLU"), "shop.DEP",
+         "error: " + p.dir.Path("shop.DEP") + ": to jest folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command->objectName().toStdString());
@@ -328,12 +331,12 @@ TEST(LanguageWindows, MissingKeyKeepsAndEmptyValueEmpties) {
                      "Caption=overwritten by the model\r\nNewBtn.Hint=Nowa tabela\r\n"
                      "[String]\r\nsTestOK=Kasa znaleziona\r\n"}});
     TMainForm &f = *p.form;
-    EXPECT_EQ(f.NewItem->text(), "");
-    EXPECT_EQ(f.FastKeysItem->text(), QString::fromUtf8("Szybka sprzedaż..."));
+    EXPECT_EQ(Part(f, "NewItem")->text(), "");
+    EXPECT_EQ(Part(f, "HotKey1")->text(), QString::fromUtf8("Szybka sprzedaż..."));
     EXPECT_EQ(f.windowTitle(), "Veltrano Kalmiron Plus");
-    EXPECT_EQ(f.NewBtn->toolTip(), "Nowa tabela");
-    EXPECT_EQ(f.NewBtn->text(), "New");
-    EXPECT_EQ(f.OpenItem->text(), "&Open...");
+    EXPECT_EQ(Part(f, "NewBtn")->toolTip(), "Nowa tabela");
+    EXPECT_EQ(Part(f, "NewBtn")->text(), "New");
+    EXPECT_EQ(Part(f, "OpenItem")->text(), "&Open...");
     EXPECT_EQ(p.dir.State.Texts.MessageTexts.sRegisterFound, "Kasa znaleziona");
     EXPECT_EQ(p.dir.State.Texts.MessageTexts.sNoRegisterFound, "No marvo found.");
 }
@@ -345,11 +348,12 @@ TEST(LanguageWindows, WindowsMadeLaterAreTranslatedToo) {
                      "PortLabel.Caption=P&ort:\r\nParityRG1.Caption=Nieparzysta\r\n"
                      "[BackupDlg]\r\nOKBtn.Caption=Wy\x9Clij\r\n"}});
     TMainForm &f = *p.form;
-    EXPECT_EQ(f.CommDlg, nullptr);
-    f.CommDialog();
-    EXPECT_EQ(f.CommDlg->windowTitle(), "Ustawienia transmisji");
-    EXPECT_EQ(f.CommDlg->findChild<QAbstractButton *>("ParityRG1")->text(), "Nieparzysta");
-    EXPECT_EQ(f.MakeBackupDlg({})->OKBtn->text(), QString::fromUtf8("Wyślij"));
+    EXPECT_EQ(f.Dialog<TCommDlg>(), nullptr);
+    TCommDlg *comm = f.CommDialog();
+    EXPECT_EQ(f.Dialog<TCommDlg>(), comm);
+    EXPECT_EQ(comm->windowTitle(), "Ustawienia transmisji");
+    EXPECT_EQ(comm->findChild<QAbstractButton *>("ParityRG1")->text(), "Nieparzysta");
+    EXPECT_EQ(f.Sessions().MakeBackupDlg({})->OKBtn->text(), QString::fromUtf8("Wyślij"));
 }
 
 // Locked at the first show; a successful Test unlocks for the model it found.
@@ -368,20 +372,23 @@ TEST(MainWindowLock, LockedUntilTestThenByModel) {
         SCOPED_TRACE(c.tests.size());
         for (int model : c.tests) {
             p.dir.State.Model.ModelNo = model;
-            f.Sessions->UnlockCommands();
+            emit f.Sessions().RegisterFound();
         }
         const bool unlocked = !c.tests.isEmpty();
         EXPECT_EQ(f.CommandsLocked(), !unlocked);
-        EXPECT_EQ(f.FileMenu->menuAction()->isEnabled(), unlocked);
-        EXPECT_EQ(f.CommMenu->menuAction()->isEnabled(), unlocked);
-        for (QAction *a : {f.NewBtn, f.OpenBtn, f.SaveBtn, f.HeaderBtn, f.VatRateBtn, f.ServiceBtn,
-                           f.DownLoadBtn, f.UploadBtn})
-            EXPECT_EQ(a->isEnabled(), unlocked) << a->objectName().toStdString();
-        for (QAction *a : {f.FastKeysBtn, f.RecyclingBtn}) {
-            EXPECT_EQ(a->isEnabled(), c.fast) << a->objectName().toStdString();
-            EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(Part<QMenu>(f, "FileMenu")->menuAction()->isEnabled(), unlocked);
+        EXPECT_EQ(Part<QMenu>(f, "CommMenu")->menuAction()->isEnabled(), unlocked);
+        for (const char *name :
+             {"NewBtn", "OpenBtn", "SaveBtn", "ToolbarButton971", "ToolbarButton972",
+              "ToolbarButton975", "DownLoadBtn", "UploadBtn"})
+            EXPECT_EQ(Part(f, name)->isEnabled(), unlocked) << name;
+        for (const char *name : {"ToolbarButton973", "ToolbarButton974"}) {
+            EXPECT_EQ(Part(f, name)->isEnabled(), c.fast) << name;
+            EXPECT_TRUE(Part(f, name)->isVisible());
         }
-        for (QAction *a : {f.TariffBtn, f.CarsBtn, f.DiscountBtn, f.DriversBtn}) {
+        for (const char *name :
+             {"ToolbarButton979", "ToolbarButton978", "ToolbarButton977", "ToolbarButton976"}) {
+            QAction *a = Part(f, name);
             EXPECT_FALSE(a->isVisible());
             // A hidden action reports itself disabled: shown for a moment,
             // it says what the lock left it.
@@ -389,10 +396,11 @@ TEST(MainWindowLock, LockedUntilTestThenByModel) {
             EXPECT_EQ(a->isEnabled(), c.model4) << a->objectName().toStdString();
             a->setVisible(false);
         }
-        EXPECT_FALSE(f.ToolbarSeparator->isVisible());
+        EXPECT_FALSE(Part(f, "ToolbarSep975")->isVisible());
         // What sets up and tests the connection stays usable.
-        for (QAction *a : {f.TestBtn, f.CommBtn, f.DetectBtn, f.PreferencesBtn, f.ExitBtn,
-                           f.HelpMenu->menuAction()})
+        for (QAction *a : {Part(f, "TestBtn"), Part(f, "CommBtn"), Part(f, "ToolbarButton9710"),
+                           Part(f, "PreferencesBtn"), Part(f, "ExitBtn"),
+                           Part<QMenu>(f, "HelpMenu")->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
 }
@@ -405,7 +413,7 @@ TEST(MainWindowLock, ShortcutsOfLockedMenusDoNothing) {
         if (unlock) f.LockCommands(true);
         ASSERT_TRUE(ShowActive(&f));
         int triggered = 0;
-        QObject::connect(f.DownloadItem, &QAction::triggered, [&] { ++triggered; });
+        QObject::connect(Part(f, "DownloadItem"), &QAction::triggered, [&] { ++triggered; });
         TModalScript script({[](QWidget *w) { static_cast<QDialog *>(w)->reject(); }});
         QTest::keyClick(&f, Qt::Key_F9);
         QTest::qWait(50);
@@ -419,10 +427,13 @@ TEST(MainWindowLock, ShortcutsOfLockedMenusDoNothing) {
 TEST(MainWindowLayout, TheScreenWidthDecides) {
     TProgram p;
     TMainForm &f = *p.form;
-    QWidget *exit = f.MainToolbar->widgetForAction(f.ExitBtn);
+    QToolBar *toolbar = Part<QToolBar>(f, "Main");
+    QAction *exitBtn = Part(f, "ExitBtn"), *commBtn = Part(f, "CommBtn"),
+            *recyclingBtn = Part(f, "ToolbarButton974");
+    QWidget *exit = toolbar->widgetForAction(exitBtn);
     // The offscreen screen is narrow: the first show left "Exit" as it was.
     EXPECT_EQ(exit->width(), exit->sizeHint().width());
-    EXPECT_EQ(f.ScreenWidth, f.screen()->geometry().width());
+    EXPECT_EQ(f.LayoutScreenWidth(), f.screen()->geometry().width());
     f.resize(1000, 700);
     struct Case {
         int screen;
@@ -431,23 +442,23 @@ TEST(MainWindowLayout, TheScreenWidthDecides) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.screen);
         const int widthBefore = f.width(), exitBefore = exit->width();
-        f.ScreenWidth = c.screen;
-        f.FormResize();
-        QWidget *com = f.MainToolbar->widgetForAction(f.CommBtn);
-        ASSERT_LE(ToolbarCaptionWidth(com, f.CommBtn), 40);  // "COM" takes either width
+        f.SetLayoutScreenWidth(c.screen);
+        QWidget *com = toolbar->widgetForAction(commBtn);
+        ASSERT_LE(ToolbarCaptionWidth(com, commBtn), 40);  // "COM" takes either width
         EXPECT_EQ(com->width(), c.wide ? 50 : 40);
         // A caption wider than the rule's width gets the room it needs.
-        QWidget *recycling = f.MainToolbar->widgetForAction(f.RecyclingBtn);
-        EXPECT_EQ(recycling->width(), ToolbarCaptionWidth(recycling, f.RecyclingBtn));
+        QWidget *recycling = toolbar->widgetForAction(recyclingBtn);
+        EXPECT_EQ(recycling->width(), ToolbarCaptionWidth(recycling, recyclingBtn));
         EXPECT_GT(recycling->width(), 50);
         EXPECT_EQ(exit->width(),
-                  c.wide ? std::max(50, ToolbarCaptionWidth(exit, f.ExitBtn)) : exitBefore);
+                  c.wide ? std::max(50, ToolbarCaptionWidth(exit, exitBtn)) : exitBefore);
         EXPECT_EQ(f.width(), c.wide ? widthBefore : c.screen);
-        const int toolbar = f.MainToolbar->width();
-        EXPECT_EQ(f.ModelLabel->x(), toolbar + (c.wide ? 10 : 2));
-        const int dock = f.TopDock->width(), w1 = f.Image1->width(), w2 = f.Image2->width();
-        EXPECT_EQ(f.Image2->x(), dock - w2 + (c.wide ? 0 : 6));
-        EXPECT_EQ(f.Image1->x(), dock - w2 - w1 + (c.wide ? 10 : 25));
+        EXPECT_EQ(Part<QLabel>(f, "ClerkLBL1")->x(), toolbar->width() + (c.wide ? 10 : 2));
+        QLabel *image1 = Part<QLabel>(f, "Image1"), *image2 = Part<QLabel>(f, "Image2");
+        const int dock = Part<QWidget>(f, "TopDock")->width(), w1 = image1->width(),
+                  w2 = image2->width();
+        EXPECT_EQ(image2->x(), dock - w2 + (c.wide ? 0 : 6));
+        EXPECT_EQ(image1->x(), dock - w2 - w1 + (c.wide ? 10 : 25));
         if (!c.wide) f.resize(1000, 700);
     }
 }
@@ -460,41 +471,41 @@ TEST(MainWindowFont, GridsFitTheirFont) {
         TProgram p(QString("[Other]\r\nService=%1\r\n").arg(service).toLatin1());
         TMainForm &f = *p.form;
         SCOPED_TRACE(service);
-        const QFontMetrics fm(f.PLUGrid->font());
+        TItemGrid *plu = f.Grid(TTableKind::PLU), *dept = f.Grid(TTableKind::Dept);
+        const QFontMetrics fm(plu->font());
         const int nameWidth = p.dir.State.Model.NameWidth;
-        EXPECT_GE(f.PLUGrid->columnWidth(pcBarcode - 1), fm.horizontalAdvance("5901234123457"));
-        EXPECT_GE(f.PLUGrid->columnWidth(pcName - 1),
-                  fm.horizontalAdvance(QString(nameWidth, u'N')));
-        EXPECT_GE(f.DeptGrid->columnWidth(dcName - 1),
-                  fm.horizontalAdvance(QString(nameWidth, u'N')));
-        for (TItemGrid *grid : {f.PLUGrid, f.DeptGrid})
+        EXPECT_GE(plu->columnWidth(pcBarcode - 1), fm.horizontalAdvance("5901234123457"));
+        EXPECT_GE(plu->columnWidth(pcName - 1), fm.horizontalAdvance(QString(nameWidth, u'N')));
+        EXPECT_GE(dept->columnWidth(dcName - 1), fm.horizontalAdvance(QString(nameWidth, u'N')));
+        for (TItemGrid *grid : {plu, dept})
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 EXPECT_GE(
                     grid->columnWidth(c),
                     fm.horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString()))
                     << c;
-        EXPECT_TRUE(QFontInfo(f.ReportView->font()).fixedPitch());
+        EXPECT_TRUE(QFontInfo(f.ReportBox()->font()).fixedPitch());
     }
 
     TProgram p;
     TMainForm &f = *p.form;
-    const QFont before = f.PLUGrid->font();
-    const int rowBefore = f.PLUGrid->verticalHeader()->defaultSectionSize();
-    f.AskFont = [](QFont &) { return false; };
+    TItemGrid *plu = f.Grid(TTableKind::PLU), *dept = f.Grid(TTableKind::Dept);
+    const QFont before = plu->font();
+    const int rowBefore = plu->verticalHeader()->defaultSectionSize();
+    f.Prompts().AskFont = [](QFont &) { return false; };
     f.FontItemClick();
-    EXPECT_EQ(f.PLUGrid->font(), before);
-    EXPECT_EQ(f.PLUGrid->verticalHeader()->defaultSectionSize(), rowBefore);
+    EXPECT_EQ(plu->font(), before);
+    EXPECT_EQ(plu->verticalHeader()->defaultSectionSize(), rowBefore);
 
     QFont big = before;
     big.setPointSize(before.pointSize() * 2);
-    f.AskFont = [&](QFont &font) {
+    f.Prompts().AskFont = [&](QFont &font) {
         EXPECT_EQ(font, before);
         font = big;
         return true;
     };
     f.FontItemClick();
     const QFontMetrics fm(big);
-    for (TItemGrid *grid : {f.PLUGrid, f.DeptGrid}) {
+    for (TItemGrid *grid : {plu, dept}) {
         EXPECT_EQ(grid->font(), big);
         EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), fm.height() + fm.leading() + 4);
     }
@@ -503,11 +514,11 @@ TEST(MainWindowFont, GridsFitTheirFont) {
         const int w = avg * limit * 3 / 2;
         return fm.horizontalAdvance(title) > w - 4 ? fm.horizontalAdvance(title) + 4 : w;
     };
-    EXPECT_EQ(f.PLUGrid->columnWidth(pcBarcode - 1), fitted(13, "Barcode"));
-    EXPECT_EQ(f.PLUGrid->columnWidth(pcName - 1), fitted(24, "Name"));
-    EXPECT_EQ(f.PLUGrid->columnWidth(pcDept - 1), fitted(1, "Department"));
-    EXPECT_EQ(f.DeptGrid->columnWidth(dcPrice - 1), fitted(9, "Unit price"));
-    EXPECT_EQ(f.ReportView->font(), big);
+    EXPECT_EQ(plu->columnWidth(pcBarcode - 1), fitted(13, "Barcode"));
+    EXPECT_EQ(plu->columnWidth(pcName - 1), fitted(24, "Name"));
+    EXPECT_EQ(plu->columnWidth(pcDept - 1), fitted(1, "Department"));
+    EXPECT_EQ(dept->columnWidth(dcPrice - 1), fitted(9, "Unit price"));
+    EXPECT_EQ(f.ReportBox()->font(), big);
 }
 
 TEST(AboutBox, ShowsThisProgramAndTheCompany) {
@@ -524,14 +535,15 @@ TEST(AboutBox, ShowsThisProgramAndTheCompany) {
         TProgram p(c.settings);
         TMainForm &f = *p.form;
         TModalScript script({[](QWidget *w) { static_cast<QDialog *>(w)->accept(); }});
-        f.AboutItem->trigger();
+        Part(f, "AboutItem")->trigger();
         EXPECT_EQ(script.Seen, QStringList{"TAboutBox"});
-        EXPECT_EQ(f.AboutBox->windowTitle(), "About...");
-        EXPECT_EQ(f.AboutBox->NameLabel->text(), c.title);
-        EXPECT_EQ(f.AboutBox->Version->text(), "Version " VELTRANO_EXPECTED_VERSION);
-        EXPECT_TRUE(
-            QRegularExpression("^Build  20\\d{6}$").match(f.AboutBox->Label1->text()).hasMatch())
-            << f.AboutBox->Label1->text().toStdString();
-        EXPECT_EQ(f.AboutBox->Label3D1->text(), c.company);
+        TAboutBox *about = f.Dialog<TAboutBox>();
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), "About...");
+        EXPECT_EQ(about->NameLabel->text(), c.title);
+        EXPECT_EQ(about->Version->text(), "Version " VELTRANO_EXPECTED_VERSION);
+        EXPECT_TRUE(QRegularExpression("^Build  20\\d{6}$").match(about->Label1->text()).hasMatch())
+            << about->Label1->text().toStdString();
+        EXPECT_EQ(about->Label3D1->text(), c.company);
     }
 }

@@ -216,7 +216,8 @@ TEST_F(LogoSession, OneBitBitmap384x100GoesIn19BlocksNumberedByIndexAndKind) {
     for (const TLogoKind kind : {TLogoKind::Head, TLogoKind::Tail}) {
         sim.Register().ClearLog();
         ASSERT_TRUE(SendPicture(dir.Path("logo.bmp"), kind));
-        EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)), kOpening + LogoBlocks(19, kind) + QStringList{"14/2"});
+        EXPECT_EQ(WithoutRepeats(Frames(sim.Register(), false)),
+                  kOpening + LogoBlocks(19, kind) + QStringList{"14/2"});
         EXPECT_EQ(LogoBlocks(19, kind).last(),
                   kind == TLogoKind::Head ? "99/4608" : "99/4609");  // 0x1200, 0x1201
 

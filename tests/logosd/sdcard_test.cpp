@@ -284,10 +284,10 @@ TEST(SDCardEndToEnd, ImportOfTheRegistersCardEqualsAnUploadOfTheRegister) {
     // An upload of the same register.
     TProgram upload(sim);
     TProgramState &u = upload.dir.State;
-    ASSERT_TRUE(upload.sessions->Upload({{TUploadItem::PLU, TUploadItem::Department,
-                                          TUploadItem::Recycling, TUploadItem::Parameter,
-                                          TUploadItem::FastSaleButton},
-                                         {1, 30}}));
+    ASSERT_TRUE(
+        upload.sessions->Upload({{TUploadItem::PLU, TUploadItem::Department, TUploadItem::Recycling,
+                                  TUploadItem::Parameter, TUploadItem::FastSaleButton},
+                                 {1, 30}}));
     ASSERT_TRUE(WriteItemFiles(u.Tables, upload.dir.Path("up.PLU"), upload.op));
 
     // Its SD card, imported.

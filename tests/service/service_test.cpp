@@ -206,7 +206,8 @@ TEST_F(ServiceFixture, EachFailureOfTheProgramDownloadEndsInItsLine) {
              r.SetSilent(true);
              sim.Link.Timing.HandshakeReply = TSimFixture::SilentReply;
          },
-         "Connect...Error", {}},
+         "Connect...Error",
+         {}},
         {"another model", [](TSimRegister &r) { r.SetTypeCode(12); }, "ECR Type is error.",
          QStringList{"0/0"} + abandon4},
         {"report not cleared", [](TSimRegister &r) { r.SetStatusByte(1, 1); },

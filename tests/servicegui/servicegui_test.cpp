@@ -16,6 +16,7 @@
 
 #include "../settingsgui/guitest.h"
 #include "framelog.h"
+#include "gui/formparts.h"
 #include "items/itemgrid.h"
 #include "link/linkengine.h"
 #include "mainform.h"
@@ -35,15 +36,15 @@ struct ServiceWindow : ::testing::Test {
     ServiceWindow() {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
-        form->AskPassword = [this](const QString &caption, const QString &prompt) {
+        form->Prompts().AskPassword = [this](const QString &caption, const QString &prompt) {
             asked << caption + "|" + prompt;
             return answer;
         };
-        form->AskProgramFile = [this] {
+        form->Prompts().AskProgramFile = [this] {
             ++fileDialogs;
             return QString();
         };
-        form->OpenDocument = [this](const QString &path) {
+        form->Prompts().OpenDocument = [this](const QString &path) {
             opened << path;
             return viewerOpens;
         };
@@ -82,7 +83,8 @@ TEST_F(ServiceWindow, TheCombinationsNeedCtrlAndAltWhereverTheFocusIs) {
         {Qt::NoModifier, false},
         {Qt::ControlModifier | Qt::ShiftModifier, false},
     };
-    const QList<QWidget *> targets = {form->PLUGrid, form->DeptGrid, form->ReportView};
+    const QList<QWidget *> targets = {form->Grid(TTableKind::PLU), form->Grid(TTableKind::Dept),
+                                      form->ReportBox()};
     for (QWidget *target : targets) {
         for (const Case &c : cases) {
             SCOPED_TRACE(target->objectName().toStdString() + " " +
@@ -98,17 +100,17 @@ TEST_F(ServiceWindow, TheCombinationsNeedCtrlAndAltWhereverTheFocusIs) {
 TEST_F(ServiceWindow, TheCombinationsWorkWhileTheWindowIsLocked) {
     for (QAction *a : form->findChildren<QAction *>()) a->setEnabled(false);
     form->menuBar()->setEnabled(false);
-    form->MainToolbar->setEnabled(false);
-    Press(form->PLUGrid, Qt::Key_F12, CtrlAlt);
+    Part<QToolBar>(*form, "Main")->setEnabled(false);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F12, CtrlAlt);
     EXPECT_EQ(asked, QStringList{"PassWord|PassWord:"});
-    Press(form->PLUGrid, Qt::Key_F3, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F3, CtrlAlt);
     EXPECT_EQ(dir.State.Tables.PLU.Cell(1, pcName), "PLU-1");
 }
 
 TEST_F(ServiceWindow, CtrlAltF3FillsTheTablesAndAltF3DoesNot) {
-    Press(form->DeptGrid, Qt::Key_F3, Qt::AltModifier);
+    Press(form->Grid(TTableKind::Dept), Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(dir.State.Tables.PLU.Cell(1, pcName), "");
-    Press(form->DeptGrid, Qt::Key_F3, CtrlAlt);
+    Press(form->Grid(TTableKind::Dept), Qt::Key_F3, CtrlAlt);
     EXPECT_EQ(dir.State.Tables.PLU.Cell(9, pcName), "PLU-9");
     EXPECT_EQ(dir.State.Tables.Dept.Cell(1, dcName), "GRUPA-1");
 }
@@ -126,16 +128,16 @@ TEST_F(ServiceWindow, OnlyTheAccessCodeItselfLeadsToTheProgramFile) {
         SCOPED_TRACE(c.answer.toStdString());
         answer = c.answer;
         fileDialogs = 0;
-        Press(form->PLUGrid, Qt::Key_F12, CtrlAlt);
+        Press(form->Grid(TTableKind::PLU), Qt::Key_F12, CtrlAlt);
         EXPECT_EQ(fileDialogs, c.opens ? 1 : 0);
     }
     // Nothing about a wrong answer is said.
-    EXPECT_FALSE(form->ProgressForm->isVisible());
+    EXPECT_FALSE(form->Progress()->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ServiceWindow, AChangedAccessCodeOpensAndTheOldOneNoLonger) {
-    TPasswordDlg &dlg = *form->PasswordDlg;
+    TPasswordDlg &dlg = *form->Dialog<TPasswordDlg>();
     QStringList messages;
     dlg.ShowMessage = [&](const QString &text) { messages << text; };
     struct Case {
@@ -175,10 +177,10 @@ TEST_F(ServiceWindow, AChangedAccessCodeOpensAndTheOldOneNoLonger) {
     EXPECT_FALSE(CheckServicePassword(path, "73608214"));
 
     answer = "mirob4826";
-    Press(form->PLUGrid, Qt::Key_F12, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F12, CtrlAlt);
     EXPECT_EQ(fileDialogs, 0);
     answer = "7777";
-    Press(form->PLUGrid, Qt::Key_F12, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F12, CtrlAlt);
     EXPECT_EQ(fileDialogs, 1);
 }
 
@@ -190,15 +192,16 @@ TEST_F(ServiceWindow, TheChangeDialogIsReachedFromTheFileMenuAndHidesWhatIsTyped
             EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         dlg->reject();
     }});
-    ASSERT_TRUE(form->FileMenu->actions().contains(form->ChangePasswordItem));
-    form->ChangePasswordItem->trigger();
+    QAction *change = Part(*form, "mniChangePassword");
+    ASSERT_TRUE(Part<QMenu>(*form, "FileMenu")->actions().contains(change));
+    change->trigger();
     EXPECT_EQ(script.Seen, QStringList{"TPasswordDlg"});
 }
 
 TEST_F(ServiceWindow, TheAccessCodePromptHidesWhatIsTyped) {
     // The window's own prompt this time.
     TMainForm fresh(dir.State);
-    fresh.AskProgramFile = [this] {
+    fresh.Prompts().AskProgramFile = [this] {
         ++fileDialogs;
         return QString();
     };
@@ -213,7 +216,7 @@ TEST_F(ServiceWindow, TheAccessCodePromptHidesWhatIsTyped) {
         box->setTextValue("mirob4826 ");
         box->accept();
     }});
-    Press(fresh.PLUGrid, Qt::Key_F12, CtrlAlt);
+    Press(fresh.Grid(TTableKind::PLU), Qt::Key_F12, CtrlAlt);
     EXPECT_TRUE(WaitFor([&] { return fileDialogs == 1; }));
     EXPECT_EQ(seen, QStringList{"PassWord|PassWord:"});
 }
@@ -294,7 +297,7 @@ struct SimServiceWindow : ServiceWindow {
         sim.Register().SetTypeCode(10);
         ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
         dir.State.PortDevice = sim.Device();
-        form->Link->SetTiming(TSimFixture::ShortTiming());
+        form->Sessions().Link().SetTiming(TSimFixture::ShortTiming());
     }
     TSimFixture sim;
 };
@@ -315,13 +318,13 @@ TEST_F(SimServiceWindow, CtrlAltF6DumpsTheRangeAndShowsTheListing) {
         dlg->AreaButtons->button(1)->setChecked(true);
         dlg->OKBtn->click();
     }});
-    Press(form->PLUGrid, Qt::Key_F6, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F6, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(defaults, (QStringList{"Upload data range", "0", "8"}));
     EXPECT_EQ(opened, QStringList{dir.Path("TEMP.LOG")});
     EXPECT_EQ(dir.ReadFile("TEMP.BIN"), ram.mid(0x1F00, 512));
     EXPECT_TRUE(dir.ReadFile("TEMP.LOG").startsWith("00001F00  "));
-    EXPECT_FALSE(form->SessionRunning());
+    EXPECT_FALSE(form->Sessions().SessionRunning());
 }
 
 TEST_F(SimServiceWindow, AListingThatNoViewerOpensIsNamed) {
@@ -334,7 +337,7 @@ TEST_F(SimServiceWindow, AListingThatNoViewerOpensIsNamed) {
                              texts << box->text();
                              box->accept();
                          }});
-    Press(form->PLUGrid, Qt::Key_F6, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F6, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return !texts.isEmpty(); }));
     EXPECT_EQ(texts, QStringList{"The listing could not be opened; it is in " +
                                  QDir::toNativeSeparators(dir.Path("TEMP.LOG"))});
@@ -343,14 +346,14 @@ TEST_F(SimServiceWindow, AListingThatNoViewerOpensIsNamed) {
 
 TEST_F(SimServiceWindow, CtrlAltF4SendsTheParametersOnlyAfterOK) {
     TModalScript cancel({[](QWidget *w) { static_cast<TParaDlg *>(w)->CancelBtn->click(); }});
-    Press(form->PLUGrid, Qt::Key_F4, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F4, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return cancel.Seen.size() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(cancel.Seen, QStringList{"TParaDlg"});
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 
     TModalScript ok({[](QWidget *w) { static_cast<TParaDlg *>(w)->OKBtn->click(); }});
-    Press(form->PLUGrid, Qt::Key_F4, CtrlAlt);
+    Press(form->Grid(TTableKind::PLU), Qt::Key_F4, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return Frames(sim.Register()).contains("14/2"); }, 5000));
     const QStringList frames = Frames(sim.Register());
     EXPECT_EQ(frames.mid(0, 3), kOpening);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "gui/formparts.h"
 #include "items/itemtables.h"
 #include "link/detectportdlg.h"
 #include "link/linkengine.h"
@@ -39,18 +40,18 @@ struct SimWindow {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->Link->SetTiming(TSimFixture::ShortTiming());
+        form->Sessions().Link().SetTiming(TSimFixture::ShortTiming());
         form->show();
-        shows.Target = form->ProgressForm;
-        form->ProgressForm->installEventFilter(&shows);
+        shows.Target = form->Progress();
+        form->Progress()->installEventFilter(&shows);
         answer.setInterval(5);
         QObject::connect(&answer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (closeModals && modal && modal->isVisible() && modal != form->ProgressForm) {
+            if (closeModals && modal && modal->isVisible() && modal != form->Progress()) {
                 modals << modal->metaObject()->className();
                 modal->close();
             }
-            TProgressForm *progress = form->ProgressForm;
+            TProgressForm *progress = form->Progress();
             if (progress->isVisible() && progress->OKBtn->isVisible()) {
                 errorLines << progress->StatusLabel->text();
                 progress->OKBtn->click();
@@ -59,8 +60,8 @@ struct SimWindow {
         answer.start();
     }
     ~SimWindow() {
-        for (QWidget *w : {static_cast<QWidget *>(form->frm_TariffTaxMsg),
-                           static_cast<QWidget *>(form->frmCarMsg)})
+        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<Tfrm_TariffTaxMsg>()),
+                           static_cast<QWidget *>(form->Dialog<TfrmCarMsg>())})
             w->hide();
     }
     // Counts the times the progress window was shown.
@@ -90,7 +91,7 @@ void WhenProgressShows(TMainForm &form, const std::function<void()> &start,
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !form.ProgressForm->isVisible()) return;
+        if (done || !form.Progress()->isVisible()) return;
         done = true;
         during();
     });
@@ -112,7 +113,7 @@ TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     form.show();
     EXPECT_EQ(form.windowTitle(), "Veltrano Kalmiron Plus");
 
-    form.TestItem->trigger();
+    Part(form, "TestItem")->trigger();
     EXPECT_EQ(form.windowTitle(), "Veltrano KALMIRON E");
     EXPECT_EQ(dir.State.Tables.PLU.LastRow(), 7000);
     EXPECT_TRUE(form.isEnabled());
@@ -122,27 +123,29 @@ TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
     plu.SetCell(2, pcName, QString::fromUtf8("MLEKO ŁACIATE"));
     plu.SetCell(2, pcDept, "1");
     // The operator ticks "PLU", sets the range 1..3 and presses OK.
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
     QTimer::singleShot(0, [&] {
-        form.DownloadDlg->SetTicked(0, true);
-        form.DownloadDlg->RangeEndEdit->setValue(3);
-        form.DownloadDlg->OKBtn->click();
+        download->SetTicked(0, true);
+        download->RangeEndEdit->setValue(3);
+        download->OKBtn->click();
     });
-    form.DownloadItem->trigger();
+    Part(form, "DownloadItem")->trigger();
     const QByteArray record = SimPLURecord(sim.Register(), 2);
     EXPECT_EQ(record.mid(7, 13), QByteArray("MLEKO \xA3"
                                             "ACIATE"));
     EXPECT_EQ(SimPLURecord(sim.Register(), 1)[0], char(0xFF));
-    EXPECT_EQ(form.DownloadDlg->Range().Last, 3);
+    EXPECT_EQ(download->Range().Last, 3);
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_FALSE(form.Progress()->isVisible());
 }
 
 TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
     TTempProgramDir dir;
     dir.State.LoadStartSettings();
     TMainForm form(dir.State);
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
     TRecordingOperator boxes;
-    form.DownloadDlg->Messages = &boxes;
+    download->Messages = &boxes;
     TItemTable &plu = dir.State.Tables.PLU;
     plu.SetCell(4, pcBarcode, "12");     // no name
     plu.SetCell(20, pcName, "OUTSIDE");  // incomplete but outside the range
@@ -160,19 +163,19 @@ TEST(MainWindowSessions, DownloadDialogRefusesIncompleteRowsInItsRange) {
         boxes.Boxes.clear();
         bool closed = false;
         QTimer::singleShot(0, [&] {
-            for (int i : s.ticked) form.DownloadDlg->SetTicked(i, true);
-            form.DownloadDlg->RangeBeginEdit->setValue(s.first);
-            form.DownloadDlg->RangeEndEdit->setValue(s.last);
-            form.DownloadDlg->OKBtn->click();
-            closed = !form.DownloadDlg->isVisible();
-            if (!closed) form.DownloadDlg->CancelBtn->click();
+            for (int i : s.ticked) download->SetTicked(i, true);
+            download->RangeBeginEdit->setValue(s.first);
+            download->RangeEndEdit->setValue(s.last);
+            download->OKBtn->click();
+            closed = !download->isVisible();
+            if (!closed) download->CancelBtn->click();
         });
-        form.DownloadDlg->ShowDownloadDialog();
+        download->ShowDownloadDialog();
         EXPECT_EQ(closed, s.message.isEmpty()) << s.message.toStdString();
         EXPECT_EQ(boxes.Boxes.value(0),
                   s.message.isEmpty() ? QString() : "information: " + s.message);
     }
-    EXPECT_EQ(form.DownloadDlg->Request().Items, TDownloadItems{TDownloadItem::PLU});
+    EXPECT_EQ(download->Request().Items, TDownloadItems{TDownloadItem::PLU});
 }
 
 // Closing the progress window from the window manager during a session is a
@@ -181,17 +184,25 @@ TEST(MainWindowSessions, ClosingTheProgressWindowCancelsTheSession) {
     SimWindow w(/*silent=*/true);
     ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
     TMainForm &form = *w.form;
-    form.StatusLine->SetCaption("400 PLU records sent, none refused");
+    form.Status()->SetCaption("400 PLU records sent, none refused");
+    // The session talks to the register from a thread of its own; the
+    // window's thread only shows what it says.
+    bool linkInWindowThread = true;
     WhenProgressShows(
-        form, [&] { form.TestItem->trigger(); },
-        [&] { form.ProgressForm->windowHandle()->close(); });
+        form, [&] { Part(form, "TestItem")->trigger(); },
+        [&] {
+            linkInWindowThread = form.Sessions().Link().thread() == form.thread();
+            form.Progress()->windowHandle()->close();
+        });
+    EXPECT_FALSE(linkInWindowThread);
+    EXPECT_EQ(form.Sessions().Link().thread(), form.thread());
     // The status bar tells of this session, not of the one before.
-    EXPECT_EQ(form.StatusLine->CaptionArea->text(), "Cancelled during the start of the session");
-    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_EQ(form.Status()->CaptionArea->text(), "Cancelled during the start of the session");
+    EXPECT_FALSE(form.Progress()->isVisible());
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_FALSE(form.Link->isActive());
+    EXPECT_FALSE(form.Sessions().Link().isActive());
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
-    EXPECT_FALSE(form.SessionRunning());
+    EXPECT_FALSE(form.Sessions().SessionRunning());
 }
 
 // After a Cancel the session still sends its disconnects and closes the port.
@@ -202,16 +213,18 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         const char *name;
         std::function<void(TMainForm &)> start;
     } commands[] = {
-        {"Test", [](TMainForm &f) { f.TestItem->trigger(); }},
-        {"START", [](TMainForm &f) { f.TestBtn->trigger(); }},
-        {"Download", [](TMainForm &f) { f.DownloadItem->trigger(); }},
-        {"Upload", [](TMainForm &f) { f.UploadItem->trigger(); }},
-        {"Upload PLU Report", [](TMainForm &f) { f.UploadRPItem->trigger(); }},
-        {"Detect port", [](TMainForm &f) { f.DetectportItem->trigger(); }},
-        {"Service info DownLoad", [](TMainForm &f) { f.ServiceInfo->DownLoadClick(); }},
-        {"Service info Upload", [](TMainForm &f) { f.ServiceInfo->UploadClick(); }},
-        {"Tariff DownLoad", [](TMainForm &f) { emit f.frm_TariffTaxMsg->btnDownLoad->clicked(); }},
-        {"Cars DownLoad", [](TMainForm &f) { emit f.frmCarMsg->btnDownLoad->clicked(); }},
+        {"Test", [](TMainForm &f) { Part(f, "TestItem")->trigger(); }},
+        {"START", [](TMainForm &f) { Part(f, "TestBtn")->trigger(); }},
+        {"Download", [](TMainForm &f) { Part(f, "DownloadItem")->trigger(); }},
+        {"Upload", [](TMainForm &f) { Part(f, "UploadItem")->trigger(); }},
+        {"Upload PLU Report", [](TMainForm &f) { Part(f, "UploadRPItem")->trigger(); }},
+        {"Detect port", [](TMainForm &f) { Part(f, "DetectportItem")->trigger(); }},
+        {"Service info DownLoad", [](TMainForm &f) { f.Dialog<TServiceInfo>()->DownLoadClick(); }},
+        {"Service info Upload", [](TMainForm &f) { f.Dialog<TServiceInfo>()->UploadClick(); }},
+        {"Tariff DownLoad",
+         [](TMainForm &f) { emit f.Dialog<Tfrm_TariffTaxMsg>()->btnDownLoad->clicked(); }},
+        {"Cars DownLoad",
+         [](TMainForm &f) { emit f.Dialog<TfrmCarMsg>()->btnDownLoad->clicked(); }},
     };
     for (const Command &c : commands) {
         SCOPED_TRACE(c.name);
@@ -221,10 +234,10 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         bool enabledInGap = true, portOpenAtCancel = false;
         QByteArray settingsBefore, settingsAfter;
         WhenProgressShows(
-            form, [&] { form.TestItem->trigger(); },
+            form, [&] { Part(form, "TestItem")->trigger(); },
             [&] {
-                portOpenAtCancel = form.Link->isActive();
-                form.ProgressForm->CancelBtn->click();
+                portOpenAtCancel = form.Sessions().Link().isActive();
+                form.Progress()->CancelBtn->click();
                 enabledInGap = form.isEnabled();
                 settingsBefore = w.dir.Settings();
                 // A second session inside the first one's wait would never
@@ -239,7 +252,7 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         EXPECT_EQ(settingsAfter, settingsBefore);
         EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
         EXPECT_TRUE(form.isEnabled());
-        EXPECT_FALSE(form.Link->isActive());
+        EXPECT_FALSE(form.Sessions().Link().isActive());
     }
 }
 
@@ -257,7 +270,7 @@ TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
         bool eventFilter(QObject *o, QEvent *e) override {
             if (o == Form && e->type() == QEvent::Hide) {
                 ++Hides;
-                PortOpenAtHide = Form->Link->isActive();
+                PortOpenAtHide = Form->Sessions().Link().isActive();
             }
             return false;
         }
@@ -269,14 +282,14 @@ TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (closed || !form.ProgressForm->isVisible()) return;
+        if (closed || !form.Progress()->isVisible()) return;
         closed = true;
-        portOpenAtClose = form.Link->isActive();
+        portOpenAtClose = form.Sessions().Link().isActive();
         form.windowHandle()->close();
         visibleAfterClose = form.isVisible();
     });
     poll.start();
-    QTimer::singleShot(0, form.TestItem, &QAction::trigger);
+    QTimer::singleShot(0, Part(form, "TestItem"), &QAction::trigger);
     // Only a guard against hanging the test program.
     QTimer::singleShot(60000, [&] {
         timedOut = true;
@@ -291,7 +304,7 @@ TEST(MainWindowSessions, ClosingTheMainWindowEndsTheSessionFirstThenQuits) {
     EXPECT_EQ(hideWatch.Hides, 1);
     EXPECT_FALSE(hideWatch.PortOpenAtHide);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.ProgressForm->isVisible());
+    EXPECT_FALSE(form.Progress()->isVisible());
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
 }
 
@@ -306,15 +319,17 @@ TEST(MainWindowSessions, ClosingTheMainWindowClosesThePortDetectionFirst) {
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (closed || !form.DetectPortDlg || !form.DetectPortDlg->isVisible()) return;
+        // The dialog is made when the command first runs.
+        TDetectPortDlg *detect = form.Dialog<TDetectPortDlg>();
+        if (closed || !detect || !detect->isVisible()) return;
         closed = true;
         form.close();
         visibleAfterClose = form.isVisible();
-        dialogOpenAfterClose = form.DetectPortDlg->isVisible();
-        if (dialogOpenAfterClose) form.DetectPortDlg->reject();
+        dialogOpenAfterClose = detect->isVisible();
+        if (dialogOpenAfterClose) detect->reject();
     });
     poll.start();
-    form.DetectportItem->trigger();
+    Part(form, "DetectportItem")->trigger();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(dialogOpenAfterClose);
     EXPECT_TRUE(visibleAfterClose);  // it went when the dialog had returned
@@ -340,15 +355,15 @@ TEST(MainWindowSessions, StatusBarNamesTheRegisterThatAnsweredTheTest) {
         ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
         TMainForm &form = *w.form;
         // Nothing here waits for the silent register's session to go on.
-        if (c.silent) form.Link->Timing.HandshakeReply = TSimFixture::SilentReply;
+        if (c.silent) form.Sessions().Link().Timing.HandshakeReply = TSimFixture::SilentReply;
         if (c.throughComMap) {
             ASSERT_TRUE(w.sim.MapAsCom(w.dir.State.SettingsPath(), 3));
             w.dir.State.PortDevice.clear();
             w.dir.State.PortNo = 3;
         }
-        form.StatusLine->SetCaption("before");
-        form.TestItem->trigger();
-        EXPECT_EQ(form.StatusLine->CaptionArea->text(),
+        form.Status()->SetCaption("before");
+        Part(form, "TestItem")->trigger();
+        EXPECT_EQ(form.Status()->CaptionArea->text(),
                   c.model.isEmpty() ? "No register answered on " + w.sim.Device() +
                                           ". Check that it is switched on, the cable, the port "
                                           "(Communication > Setting) and that the register is "
@@ -376,19 +391,20 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     plu.SetRefused(9, true);  // from an earlier run, outside this one's range
     w.closeModals = false;    // the download dialog is answered below
     TRecordingOperator boxes;
-    form.DownloadDlg->Messages = &boxes;
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    download->Messages = &boxes;
     QTimer::singleShot(0, [&] {
-        form.DownloadDlg->SetTicked(0, true);
-        form.DownloadDlg->BackupBox->setChecked(false);
-        form.DownloadDlg->RangeBeginEdit->setValue(1);
-        form.DownloadDlg->RangeEndEdit->setValue(6);
-        form.DownloadDlg->OKBtn->click();
-        if (form.DownloadDlg->isVisible()) form.DownloadDlg->CancelBtn->click();
+        download->SetTicked(0, true);
+        download->BackupBox->setChecked(false);
+        download->RangeBeginEdit->setValue(1);
+        download->RangeEndEdit->setValue(6);
+        download->OKBtn->click();
+        if (download->isVisible()) download->CancelBtn->click();
     });
-    form.DownloadItem->trigger();
+    Part(form, "DownloadItem")->trigger();
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
-    EXPECT_EQ(form.StatusLine->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
+    EXPECT_EQ(form.Status()->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
 }
 
 // The download dialog's backup and verification: the register's rows are kept
@@ -414,22 +430,23 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     }
     w.closeModals = false;
     TRecordingOperator boxes;
-    form.DownloadDlg->Messages = &boxes;
-    form.SetItemSeams(&boxes, form.ItemDialogs);
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    download->Messages = &boxes;
+    form.SetItemSeams(&boxes, form.Document().Dialogs());
     QTimer::singleShot(0, [&] {
-        form.DownloadDlg->SetTicked(0, true);
-        form.DownloadDlg->RangeBeginEdit->setValue(1);
-        form.DownloadDlg->RangeEndEdit->setValue(3);
+        download->SetTicked(0, true);
+        download->RangeBeginEdit->setValue(1);
+        download->RangeEndEdit->setValue(3);
         // Row 3 has no name: the dialog says the download clears it.
-        EXPECT_TRUE(form.DownloadDlg->ClearsLabel->isVisibleTo(form.DownloadDlg));
-        EXPECT_EQ(form.DownloadDlg->ClearsLabel->text(),
+        EXPECT_TRUE(download->ClearsLabel->isVisibleTo(download));
+        EXPECT_EQ(download->ClearsLabel->text(),
                   "This clears 1 PLUs on the register that your table leaves empty");
-        EXPECT_TRUE(form.DownloadDlg->BackupBox->isChecked());
-        form.DownloadDlg->VerifyBox->setChecked(true);
-        form.DownloadDlg->OKBtn->click();
-        if (form.DownloadDlg->isVisible()) form.DownloadDlg->CancelBtn->click();
+        EXPECT_TRUE(download->BackupBox->isChecked());
+        download->VerifyBox->setChecked(true);
+        download->OKBtn->click();
+        if (download->isVisible()) download->CancelBtn->click();
     });
-    form.DownloadItem->trigger();
+    Part(form, "DownloadItem")->trigger();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
 
     const QStringList backups =
@@ -439,7 +456,7 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("\tOLD\t")) << "the register row before the download";
 
-    const QString caption = form.StatusLine->CaptionArea->text();
+    const QString caption = form.Status()->CaptionArea->text();
     EXPECT_TRUE(caption.startsWith("3 PLU records sent, none refused; backup in "))
         << qPrintable(caption);
     EXPECT_TRUE(caption.endsWith("; 1 records differ")) << qPrintable(caption);

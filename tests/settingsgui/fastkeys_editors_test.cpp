@@ -13,6 +13,7 @@
 #include "fastkeys/fastsalebuttonsfrm.h"
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
 #include "filesizelimit.h"
+#include "gui/formparts.h"
 #include "guitest.h"
 #include "mainform.h"
 #include "settings/inifile.h"
@@ -288,20 +289,22 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
         SCOPED_TRACE(model);
         Start(model);
         TMainForm &f = *form;
-        f.FastKeysItem->trigger();
+        Part(f, "HotKey1")->trigger();
         const bool journal = model == 1 || model == 3 || model == 4;
-        QWidget *shown = journal ? static_cast<QWidget *>(f.FastSaleButtonsfrm_EJ)
-                                 : static_cast<QWidget *>(f.FastSaleButtonsfrm);
+        auto *const plain = f.Dialog<TFastSaleButtonsfrm>();
+        QWidget *shown = journal ? static_cast<QWidget *>(f.Dialog<TFastSaleButtonsfrm_EJ>())
+                                 : static_cast<QWidget *>(plain);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->isVisible());
         ASSERT_TRUE(ShowActive(shown));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         if (!journal) {
-            TypeInto(f.FastSaleButtonsfrm->StringGrid1, 1, 1, "12");
-            f.FastKeysBtn->trigger();
-            EXPECT_EQ(f.FastSaleButtonsfrm->StringGrid1->Cell(1, 1), "12");  // not rebuilt
+            TypeInto(plain->StringGrid1, 1, 1, "12");
+            Part(f, "ToolbarButton973")->trigger();
+            EXPECT_EQ(f.Dialog<TFastSaleButtonsfrm>(), plain);
+            EXPECT_EQ(plain->StringGrid1->Cell(1, 1), "12");  // not rebuilt
         } else {
-            EXPECT_EQ(f.FastSaleButtonsfrm, nullptr);
+            EXPECT_EQ(plain, nullptr);
         }
         shown->close();
         form.reset();

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QPushButton>
 
+#include "gui/formparts.h"
 #include "guitest.h"
 #include "mainform.h"
 #include "settings/driverfrm.h"
@@ -47,33 +48,42 @@ struct MainFixture : ::testing::Test {
 
 TEST_F(MainFixture, EachCommandOpensItsEditor) {
     TMainForm &f = *form;
-    const std::pair<QAction *, QWidget *> cases[] = {
-        {f.ParameterItem, f.ParaDlg},        {f.PreferencesBtn, f.ParaDlg},
-        {f.VatRateItem, f.VatrateFrm},       {f.VatRateBtn, f.VatrateFrm},
-        {f.HeaderItem, f.HeaderFrm},         {f.HeaderBtn, f.HeaderFrm},
-        {f.DiscountItem, f.frm_DiscountSet}, {f.DriverMessageItem, f.DriverFrm},
+    QWidget *const para = f.Dialog<TParaDlg>(), *const vat = f.Dialog<TVatrateFrm>(),
+                   *const header = f.Dialog<THeaderFrm>();
+    const std::pair<const char *, QWidget *> cases[] = {
+        {"ParameterItem", para},
+        {"PreferencesBtn", para},
+        {"axRate1", vat},
+        {"ToolbarButton972", vat},
+        {"Message1", header},
+        {"ToolbarButton971", header},
+        {"SetDiscount1", f.Dialog<Tfrm_DiscountSet>()},
+        {"mniDriverMessage1", f.Dialog<TDriverFrm>()},
     };
     for (const auto &[action, dialog] : cases) {
-        SCOPED_TRACE(action->objectName().toStdString());
-        EXPECT_EQ(ModalsOf(action), QList<QWidget *>{dialog});
+        SCOPED_TRACE(action);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(ModalsOf(Part(f, action)), QList<QWidget *>{dialog});
     }
-    EXPECT_EQ(f.ParaDlg->windowTitle(), "Parameter");
-    EXPECT_EQ(f.HeaderFrm->windowTitle(), "Header");
+    EXPECT_EQ(para->windowTitle(), "Parameter");
+    EXPECT_EQ(header->windowTitle(), "Header");
 
     // The two table editors do not block the main window.
-    f.TariffItem->trigger();
-    EXPECT_TRUE(f.frm_TariffTaxMsg->isVisible());
-    f.CarsItem->trigger();
-    EXPECT_TRUE(f.frmCarMsg->isVisible());
-    f.frm_TariffTaxMsg->btn2->click();
-    f.frmCarMsg->btn2->click();
+    Tfrm_TariffTaxMsg *tariff = f.Dialog<Tfrm_TariffTaxMsg>();
+    TfrmCarMsg *cars = f.Dialog<TfrmCarMsg>();
+    Part(f, "mniariff1")->trigger();
+    EXPECT_TRUE(tariff->isVisible());
+    Part(f, "mniCARS1")->trigger();
+    EXPECT_TRUE(cars->isVisible());
+    tariff->btn2->click();
+    cars->btn2->click();
 }
 
 TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
     TMainForm &f = *form;
     QStringList asked;
     QString answer;
-    f.AskPassword = [&](const QString &caption, const QString &prompt) {
+    f.Prompts().AskPassword = [&](const QString &caption, const QString &prompt) {
         asked << caption + "|" + prompt;
         return answer;
     };
@@ -82,17 +92,19 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
         QString answer;
         bool opens;
     };
+    QAction *const button = Part(f, "ToolbarButton975"), *const item = Part(f, "mniServiceInfo");
     const Case cases[] = {
-        {f.ServiceBtn, "73608214", true},
-        {f.ServiceInfoItem, " 73608214 ", true},
-        {f.ServiceBtn, "73608215", false},
-        {f.ServiceInfoItem, "", false},
+        {button, "73608214", true},
+        {item, " 73608214 ", true},
+        {button, "73608215", false},
+        {item, "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         answer = c.answer;
         const QList<QWidget *> opened = ModalsOf(c.action);
-        EXPECT_EQ(opened, c.opens ? QList<QWidget *>{f.ServiceInfo} : QList<QWidget *>{});
+        EXPECT_EQ(opened,
+                  c.opens ? QList<QWidget *>{f.Dialog<TServiceInfo>()} : QList<QWidget *>{});
     }
     EXPECT_EQ(asked, (QStringList{"PassWord|PassWord:", "Password|Password:", "PassWord|PassWord:",
                                   "Password|Password:"}));
@@ -101,7 +113,7 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
     // The menu item's texts come from the shared text a language file may replace.
     dir.State.Texts.MessageTexts.sPassword = "Hasło";
     answer.clear();
-    ModalsOf(f.ServiceInfoItem, 0);
+    ModalsOf(item, 0);
     EXPECT_EQ(asked.last(), "Hasło|Hasło:");
 }
 
@@ -122,6 +134,6 @@ TEST_F(MainFixture, ThePasswordBoxHidesWhatIsTyped) {
             static_cast<QDialog *>(w)->reject();
         },
     });
-    f.ServiceBtn->trigger();
+    Part(f, "ToolbarButton975")->trigger();
     EXPECT_EQ(seen, (QStringList{"PassWord|PassWord:", "ServiceInfo"}));
 }

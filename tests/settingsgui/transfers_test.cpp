@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/formparts.h"
 #include "guitest.h"
 #include "link/linkengine.h"
 #include "mainform.h"
@@ -27,13 +28,13 @@ struct TransferFixture : ::testing::Test {
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = sim.Device();
-        form->Link->SetTiming(TSimFixture::ShortTiming());
+        form->Sessions().Link().SetTiming(TSimFixture::ShortTiming());
         form->show();
         // While the progress window shows, remember which window takes input
         // above all others; press its OK when it waits on an error line.
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [this] {
-            TProgressForm *progress = form->ProgressForm;
+            TProgressForm *progress = form->Progress();
             if (!progress->isVisible()) return;
             QWidget *top = QApplication::activeModalWidget();
             if (topWhileShown.isEmpty() || topWhileShown.last() != top) topWhileShown << top;
@@ -43,8 +44,8 @@ struct TransferFixture : ::testing::Test {
             }
         });
         watch.start();
-        blockedFilter.Target = form->ProgressForm;
-        form->ProgressForm->installEventFilter(&blockedFilter);
+        blockedFilter.Target = form->Progress();
+        form->Progress()->installEventFilter(&blockedFilter);
     }
     // Counts the times the progress window was blocked by another modal window
     // while it showed.
@@ -57,8 +58,8 @@ struct TransferFixture : ::testing::Test {
         }
     } blockedFilter;
     void TearDown() override {
-        for (QWidget *w : {static_cast<QWidget *>(form->frm_TariffTaxMsg),
-                           static_cast<QWidget *>(form->frmCarMsg)})
+        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<Tfrm_TariffTaxMsg>()),
+                           static_cast<QWidget *>(form->Dialog<TfrmCarMsg>())})
             w->hide();
     }
 
@@ -71,7 +72,7 @@ struct TransferFixture : ::testing::Test {
             use(*dlg);
             dlg->reject();
         }});
-        form->ServiceInfo->exec();
+        form->Dialog<TServiceInfo>()->exec();
     }
 
     // Types `keys` into data cell (row, column) of a register table grid.
@@ -121,7 +122,7 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
     // Both progress windows stood above the modal editor, so their buttons
     // could be pressed.
     ASSERT_FALSE(topWhileShown.isEmpty());
-    for (QWidget *top : topWhileShown) EXPECT_EQ(top, form->ProgressForm);
+    for (QWidget *top : topWhileShown) EXPECT_EQ(top, form->Progress());
     EXPECT_EQ(blockedFilter.Blocked, 0);
 }
 
@@ -130,7 +131,7 @@ TEST_F(TransferFixture, ServiceInfoUploadShowsTheRegistersTextsAndDownLoadSendsT
 TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperatorsOK) {
     TIniFile(dir.State.SettingsPath()).WriteString("Default", "Keeper Firmname", "OLD");
     sim.Register().SetSilent(true);
-    form->Link->Timing.HandshakeReply = TSimFixture::SilentReply;
+    form->Sessions().Link().Timing.HandshakeReply = TSimFixture::SilentReply;
     WithServiceInfo([&](TServiceInfo &dlg) {
         dlg.edt_FirmName->setText("TYPED");
         dlg.btn_Upload->click();
@@ -138,32 +139,32 @@ TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperators
     });
     EXPECT_EQ(errorLines, QStringList{"Connect...Error"});
     ASSERT_FALSE(topWhileShown.isEmpty());
-    EXPECT_EQ(topWhileShown.last(), form->ProgressForm);
+    EXPECT_EQ(topWhileShown.last(), form->Progress());
     EXPECT_EQ(blockedFilter.Blocked, 0);
-    EXPECT_FALSE(form->Link->isActive());
+    EXPECT_FALSE(form->Sessions().Link().isActive());
     // Back to a window that is not modal for the main window's own sessions.
-    EXPECT_EQ(form->ProgressForm->windowModality(), Qt::NonModal);
+    EXPECT_EQ(form->Progress()->windowModality(), Qt::NonModal);
 }
 
 TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
-    Tfrm_TariffTaxMsg *tariff = form->frm_TariffTaxMsg;
-    form->TariffItem->trigger();
+    Tfrm_TariffTaxMsg *tariff = form->Dialog<Tfrm_TariffTaxMsg>();
+    Part(*form, "mniariff1")->trigger();
     ASSERT_TRUE(ShowActive(tariff));
     ASSERT_TRUE(tariff->btnDownLoad->isEnabled());
     TypeInto(tariff->StringGrid1, 5, 1, "c");
     tariff->btnDownLoad->click();  // the cell is still being edited
     EXPECT_TRUE(tariff->isVisible());
-    EXPECT_EQ(form->RegisterTables.Tariff[4], 0x43);
+    EXPECT_EQ(dir.State.RegisterTables.Tariff[4], 0x43);
     QByteArray block(256, '\0');
     block[4] = 0x43;
     EXPECT_EQ(SimTariffBlock(sim.Register()), block);
 
-    TfrmCarMsg *cars = form->frmCarMsg;
-    form->CarsItem->trigger();
+    TfrmCarMsg *cars = form->Dialog<TfrmCarMsg>();
+    Part(*form, "mniCARS1")->trigger();
     ASSERT_TRUE(ShowActive(cars));
     TypeInto(cars->StringGrid1, 2, 1, "AB");
     cars->btnDownLoad->click();
-    EXPECT_EQ(form->RegisterTables.Cars[1].Id, "AB");
+    EXPECT_EQ(dir.State.RegisterTables.Cars[1].Id, "AB");
     EXPECT_EQ(SimCarBlocks(sim.Register()).mid(21, 4), QByteArray::fromHex("01414200"));
     EXPECT_TRUE(errorLines.isEmpty()) << errorLines.join("; ").toStdString();
 }

@@ -31,6 +31,6 @@ QStringList WithoutRepeats(const QStringList &frames) {
     if (tail.value(0) == "14/2" && rest.count("?") == rest.size() && rest.size() >= 9 &&
         rest.size() <= 11)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "not four abandoning disconnects: "
-                                         << tail.join(' ').toStdString();
+    return ::testing::AssertionFailure()
+           << "not four abandoning disconnects: " << tail.join(' ').toStdString();
 }

@@ -1,7 +1,5 @@
 #include "linkengine.h"
 
-#include <QThread>
-
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
@@ -175,10 +173,7 @@ bool TLinkEngine::SendFrame() {
 
 void TLinkEngine::Abort() {
     AbortRequest = true;
-    if (QThread::currentThread() == thread())
-        Wake();
-    else
-        QMetaObject::invokeMethod(this, &TLinkEngine::Wake, Qt::QueuedConnection);
+    Wake();
 }
 
 void TLinkEngine::SendDataEmpty() {

@@ -51,6 +51,7 @@ bool SaveFilesAtomically(const QList<TFileToSave> &files, QString *error, qsizet
     }
     // Every file is complete on disk: now they replace the old ones.
     for (qsizetype i = 0; i < files.size(); ++i)
-        if (!temporaries[size_t(i)]->commit()) return fail(i, temporaries[size_t(i)]->errorString());
+        if (!temporaries[size_t(i)]->commit())
+            return fail(i, temporaries[size_t(i)]->errorString());
     return true;
 }

@@ -37,22 +37,24 @@ bool StartTestHook(TMainForm &form) {
     if (path.isEmpty()) return false;
     QTimer::singleShot(0, &form, [&form, path] {
         static TStderrOperator messages;
-        form.SetItemSeams(&messages, form.ItemDialogs);
+        TDocumentController &document = form.Document();
+        TSessionController &sessions = form.Sessions();
+        form.SetItemSeams(&messages, document.Dialogs());
         bool ok = true;
         const QStringList upload =
             qEnvironmentVariable("VELTRANO_TEST_UPLOAD").split(',', Qt::SkipEmptyParts);
         if (upload.isEmpty()) {
-            form.FillTestData();
+            document.FillTestData();
         } else {
             TUploadItems items;
             for (const TUploadItemInfo &info : UploadItemTable)
                 if (upload.contains(QLatin1String(info.CliName))) items.insert(info.Item);
             // The whole PLU table, as the command line reads it.
-            const TUploadRequest request{items, {1, form.State.Model.PLUCount}};
-            ok = form.RunSession([&form, request] { return form.Upload(request).Ok(); });
+            const TUploadRequest request{items, {1, sessions.Transfers().State().Model.PLUCount}};
+            ok = sessions.RunSession([&] { return sessions.Upload(request).Ok(); });
             if (!ok) messages.Error("the upload failed");
         }
-        ok = ok && form.WriteItemFiles(QFileInfo(path).absoluteFilePath());
+        ok = ok && document.WriteItemFiles(QFileInfo(path).absoluteFilePath());
         QCoreApplication::exit(ok ? 0 : 1);
     });
     return true;

@@ -1,0 +1,427 @@
+// veltrano-cli's table of options and table of commands, the checks of a
+// command line that follow from them, and the help made from them.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <cstdio>
+#include <iterator>
+
+#include "clicommand.h"
+#include "clilogosd.h"
+#include "csvcommands.h"
+#include "registercommands.h"
+#include "servicecommands.h"
+#include "session/registry.h"
+#include "session/sessions.h"
+#include "session/sessionworker.h"
+#include "terminaloperator.h"
+
+namespace {
+
+using O = TCliOpt;
+
+constexpr TCliOption Options[] = {
+    {O::Dir, "dir", "DIR",
+     "program folder holding SYSTEM.CFG (default: the folder\n"
+     "of this program; for an installed program the user's\n"
+     "data folder ~/.local/share/veltrano)"},
+    {O::Port, "port", "PORT",
+     "COM1 .. COM10 or just the number (mapped by [Comm] COMn of\n"
+     "SYSTEM.CFG), or a device path such as /dev/ttyUSB0, or\n"
+     "tcp://HOST:PORT for a register behind a serial device\n"
+     "server or ser2net in raw TCP mode (its line at 115200\n"
+     "baud) (default: [Comm] Port)",
+     "%2 does not talk to the register"},
+    {O::Items, "items", "LIST",
+     "comma list of items (default: plu,department,recycling)\n"
+     "  download: plu, department, recycling, parameter, vat,\n"
+     "            message, serviceinfo, fastkeys, tariff,\n"
+     "            cars, headlogo or taillogo (with --logo)\n"
+     "  upload:   plu, department, recycling, parameter,\n"
+     "            fastkeys\n"
+     "(parameter, vat, message, serviceinfo, fastkeys,\n"
+     "tariff and cars are the tables SYSTEM.CFG keeps: a\n"
+     "download sends them from there, an upload stores them\n"
+     "there; fastsalebutton is another name for fastkeys)",
+     "--items and --range are only for %1"},
+    {O::Range, "range", "FIRST-LAST",
+     "PLU numbers of a PLU transfer (default: download: rows 1\n"
+     "to the file's last row with a name; upload: the whole\n"
+     "PLU table of the model). Rows of the range without a\n"
+     "name clear those PLUs on the register.",
+     "--items and --range are only for %1"},
+    {O::Backup, "backup", nullptr,
+     "download: first read what the download overwrites from\n"
+     "the register into backups/<date and time>/ of the\n"
+     "program folder (or --backup-dir); nothing is sent when\n"
+     "the backup fails",
+     "--backup and --verify are only for %1"},
+    {O::BackupDir, "backup-dir", "DIR", "the folder that holds the backups"},
+    {O::Verify, "verify", nullptr,
+     "download: read back every record sent and compare it;\n"
+     "a differing record is sent once more; exit status 4\n"
+     "when a difference remains (listed on stderr)",
+     "--backup and --verify are only for %1"},
+    {O::Logo, "logo", "FILE",
+     "the picture of a headlogo or taillogo download: a\n"
+     "Windows bitmap, PNG or any picture format Qt reads, of\n"
+     "at most 8192 bytes (colours are dithered to black and\n"
+     "white; at most 384 pixels wide)",
+     "--logo is only for a %1 of headlogo or taillogo"},
+    {O::Out, "out", "FILE",
+     "report: write the text to FILE (default: stdout);\n"
+     "dump: write the pages to FILE and the listing to\n"
+     "FILE.log"},
+    {O::Base, "base", "HEX", "dump: the first page, hexadecimal (default 0)"},
+    {O::Count, "count", "N", "dump: the number of 256-byte pages (default 8)"},
+    {O::Area, "area", "rom|ram", "dump: the memory to read (default rom)"},
+    {O::AccessCodeFile, "access-code-file", "FILE",
+     "program, passwd access: the access code is the first\n"
+     "line of FILE (default: typed at the terminal, unseen)"},
+    {O::PasswordFile, "password-file", "FILE",
+     "download --items serviceinfo, passwd service: the\n"
+     "service password is the first line of FILE (default:\n"
+     "typed at the terminal, unseen)"},
+    {O::NewFile, "new-file", "FILE",
+     "passwd: the new value is the first line of FILE\n"
+     "(default: typed twice at the terminal, unseen)"},
+    {O::Yes, "yes", nullptr, "program: send without asking"},
+    {O::Trace, "trace", "FILE", "append every frame and answer byte to FILE",
+     "%2 does not talk to the register"},
+    {O::Table, "table", "TABLE", "export and import: plu (default) or department",
+     "--table is plu or department, for %1", "plu|department"},
+    {O::Quiet, "quiet", nullptr, "no status lines and no progress bar"},
+    {O::Help, "help", nullptr, "this text"},
+    {O::Version, "version", nullptr, "the program's version"},
+};
+static_assert(std::size(Options) == CliOptCount);
+constexpr bool RowsInOrder() {
+    for (int i = 0; i < CliOptCount; ++i)
+        if (int(Options[i].Id) != i) return false;
+    return true;
+}
+static_assert(RowsInOrder(), "row i of the options is TCliOpt(i)");
+
+// Taken by every command.
+constexpr TCliOpts Everywhere = Opts({O::Dir, O::Quiet, O::Help, O::Version});
+// Taken by every command that talks to the register.
+constexpr TCliOpts LinkOptions = Opts({O::Port, O::Trace});
+
+const TCliCommand Commands[] = {
+    {"test", "", 0, nullptr, 0, true,
+     "connect, read the register's status and model, store the model in SYSTEM.CFG (run it once "
+     "before transfers)",
+     "The transfers, the checks of the rows, the logo downloads and sdimport go by the model "
+     "stored in SYSTEM.CFG: run test again when another register is attached. The model line "
+     "(\"Register model N: NAME\") is printed on stdout.\n\n"
+     "Exit status: 0 done; 1 the session failed or the model line could not be written; 130 "
+     "Ctrl+C.",
+     HandleTest},
+    {"download", "FILE.PLU", 0, nullptr,
+     Opts({O::Items, O::Range, O::Backup, O::BackupDir, O::Verify, O::Logo, O::PasswordFile}), true,
+     "send the item file set FILE.PLU / .DEP / .RCY (and the settings items of SYSTEM.CFG) to "
+     "the register",
+     "Sends the items of --items. plu, department and recycling come from the item file set "
+     "FILE.PLU / .DEP / .RCY (FILE without an extension stands for FILE.PLU; the other items "
+     "take no FILE); parameter, vat, message, serviceinfo, fastkeys, tariff and cars come from "
+     "SYSTEM.CFG; headlogo and taillogo from the picture of --logo.\n\n"
+     "The rows about to be sent get the checks of the grid first: nothing is sent when one "
+     "fails. Without --range the PLU rows go from 1 to the file's last row with a name; rows of "
+     "the range without a name clear those PLUs on the register. serviceinfo goes only with the "
+     "service password (--password-file, or typed at the terminal).\n\n"
+     "Exit status: 0 done; 1 the session or the backup failed; 2 wrong usage, a file that "
+     "cannot be read, a row that fails the checks or a service password that is not right "
+     "(nothing is sent then); 3 the register refused some PLU or department records (they are "
+     "listed); 4 --verify found records that still differ; 130 Ctrl+C. A PLU download that "
+     "broke off names the --range to go on with.",
+     HandleDownload},
+    {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range}), true,
+     "read the register's tables and save them as the item file set FILE.PLU / .DEP / .RCY "
+     "(FILE without an extension stands for FILE.PLU; only plu, department and recycling use "
+     "it)",
+     "Reads the items of --items. plu, department and recycling are saved as the item file set "
+     "FILE.PLU / .DEP / .RCY: only the files of the tables read are written, and they must be "
+     "writable before anything is read. parameter and fastkeys are stored in SYSTEM.CFG. "
+     "Without --range the whole PLU table of the model is read.\n\n"
+     "Exit status: 0 done; 1 the session failed or its result could not be saved; 2 wrong "
+     "usage or a file that cannot be written; 130 Ctrl+C.",
+     HandleUpload},
+    {"report", "", 0, nullptr, Opts({O::Out}), true, "read the register's text PLU report",
+     "The report goes to stdout, or with --out to FILE (in code page 1250, with CR LF line "
+     "ends). A file is replaced only when the whole report is on the disk; "
+     "one that cannot be written stops the run before the register is called.\n\n"
+     "Exit status: 0 done; 1 the session failed or the report could not be written; 2 wrong "
+     "usage or an --out file that cannot be written; 130 Ctrl+C.",
+     HandleReport},
+    {"restore", "DIR", 1, "restore needs the backup's folder", 0, true,
+     "send a backup (a folder made by --backup) back to the register: its item files and its "
+     "parameters",
+     "DIR is a folder that download --backup made (backups lists them). The items it "
+     "read go back to the register as they were read: the PLUs of its range, the departments, "
+     "the recycling table, the fast sale buttons or the parameters. A backup of another model "
+     "is refused.\n\n"
+     "Exit status: 0 done; 1 the session failed or the backup is of another model; 2 DIR holds "
+     "no backup that can be read; 130 Ctrl+C. A PLU restore that broke off names the --range "
+     "it stopped at.",
+     HandleRestore},
+    // The backups, the files and the passwords need no register; they take
+    // --port and --trace all the same, so that a script may give them to
+    // every run.
+    {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace}), false,
+     "list the backups of the program folder (or --backup-dir)",
+     "One line for each backup, the newest first: when it was taken, the model, the items, the "
+     "PLU range and its folder (the DIR of restore).\n\n"
+     "Exit status: 0 done; 1 the list could not be written.",
+     HandleBackups},
+    {"export", "FILE.PLU OUT.csv", 2, "export needs two files", Opts({O::Table}), false,
+     "write the PLU table (or with --table department the department table) of an item file "
+     "set as CSV",
+     "FILE without an extension stands for FILE.PLU.\n\n"
+     "Exit status: 0 done; 2 wrong usage or a file that cannot be read or written.",
+     HandleExport},
+    {"import", "IN.csv FILE.PLU", 2, "import needs two files", Opts({O::Table}), false,
+     "replace the PLU (or department) table of an item file set by a CSV file, after the "
+     "grid's checks of every cell; the set's other files stay as they are",
+     "A row that fails a check is listed with its line, and nothing is written then. The item "
+     "file set need not exist; FILE without an extension stands for FILE.PLU.\n\n"
+     "Exit status: 0 done; 1 the file could not be saved; 2 wrong usage, a file that cannot be "
+     "read or written, or rows that fail the checks.",
+     HandleImport},
+    {"sdimport", "DIR FILE.PLU", 2, "sdimport needs a folder DIR and FILE.PLU",
+     Opts({O::Port, O::Trace}), false,
+     "read the tables a register wrote to its SD card (the \".hex\" files of the folder DIR) "
+     "and save them as the item file set FILE.PLU / .DEP / .RCY; its parameters and its fast "
+     "sale buttons go into SYSTEM.CFG",
+     "Only for the models that write an SD card: the model stored in SYSTEM.CFG decides (run "
+     "test first when another register is attached). The item files must be writable before "
+     "anything is read.\n\n"
+     "Exit status: 0 done; 1 the folder could not be read or the files could not be saved; 2 "
+     "wrong usage, a model that writes no SD card, or files that cannot be written.",
+     HandleSDImport},
+    {"dump", "", 0, nullptr, Opts({O::Out, O::Base, O::Count, O::Area}), true,
+     "read pages of the register's memory into TEMP.BIN and the listing TEMP.LOG in the "
+     "program folder (--out FILE: into FILE and FILE.log)",
+     "--count pages of 256 bytes from page --base of the register's ROM (--area ram: its RAM); "
+     "the listing shows them in hexadecimal.\n\n"
+     "Exit status: 0 done; 1 the session failed; 2 wrong usage or a file that cannot be "
+     "written; 130 Ctrl+C.",
+     HandleDump},
+    {"program", "FILE", 1, "the program file FILE is missing", Opts({O::AccessCodeFile, O::Yes}),
+     true,
+     "send a new register program (firmware) from FILE, starting at page [Address] Update of "
+     "SYSTEM.CFG; asks for the access code, shows what will be sent and asks before sending",
+     "The access code comes from --access-code-file or is typed at the terminal. FILE is "
+     "checked before the port opens. Without a terminal to answer on, the question is answered "
+     "No unless --yes is given.\n\n"
+     "Exit status: 0 sent; 1 the session failed or the sending was not confirmed; 2 wrong "
+     "usage, a file that is no program, or an access code that is not right; 130 Ctrl+C.",
+     HandleProgram},
+    {"passwd", "service|access", 1, "passwd: say which, service or access",
+     Opts({O::AccessCodeFile, O::PasswordFile, O::NewFile, O::Port, O::Trace}), false,
+     "change the service password or the access code (the current one is asked first)",
+     "passwd service asks for the service password (--password-file), passwd access for the "
+     "access code (--access-code-file); the new value is typed twice, or read from --new-file. "
+     "Both are kept in SYSTEM.CFG.\n\n"
+     "Exit status: 0 changed; 1 SYSTEM.CFG could not be saved; 2 wrong usage, a current value "
+     "that is not right, or a new one that cannot be used.",
+     HandlePasswd},
+};
+
+// The width of the help and the column its texts start at.
+constexpr int HelpWidth = 79;
+constexpr int TextColumn = 23;
+
+// `text` broken into lines of at most `width` characters, at spaces.
+QStringList Wrap(const QString &text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? "" : " ") + word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+// A row of a list in the help: the name in the first column and the text
+// beside it (under it when the name does not leave room).
+QString HelpRow(const QString &name, const QStringList &lines) {
+    const QString indent(TextColumn, ' ');
+    QString row = "  " + name;
+    int first = 0;
+    if (row.size() < TextColumn && !lines.isEmpty()) {
+        row = row.leftJustified(TextColumn) + lines[0];
+        first = 1;
+    }
+    row += '\n';
+    for (int i = first; i < lines.size(); ++i) row += indent + lines[i] + '\n';
+    return row;
+}
+
+QString CommandRow(const TCliCommand &c) {
+    const QString name = *c.Args ? QString("%1 %2").arg(c.Name, c.Args) : QString(c.Name);
+    return HelpRow(name, Wrap(c.Summary, HelpWidth - TextColumn));
+}
+
+QString OptionRow(const TCliOption &o) {
+    QString name = o.Id == O::Help ? QString("-h, --help") : QString("--") + o.Name;
+    if (o.ValueName) name += QString(" ") + o.ValueName;
+    return HelpRow(name, QString(o.Help).split('\n'));
+}
+
+QString OptionName(TCliOpt id) {
+    return QString("--") + CliOption(id).Name;
+}
+
+// "a", "a and b", "a, b and c".
+QString JoinedWithAnd(const QStringList &names) {
+    if (names.size() < 2) return names.join(QString());
+    return names.mid(0, names.size() - 1).join(", ") + " and " + names.last();
+}
+
+const char *HelpIntro =
+    R"(Moves cash register data between an item file set and the register attached
+to a serial port.
+)";
+
+const char *HelpEnd =
+    R"(Status lines, the progress bar and messages go to stderr; stdout carries only
+data (the report without --out, the model line of test).
+
+Exit status: 0 on success; 1 when the session failed or its result could not
+be saved (the reason is on stderr), or a program was not confirmed; 2 for
+wrong usage, a file that cannot be read or written, a password or access code
+that is not right, or rows that fail the checks made before a download
+(nothing is sent then); 3 when the register refused some PLU or department
+records in this run (they are listed); 4 when --verify found records that
+still differ after a second sending; 130 when Ctrl+C cancelled the run (it says
+"Cancelled." and saves nothing).
+)";
+
+}  // namespace
+
+const TCliOption &CliOption(TCliOpt id) {
+    return Options[int(id)];
+}
+
+TSessionResult TCliRun::InWorker(const TWork &work) const {
+    return RunSessionInWorker(State, Link, Operator,
+                              [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+                                  TSessions sessions(state, link, op);
+                                  RegisterItemTransfers(sessions);
+                                  return work(state, link, op, sessions);
+                              });
+}
+
+bool TCliRun::Has(TCliOpt option) const {
+    return Parser.isSet(CliOption(option).Name);
+}
+
+QString TCliRun::Value(TCliOpt option) const {
+    return Parser.value(CliOption(option).Name);
+}
+
+int TCliCommand::ArgCount() const {
+    return int(QString(Args).split(' ', Qt::SkipEmptyParts).size());
+}
+
+bool TCliCommand::Takes(TCliOpt option) const {
+    const TCliOpts taken = Options | Everywhere | (Register ? LinkOptions : 0);
+    return (taken & Opts({option})) != 0;
+}
+
+const TCliCommand *FindCliCommand(const QString &name) {
+    for (const TCliCommand &c : Commands)
+        if (name == QLatin1String(c.Name)) return &c;
+    return nullptr;
+}
+
+void AddCliOptions(QCommandLineParser &parser) {
+    for (const TCliOption &o : Options) {
+        const QStringList names = o.Id == O::Help ? QStringList{"h", o.Name} : QStringList{o.Name};
+        parser.addOption(o.ValueName ? QCommandLineOption(names, "", o.ValueName)
+                                     : QCommandLineOption(names));
+    }
+}
+
+QString OptionMisuse(TCliOpt option, const TCliCommand &command) {
+    const TCliOption &o = CliOption(option);
+    QStringList takers;
+    for (const TCliCommand &c : Commands)
+        if (c.Takes(option)) takers << c.Name;
+    const QString text = o.Misuse ? QString(o.Misuse) : OptionName(option) + " is only for %1";
+    // Substituted one by one: a text may use either.
+    return QString(text).replace("%1", JoinedWithAnd(takers)).replace("%2", QString(command.Name));
+}
+
+QString CommandLineProblem(const QCommandLineParser &p, const TCliCommand &command,
+                           const QStringList &args) {
+    const int given = int(args.size()) - 1;
+    if (given < command.Required) return command.Missing;
+    for (const TCliOption &o : Options) {
+        if (!p.isSet(o.Name)) continue;
+        if (!command.Takes(o.Id)) return OptionMisuse(o.Id, command);
+        if (o.Values && !QString(o.Values).split('|').contains(p.value(o.Name)))
+            return OptionMisuse(o.Id, command);
+    }
+    if (given > command.ArgCount()) return "unexpected argument " + args[command.ArgCount() + 1];
+    // An empty value would quietly stand for a default (an empty --port for COM1).
+    for (const TCliOption &o : Options)
+        if (o.ValueName && !o.Values && p.isSet(o.Name) && p.value(o.Name).trimmed().isEmpty())
+            return OptionName(o.Id) + " needs a value";
+    if (p.isSet(CliOption(O::Dir).Name) && !QFileInfo(p.value(CliOption(O::Dir).Name)).isDir())
+        return p.value(CliOption(O::Dir).Name) + ": no such folder";
+    return QString();
+}
+
+QString OverallHelp() {
+    QString help =
+        "Usage: veltrano-cli [options] COMMAND [FILE]\n"
+        "       veltrano-cli COMMAND --help\n"
+        "       veltrano-cli --help | --version\n\n";
+    help += HelpIntro;
+    help += "\nCommands:\n";
+    for (const TCliCommand &c : Commands) help += CommandRow(c);
+    help += "\nOptions:\n";
+    for (const TCliOption &o : Options) help += OptionRow(o);
+    help += '\n';
+    help += HelpEnd;
+    return help;
+}
+
+QString CommandHelp(const TCliCommand &c) {
+    QString help = QString("Usage: veltrano-cli [options] %1").arg(c.Name);
+    const QStringList args = QString(c.Args).split(' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < args.size(); ++i)
+        help += i < c.Required ? " " + args[i] : " [" + args[i] + "]";
+    help += "\n\n" + CommandRow(c) + '\n';
+    for (const QString &paragraph : QString(c.Help).split("\n\n"))
+        help += Wrap(paragraph, HelpWidth).join('\n') + "\n\n";
+    if (c.Register)
+        help += "It talks to the register on the port of --port.\n";
+    else if (c.Takes(O::Port))
+        help +=
+            "It does not talk to the register; it takes --port and --trace so that a script\n"
+            "may give them to every command.\n";
+    else
+        help += "It does not talk to the register.\n";
+    help += "\nOptions:\n";
+    for (const TCliOption &o : Options)
+        if (o.Id != O::Version && c.Takes(o.Id)) help += OptionRow(o);
+    return help;
+}
+
+int Usage(const QString &why) {
+    std::fprintf(stderr, "veltrano-cli: %s\nTry 'veltrano-cli --help'.\n",
+                 why.toLocal8Bit().constData());
+    return 2;
+}
+
+int FileError(const QString &what, const QString &path, const QString &why, int status) {
+    std::fprintf(stderr, "veltrano-cli: %s %s: %s\n", what.toLocal8Bit().constData(),
+                 path.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+    return status;
+}

@@ -1,0 +1,367 @@
+#include "registercommands.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "clicommand.h"
+#include "clifiles.h"
+#include "clilogosd.h"
+#include "items/itemfiles.h"
+#include "items/itemtables.h"
+#include "items/selectionchecks.h"
+#include "link/linkengine.h"
+#include "servicecommands.h"
+#include "session/programstate.h"
+#include "session/registercopy.h"
+#include "session/reportupload.h"
+#include "session/sessions.h"
+#include "terminaloperator.h"
+#include "text/cp1250.h"
+
+namespace {
+
+// The items named in LIST (names of the item tables); an unknown name is an
+// error.
+template <typename Items, typename Table>
+bool ParseItems(const QString &list, const Table &table, Items &items, QString &bad) {
+    for (const QString &name : list.split(',', Qt::SkipEmptyParts)) {
+        QString n = name.trimmed().toLower();
+        if (n == "fastsalebutton") n = "fastkeys";  // the item's name in the windows
+        const auto known = std::find_if(table.begin(), table.end(), [&n](const auto &info) {
+            return *info.CliName && n == QLatin1String(info.CliName);
+        });
+        if (known == table.end()) {
+            bad = n;
+            return false;
+        }
+        items.insert(known->Item);
+    }
+    return true;
+}
+
+// The items that read or write the item file set.
+template <typename Item>
+bool TouchesTables(const TItemSet<Item> &items) {
+    return items.contains(Item::PLU) || items.contains(Item::Department) ||
+           items.contains(Item::Recycling);
+}
+
+// Lists the rows the register refused; true when there were any.
+bool ListRefused(const TItemTable &table, const char *what, int first, int last) {
+    QStringList rows;
+    for (int r = std::max(1, first); r <= std::min(last, table.LastRow()); ++r)
+        if (table.IsRefused(r)) rows << QString::number(r);
+    if (rows.isEmpty()) return false;
+    std::fprintf(stderr, "The register refused %s: %s\n", what,
+                 rows.join(", ").toLocal8Bit().constData());
+    return true;
+}
+
+QString ItemList(const TCliRun &run) {
+    return run.Has(TCliOpt::Items) ? run.Value(TCliOpt::Items) : "plu,department,recycling";
+}
+
+// The item file set and the PLU rows of a download or an upload.
+struct TTransferFiles {
+    QString File;         // the set's .PLU file; empty when none is named
+    bool Tables = false;  // plu, department or recycling: the set is read or written
+    TPLURange Range;
+    bool RangeGiven = false;
+};
+
+// Takes the item file and --range for a transfer of `items`; 0, or the exit
+// status of the usage error.
+template <typename Item>
+int TakeFilesAndRange(const TCliRun &run, const TItemSet<Item> &items, TTransferFiles &t) {
+    if (items.isEmpty()) return Usage("no items given");
+    // An item file set is named by its .PLU file; a name without an extension
+    // gets it.
+    const QString named = run.Args.value(1);
+    t.File = named.isEmpty() ? QString() : WithDefaultExtension(named, ".PLU");
+    t.Tables = TouchesTables(items);
+    if (t.Tables && t.File.isEmpty()) return Usage("the item file FILE.PLU is missing");
+    if (!t.Tables && !t.File.isEmpty())
+        return Usage("unexpected argument " + named +
+                     ": only plu, department and recycling use an item file");
+
+    const int pluCount = run.State.Model.PLUCount;
+    t.Range = {1, pluCount};
+    t.RangeGiven = run.Has(TCliOpt::Range);
+    if (t.RangeGiven) {
+        const QStringList r = run.Value(TCliOpt::Range).split('-');
+        bool ok1 = false, ok2 = false;
+        const int first = r.value(0).toInt(&ok1), last = r.value(1).toInt(&ok2);
+        if (r.size() != 2 || !ok1 || !ok2 || first < 1 || last > pluCount || last < first)
+            return Usage(QString("%1 (PLU numbers 1 to %2)")
+                             .arg(run.State.Texts.MessageTexts.sRangeError)
+                             .arg(pluCount));
+        t.Range = {first, last};
+    }
+    return 0;
+}
+
+// Reads the item file set of a download and makes the checks the download
+// dialog makes before anything is sent; sets the PLU rows to send when no
+// --range was given. 0, or the exit status.
+int ReadDownloadTables(TCliRun &run, const TDownloadItems &items, TTransferFiles &t) {
+    TProgramState &state = run.State;
+    const QString plu = ExistingItemFile(t.File);
+    if (plu.isEmpty()) return FileError("cannot read", t.File, "no such file", 2);
+    for (const QString &f : {plu, ExistingItemFile(WithExtension(t.File, ".DEP")),
+                             ExistingItemFile(WithExtension(t.File, ".RCY"))})
+        if (const QString why = f.isEmpty() ? QString() : ItemFileReadProblem(f); !why.isEmpty())
+            return FileError("cannot read", f, why, 2);
+    state.Tables.NewDocument();
+    if (!ReadItemFiles(state.Tables, t.File, run.Operator)) return 2;
+    // The files keep the refusal marks of earlier runs; what is listed after
+    // this one is what the register refused now.
+    for (int r = t.Range.First; r <= t.Range.Last; ++r) state.Tables.PLU.SetRefused(r, false);
+    for (int r = 1; r <= state.Tables.Dept.LastRow(); ++r) state.Tables.Dept.SetRefused(r, false);
+    if (!t.RangeGiven && items.contains(TDownloadItem::PLU)) {
+        // Up to the file's last PLU: the whole table would clear every PLU
+        // beyond it on the register.
+        const int lastNamed = state.Tables.PLU.LastNamedRow();
+        if (lastNamed == 0)
+            return Usage(t.File + " has no PLU with a name; give --range to clear PLUs");
+        t.Range.Last = lastNamed;
+    }
+    // The checks the download dialog makes before anything is sent.
+    const QString problem = CheckDownloadSelection(
+        state.Tables, state.Texts.MessageTexts, items.contains(TDownloadItem::PLU),
+        items.contains(TDownloadItem::Department), t.Range.First, t.Range.Last,
+        state.Model.PLUCount);
+    if (!problem.isEmpty()) {
+        run.Operator.Error(problem);
+        return 2;
+    }
+    return 0;
+}
+
+// What a download sent, for the log of whoever runs it.
+void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &request) {
+    const TItemTable &dept = run.State.Tables.Dept;
+    QStringList done;
+    if (request.Items.contains(TDownloadItem::PLU))
+        done << QString("%1 PLU records (%2-%3)")
+                    .arg(request.Range.Count())
+                    .arg(request.Range.First)
+                    .arg(request.Range.Last);
+    if (request.Items.contains(TDownloadItem::Department)) {
+        int named = 0;
+        for (int r = 1; r <= std::min(8, dept.LastRow()); ++r)
+            if (!dept.Name(r).trimmed().isEmpty()) ++named;
+        done << QString("%1 departments").arg(named);
+    }
+    for (const TDownloadItemInfo &info : DownloadItemTable)
+        if (request.Items.contains(info.Item) && info.Item != TDownloadItem::PLU &&
+            info.Item != TDownloadItem::Department)
+            done << (info.Item == TDownloadItem::Logo ? LogoItemName(request.Logo) : info.CliName);
+    std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
+}
+
+// The folder of the backups: --backup-dir, or backups/ of the program folder.
+QString BackupRoot(const TCliRun &run) {
+    return run.Has(TCliOpt::BackupDir) ? WithTrailingSeparator(run.Value(TCliOpt::BackupDir))
+                                       : DefaultBackupRoot(run.State);
+}
+
+}  // namespace
+
+int HandleTest(TCliRun &run) {
+    const TSessionResult result = run.InWorker(
+        [](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) { return s.Test(); });
+    if (run.Cancelled()) return ExitCancelled;
+    if (!result.Ok()) return run.Failed(result, {});
+    const QString line = QString("Register model %1: %2\n")
+                             .arg(run.State.Model.ModelNo)
+                             .arg(run.State.Texts.ModelNames.value(run.State.Model.ModelNo));
+    if (const QString why = WriteStdout(line.toLocal8Bit()); !why.isEmpty())
+        return FileError("cannot write to", "stdout", why, 1);
+    return 0;
+}
+
+int HandleDownload(TCliRun &run) {
+    TProgramState &state = run.State;
+    QString itemList = ItemList(run), bad;
+    TDownloadItems items;
+    // headlogo and taillogo are both item Logo, told apart by the kind.
+    std::optional<TLogoKind> logoKind;
+    if (!TakeLogoItems(itemList, logoKind, bad)) return Usage(bad);
+    if (!ParseItems(itemList, DownloadItemTable, items, bad)) return Usage("unknown item " + bad);
+    if (logoKind) {
+        if (!run.Has(TCliOpt::Logo))
+            return Usage(QString("%1 needs the picture: --logo FILE").arg(LogoItemName(*logoKind)));
+        if (const QString why = LogoModelProblem(state, *logoKind); !why.isEmpty())
+            return Usage(why);
+        items.insert(TDownloadItem::Logo);
+    } else if (run.Has(TCliOpt::Logo)) {
+        return Usage(OptionMisuse(TCliOpt::Logo, run.Command));
+    }
+    TTransferFiles t;
+    if (const int status = TakeFilesAndRange(run, items, t)) return status;
+
+    // The window keeps the service information behind the service password.
+    if (items.contains(TDownloadItem::ServiceInfo))
+        if (const int status = RequireServicePassword(state, run.Value(TCliOpt::PasswordFile)))
+            return status;
+    if (t.Tables)
+        if (const int status = ReadDownloadTables(run, items, t)) return status;
+    if (logoKind)
+        if (const int status =
+                PrepareLogo(state, run.Operator, *logoKind, run.Value(TCliOpt::Logo)))
+            return status;
+    if (items.contains(TDownloadItem::PLU))
+        if (const int n = EmptyRowsInRange(state.Tables.PLU, t.Range.First, t.Range.Last))
+            std::fprintf(
+                stderr, "%s\n",
+                qPrintable(
+                    QString("This clears %1 PLUs on the register that your table leaves empty")
+                        .arg(n)));
+
+    const TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
+    if (run.Has(TCliOpt::Backup) && ItemsToBackUp(items).isEmpty()) {
+        if (!run.Quiet())
+            std::fprintf(stderr,
+                         "Backup: none of these items can be read back from the register\n");
+    } else if (run.Has(TCliOpt::Backup)) {
+        TBackup backup;
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            backup = BackupRegister(s, link, op, {items, t.Range, {}}, BackupRoot(run));
+            return TSessionResult{};
+        });
+        if (run.Cancelled()) return ExitCancelled;
+        if (!backup.Ok()) {
+            std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
+                         qPrintable(backup.Error));
+            return 1;
+        }
+        if (!run.Quiet())
+            std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(backup.Dir)));
+    }
+    const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
+                                                   TSessions &s) { return s.Download(request); });
+    const TPLURange &range = t.Range;
+    // A Cancel after the session's last step leaves nothing to say.
+    if (result.Ok() && run.Cancelled()) return ExitCancelled;
+    if (!result.Ok()) {
+        // What the register refused before it stopped.
+        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        return run.Failed(result, items.contains(TDownloadItem::PLU) ? range : TPLURange{});
+    }
+    if (!run.Quiet()) SayWhatWasSent(run, request);
+    // What the register refused is listed before the verification marks the
+    // rows that still differ.
+    const bool refused =
+        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last) |
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+    int status = 0;
+    if (run.Has(TCliOpt::Verify)) {
+        TVerifyResult v;
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            v = VerifyDownload(s, link, op, items, range.First, range.Last);
+            return TSessionResult{};
+        });
+        if (run.Cancelled()) return ExitCancelled;
+        if (!v.ReadOk) {
+            std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
+            return 1;
+        }
+        if (!run.Quiet())
+            std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked,
+                         v.Resent);
+        for (const TRecordDifference &d : v.Differences)
+            std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(d.Item),
+                         d.Record, qPrintable(d.Field));
+        if (!v.Differences.isEmpty()) status = 4;
+    }
+    return status != 0 ? status : refused ? 3 : 0;
+}
+
+int HandleUpload(TCliRun &run) {
+    QString bad;
+    TUploadItems items;
+    if (!ParseItems(ItemList(run), UploadItemTable, items, bad))
+        return Usage("unknown item " + bad);
+    TTransferFiles t;
+    if (const int status = TakeFilesAndRange(run, items, t)) return status;
+
+    // The files the upload will save must take it before anything is read.
+    if (t.Tables)
+        for (const auto &[item, f] :
+             {std::pair{TUploadItem::PLU, t.File},
+              std::pair{TUploadItem::Department, WithExtension(t.File, ".DEP")},
+              std::pair{TUploadItem::Recycling, WithExtension(t.File, ".RCY")}})
+            if (items.contains(item))
+                if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+                    return FileError("cannot write", f, why, 2);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
+            return s.Upload({items, t.Range});
+        });
+    if (run.Cancelled()) return ExitCancelled;
+    if (!result.Ok()) return run.Failed(result, {});
+    // Only the files of the tables read: the others stay as they are.
+    const TItemFileSet read{items.contains(TUploadItem::PLU),
+                            items.contains(TUploadItem::Department),
+                            items.contains(TUploadItem::Recycling)};
+    if (t.Tables && !WriteItemFiles(run.State.Tables, t.File, run.Operator, read)) return 1;
+    return 0;
+}
+
+int HandleReport(TCliRun &run) {
+    const bool toFile = run.Has(TCliOpt::Out);
+    const QString outPath = run.Value(TCliOpt::Out);
+    if (toFile)
+        if (const QString why = ReportFileProblem(outPath); !why.isEmpty())
+            return FileError("cannot write the report to", outPath, why, 2);
+    QString report;
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return UploadReport(s, link, op, report);
+        });
+    if (run.Cancelled()) return ExitCancelled;
+    if (!result.Ok()) return run.Failed(result, {});
+    if (!toFile) {
+        if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
+            return FileError("cannot write the report to", "stdout", why, 1);
+        return 0;
+    }
+    const QByteArray text = cp1250::Encode(report).replace("\r\n", "\n").replace('\n', "\r\n");
+    if (const QString why = WriteReportFile(outPath, text); !why.isEmpty())
+        return FileError("cannot write the report to", outPath, why, 1);
+    return 0;
+}
+
+int HandleRestore(TCliRun &run) {
+    const QString dir = run.Args[1];
+    const TBackup backup = ReadBackup(dir);
+    if (!backup.Ok()) return FileError("cannot restore", dir, backup.Error, 2);
+    const TSessionResult result =
+        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+            return RestoreBackup(s, link, op, backup);
+        });
+    if (run.Cancelled()) return ExitCancelled;
+    return result.Ok() ? 0 : run.Failed(result, {backup.RangeFirst, backup.RangeLast});
+}
+
+int HandleBackups(TCliRun &run) {
+    QString list;
+    for (const TBackup &b : ListBackups(BackupRoot(run))) {
+        QStringList items;
+        for (const TUploadItemInfo &info : UploadItemTable)
+            if (b.Items.contains(info.Item)) items << info.CliName;
+        list += QString("%1  model %2 (%3)  %4  PLU %5-%6  %7\n")
+                    .arg(b.Taken)
+                    .arg(b.ModelNo)
+                    .arg(run.State.Texts.ModelNames.value(b.ModelNo), items.join(','))
+                    .arg(b.RangeFirst)
+                    .arg(b.RangeLast)
+                    .arg(QDir::toNativeSeparators(b.Dir));
+    }
+    if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
+        return FileError("cannot write to", "stdout", why, 1);
+    return 0;
+}

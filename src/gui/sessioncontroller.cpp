@@ -1,0 +1,438 @@
+#include "sessioncontroller.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <algorithm>
+
+#include "documentcontroller.h"
+#include "items/itemdialogs.h"
+#include "items/itemtable.h"
+#include "link/detectportdlg.h"
+#include "link/linkengine.h"
+#include "link/portmap.h"
+#include "link/portopener.h"
+#include "progressform.h"
+#include "session/backupdlg.h"
+#include "session/logotransfer.h"
+#include "session/programstate.h"
+#include "session/registercopy.h"
+#include "session/registertransfer.h"
+#include "session/registry.h"
+#include "session/reportupload.h"
+#include "session/sdcard.h"
+#include "session/servicesessions.h"
+#include "session/sessions.h"
+#include "session/sessionworker.h"
+#include "session/transferdlgs.h"
+#include "settings/driverfrm.h"
+#include "settings/logopreviewdlg.h"
+#include "settings/logosddialogs.h"
+#include "settings/registertablefrms.h"
+
+namespace {
+
+// Runs a session started from a modal editor. The progress window must take
+// the operator's OK and Cancel above that editor, or an error line would wait
+// for a button nobody can press; so for that session it shows as modal too.
+bool AboveModalEditor(QWidget *progress, const std::function<bool()> &session) {
+    const bool overModal = QApplication::activeModalWidget() != nullptr;
+    if (overModal) progress->setWindowModality(Qt::ApplicationModal);
+    const bool ok = session();
+    if (overModal) progress->setWindowModality(Qt::NonModal);
+    return ok;
+}
+
+}  // namespace
+
+TSessionController::TSessionController(TProgramState &state, TDocumentController &document,
+                                       TProgressForm &progress, QWidget *window,
+                                       std::function<void(QWidget *)> translate)
+    : State(state),
+      Document(document),
+      ProgressForm(progress),
+      Window(window),
+      Translate(std::move(translate)) {
+    Engine = std::make_unique<TLinkEngine>();
+    Sessions = std::make_unique<TSessions>(State, *Engine, ProgressForm);
+    RegisterItemTransfers(*Sessions);
+    UploadDlg = new TUploadDlg(State, &ProgressForm, Window);
+    DownloadDlg = new TDownloadDlg(State, &ProgressForm, Window);
+}
+
+// The sessions use the link: as members they go before it, a child freed
+// after them.
+TSessionController::~TSessionController() = default;
+
+TDetectPortDlg *TSessionController::DetectDialog() {
+    // The port list is taken when the dialog is made.
+    if (!DetectPortDlg) {
+        DetectPortDlg = new TDetectPortDlg(State, &ProgressForm, Window);
+        Translate(DetectPortDlg);
+    }
+    return DetectPortDlg;
+}
+
+TLogoSdDialogs &TSessionController::LogoDialogs() {
+    if (!LogoSdDialogs) SetLogoDialogs(new TLogoSdDialogs(this));
+    return *LogoSdDialogs;
+}
+
+void TSessionController::SetLogoDialogs(TLogoSdDialogs *dialogs) {
+    LogoSdDialogs = dialogs;
+    if (!LogoSdDialogs->Texts) LogoSdDialogs->Texts = &State.Texts.MessageTexts;
+    if (!LogoSdDialogs->Translate) LogoSdDialogs->Translate = Translate;
+}
+
+std::unique_ptr<TBackupDlg> TSessionController::MakeBackupDlg(const QList<TBackup> &backups) {
+    auto dialog = std::make_unique<TBackupDlg>(backups, State.Texts, Window);
+    Translate(dialog.get());
+    return dialog;
+}
+
+std::unique_ptr<TLogoPreviewDlg> TSessionController::MakeLogoPreview(const QByteArray &record,
+                                                                     const QString &caption) {
+    return LogoDialogs().MakePreview(Window, record, caption);
+}
+
+// The one-at-a-time rule
+
+bool TSessionController::RunSession(const std::function<bool()> &command) {
+    if (InSession) return false;
+    // A session goes on after its progress window has closed on a Cancel: it
+    // still sends its disconnects and closes the port. Until then the window
+    // stays disabled, and nothing else may open the port.
+    struct TRunning {
+        TSessionController &Controller;
+        explicit TRunning(TSessionController &controller) : Controller(controller) {
+            Controller.InSession = true;
+            Controller.ProgressForm.HoldMainWindow(true);
+        }
+        ~TRunning() {
+            Controller.InSession = false;
+            Controller.ProgressForm.HoldMainWindow(false);
+        }
+    };
+    bool ok;
+    {
+        TRunning running(*this);
+        ok = command();
+    }
+    // What a session wrote into the tables (refusal marks) is no step of the
+    // operator's; an upload has made its own step already.
+    Document.AbsorbChanges();
+    if (CloseAfterSession) {
+        CloseAfterSession = false;
+        Window->close();
+    }
+    return ok;
+}
+
+void TSessionController::Call(const std::function<void(TSessionSide &)> &session) {
+    // The window's tables and settings stay as they are while the worker
+    // works on its copy; what the session changed comes back when it ends.
+    RunSessionInWorker(State, *Engine, ProgressForm,
+                       [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+                           TSessions sessions(state, link, op);
+                           RegisterItemTransfers(sessions);
+                           RegisterTableTransfers(sessions, state.RegisterTables);
+                           TServiceSessions service(state, link, op);
+                           TSessionSide side{state, link, op, sessions, service};
+                           session(side);
+                           return TSessionResult{};
+                       });
+}
+
+void TSessionController::CloseWhenEnded() {
+    // The session is on the stack below the close: it must return before the
+    // window goes.
+    CloseAfterSession = true;
+    if (ProgressForm.isVisible()) ProgressForm.CloseAsOperator();
+    if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
+}
+
+TSessionResult TSessionController::Download(const TDownloadRequest &request) {
+    TSessionResult result;
+    Call([&](TSessionSide &side) { result = side.Sessions.Download(request); });
+    PresentFailure(result);
+    return result;
+}
+
+TSessionResult TSessionController::Upload(const TUploadRequest &request) {
+    TSessionResult result;
+    Call([&](TSessionSide &side) { result = side.Sessions.Upload(request); });
+    PresentFailure(result);
+    return result;
+}
+
+// What the status bar says
+
+void TSessionController::PresentFailure(const TSessionResult &result) {
+    if (result.Ok()) return;
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    // A register that did not answer at all: say where it was looked for and
+    // what to check.
+    if (result.Failure == TSessionFailure::NoAnswer)
+        emit StatusLine(t.sNoAnswer.arg(SessionDevice()));
+    // The port or a file failed before any item: its message box said why.
+    else if (result.Failure == TSessionFailure::PCSide && result.Item < 0)
+        emit StatusLine(QString());
+    else
+        emit StatusLine(DescribeFailure(result, t));
+}
+
+QString TSessionController::SessionDevice() const {
+    return State.PortDevice.isEmpty() ? MapPortName(PortName(State.PortNo), State.SettingsPath())
+                                      : State.PortDevice;
+}
+
+QString TSessionController::AnsweringRegister() const {
+    return State.Texts.MessageTexts.sRegisterOn.arg(
+        State.Texts.ModelNames.value(State.Model.ModelNo), SessionDevice());
+}
+
+QString PLUDownloadSummary(const TItemTable &plu, int first, int last, const TMessageTexts &t) {
+    constexpr int Listed = 10;  // refused rows named; more are counted only
+    const int sent = std::max(0, last - first + 1);
+    QStringList refused;
+    int refusedCount = 0;
+    for (int row = std::max(first, 1); row <= std::min(last, plu.LastRow()); ++row) {
+        if (!plu.IsRefused(row)) continue;
+        if (++refusedCount <= Listed) refused << QString::number(row);
+    }
+    QString line = (sent == 1 ? t.sPLUSentOne : t.sPLUSent).arg(sent);
+    if (refusedCount == 0) return line + t.sNoneRefused;
+    line += t.sRefusedRows.arg(refusedCount) + refused.join(", ");
+    if (refusedCount > Listed) line += ", ...";
+    return line;
+}
+
+// The Communication menu
+
+void TSessionController::TestItemClick() {
+    RunSession([this] {
+        TSessionResult result;
+        Call([&](TSessionSide &side) { result = side.Sessions.Test(); });
+        // The state has the register's model now: the window unlocks its
+        // commands and applies it.
+        if (result.Ok()) {
+            emit RegisterFound();
+            emit ModelFound();
+        }
+        emit StatusLine(result.Ok() ? AnsweringRegister() : QString());
+        PresentFailure(result);
+        return result.Ok();
+    });
+}
+
+void TSessionController::DetectportItemClick() {
+    // The search connects to the ports one by one from its dialog: it runs as
+    // a session.
+    RunSession([this] {
+        DetectDialog()->ShowDetect();
+        return true;
+    });
+}
+
+void TSessionController::DownloadItemClick() {
+    RunSession([this] {
+        // The cells being edited must pass their checks before anything is sent.
+        if (!Document.CheckAllEdits()) return false;
+        if (!DownloadDlg->ShowDownloadDialog()) return false;
+        const TMessageTexts &t = State.Texts.MessageTexts;
+        const TDownloadRequest request = DownloadDlg->Request();
+        const TDownloadItems items = request.Items;
+        const bool withPLU = items.contains(TDownloadItem::PLU);
+        const int first = request.Range.First, last = request.Range.Last;
+        QStringList result;
+        if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
+            TBackup backup;
+            Call([&](TSessionSide &side) {
+                backup = BackupRegister(side.State, side.Link, side.Operator, request,
+                                        DefaultBackupRoot(State));
+            });
+            if (!backup.Ok()) {
+                ProgressForm.CloseProgress();
+                Document.Messages().Error(t.sBackupFailed.arg(backup.Error));
+                return false;
+            }
+            result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
+        }
+        const bool ok = Download(request).Ok();
+        // What the register refused, before the verification marks what differs.
+        if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
+        if (ok && DownloadDlg->VerifyBox->isChecked()) {
+            TVerifyResult v;
+            Call([&](TSessionSide &side) {
+                v = VerifyDownload(side.State, side.Link, side.Operator, items, first, last);
+            });
+            if (!v.ReadOk) {
+                result << t.sVerifyNotRead;
+            } else if (v.Differences.isEmpty()) {
+                result << t.sRecordsVerified.arg(v.Checked);
+            } else {
+                result << t.sRecordsDiffer.arg(v.Differences.size());
+                QStringList lines{t.sRecordsStillDiffer.arg(v.Differences.size())};
+                for (int i = 0; i < v.Differences.size() && i < 20; ++i)
+                    lines << QString("%1 %2: %3")
+                                 .arg(v.Differences[i].Item)
+                                 .arg(v.Differences[i].Record)
+                                 .arg(v.Differences[i].Field);
+                Document.Messages().Error(lines.join('\n'));
+            }
+        }
+        if (ok && !result.isEmpty()) emit StatusLine(result.join("; "));
+        return ok;
+    });
+}
+
+void TSessionController::RestoreBackupItemClick() {
+    RunSession([this] {
+        const QList<TBackup> backups = ListBackups(DefaultBackupRoot(State));
+        const std::unique_ptr<TBackupDlg> dialog = MakeBackupDlg(backups);
+        if (Document.Dialogs()->Exec(*dialog) != QDialog::Accepted || !dialog->Chosen())
+            return false;
+        const TBackup backup = *dialog->Chosen();
+        const TMessageTexts &t = State.Texts.MessageTexts;
+        if (Document.Messages().Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
+            return false;
+        TSessionResult sent;
+        Call([&](TSessionSide &side) {
+            sent = RestoreBackup(side.State, side.Link, side.Operator, backup);
+        });
+        if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
+        PresentFailure(sent);
+        return sent.Ok();
+    });
+}
+
+void TSessionController::UploadItemClick() {
+    RunSession([this] {
+        if (!UploadDlg->ShowUploadDialog()) return false;
+        const TUploadRequest request = UploadDlg->Request();
+        // The upload replaces the tables it reads: unsaved edits are offered
+        // a save first.
+        const TUploadItems &items = request.Items;
+        const bool tables = items.contains(TUploadItem::PLU) ||
+                            items.contains(TUploadItem::Department) ||
+                            items.contains(TUploadItem::Recycling);
+        if (tables && !Document.AskToSave()) return false;
+        const bool ok = Upload(request).Ok();
+        // An upload into the tables is one step the operator can undo.
+        Document.CheckpointTables("Upload");
+        Document.UpdateCaption();
+        return ok;
+    });
+}
+
+void TSessionController::UploadRPItemClick() {
+    RunSession([this] {
+        QString report;
+        TSessionResult result;
+        Call([&](TSessionSide &side) {
+            result = UploadReport(side.State, side.Link, side.Operator, report);
+        });
+        PresentFailure(result);
+        if (!result.Ok()) return false;
+        emit ReportRead(report);
+        return true;
+    });
+}
+
+// The settings editors
+
+void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, Tfrm_TariffTaxMsg *tariff,
+                                        TfrmCarMsg *cars) {
+    QWidget *progress = &ProgressForm;
+    serviceInfo->SetTransfers(
+        [this, progress] {
+            return AboveModalEditor(progress, [this] {
+                return Download({{TDownloadItem::ServiceInfo}, {}, {}}).Ok();
+            });
+        },
+        [this, progress] {
+            return AboveModalEditor(progress, [this] {
+                return Upload({{TUploadItem::Parameter}, {}}).Ok();
+            });
+        });
+    auto sendTable = [this](TDownloadItem item) {
+        return [this, item] { return Download({{item}, {}, {}}).Ok(); };
+    };
+    tariff->SetDownload(sendTable(TDownloadItem::Tariff));
+    cars->SetDownload(sendTable(TDownloadItem::Cars));
+    // The editors' buttons run their work through the one-at-a-time rule.
+    const auto runSession = [this](const std::function<bool()> &work) { return RunSession(work); };
+    serviceInfo->RunSession = runSession;
+    tariff->RunSession = runSession;
+    cars->RunSession = runSession;
+}
+
+// Service functions
+
+bool TSessionController::DownloadParameters() {
+    return RunSession([this] { return Download({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
+}
+
+bool TSessionController::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
+    return RunSession([&] {
+        TSessionResult result;
+        Call([&](TSessionSide &side) { result = side.Service.MemoryDump(range, files); });
+        PresentFailure(result);
+        return result.Ok();
+    });
+}
+
+bool TSessionController::ProgramDownload(const QString &path) {
+    return RunSession([&] {
+        TSessionResult result;
+        Call([&](TSessionSide &side) { result = side.Service.ProgramDownload(path); });
+        PresentFailure(result);
+        return result.Ok();
+    });
+}
+
+// Head Logo, Tail Logo and Load SD Data
+
+bool TSessionController::SendLogo(TLogoKind kind) {
+    return RunSession([this, kind] {
+        const QString path = LogoDialogs().OpenLogoFile(Window);
+        if (path.isEmpty()) return false;
+        // Nothing is kept or sent of a picture that cannot be read, nor of
+        // one the operator does not confirm.
+        QByteArray record;
+        if (!ConvertLogoFile(State, path, Document.Messages(), record)) return false;
+        const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo, kind);
+        if (!LogoDialogs().ConfirmLogo(Window, record, caption)) return false;
+        if (!StageLogo(State, record, Document.Messages())) return false;
+        const bool ok = Download(LogoDownload(kind)).Ok();
+        if (ok) {
+            const QImage logo = LogoImage(record);
+            emit StatusLine(State.Texts.MessageTexts.sLogoSent.arg(caption)
+                                .arg(logo.width())
+                                .arg(logo.height()));
+        }
+        return ok;
+    });
+}
+
+void TSessionController::HeadLogoItemClick() {
+    SendLogo(TLogoKind::Head);
+}
+
+void TSessionController::TailLogoItemClick() {
+    SendLogo(TLogoKind::Tail);
+}
+
+void TSessionController::LoadSDDataItemClick() {
+    const QString folder = LogoDialogs().ChooseSDFolder(Window, SDFolderSetting(State));
+    if (folder.isEmpty()) return;
+    // The import replaces both tables: unsaved edits are offered a save first.
+    if (!Document.AskToSave()) return;
+    Document.CloseEditors();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = LoadSDData(State, folder, Document.Messages());
+    QApplication::restoreOverrideCursor();
+    if (ok) emit StatusLine(State.Texts.MessageTexts.sSDLoaded.arg(folder));
+    Document.UpdateCaption();
+}
