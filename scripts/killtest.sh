@@ -237,9 +237,9 @@ expect_failure() {  # name, free space text, expected words, [expected exit stat
 echo
 full=$work/full
 mkdir -p "$full"
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=40m tmpfs "$full" 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=160m tmpfs "$full" 2>/dev/null; then
   mounts+=("$full")
-  echo "Full disk (a 40 MB tmpfs holding the program and data folders, filled up):"
+  echo "Full disk (a 160 MB tmpfs holding the program and data folders, filled up):"
   fill_to() {  # leave $1 KiB free
     rm -f "$full/filler"
     dd if=/dev/zero of="$full/filler" bs=64k status=none 2>/dev/null || true

@@ -35,6 +35,12 @@ struct TModelCase {
 };
 const TModelCase kModels[] = {{0, 10, 24}, {1, 11, 48}};
 
+// The handshake window of these tests. Every settings transfer's own connect
+// first tries five speeds the register does not listen on, each waited out in
+// full; the simulator answers the sixth within milliseconds, and an answer that
+// missed the window would be found again by the speed search.
+constexpr int kHandshakeReply = 50;
+
 struct ParamSessionFixture : SessionTest {
     // Model `m` on the PC and a register of the same model with a fresh image.
     void UseModel(const TModelCase &m) {
@@ -48,6 +54,7 @@ struct ParamSessionFixture : SessionTest {
     void SetUp() override {
         SelectModel(0);
         Start();
+        sim.Link.Timing.HandshakeReply = kHandshakeReply;
         if (!HasFatalFailure()) MakeSessions(sim);
     }
 
@@ -254,7 +261,7 @@ TEST_F(ParamSessionFixture, OwnConnectFailureFailsTheTransferAndTheSession) {
     ASSERT_TRUE(TSimFault::ParseList("14:1", TSimFault::Silence, silence));
     for (const Case &k : cases) {
         SCOPED_TRACE(int(k.Failing));
-        sim.Link.Timing.HandshakeReply = TSimFixture::ShortTiming().HandshakeReply;
+        sim.Link.Timing.HandshakeReply = kHandshakeReply;
         MakeSessions(sim);
         sim.Register().ClearFaults();
         sim.Register().ClearLog();
