@@ -56,6 +56,17 @@ struct CliFixture : ::testing::Test {
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // shop.PLU with PLUs 1 to 5, and a register that never answers PLU 3.
+    void FivePLUsTheRegisterFallsSilentAt3() {
+        QByteArray plu;
+        for (int p = 1; p <= 5; ++p)
+            plu += QString("%1\tP%1\t1.00\t1\t0\t0\t0\t0\t0\t\r\n").arg(p).toLatin1();
+        dir.WriteFile("shop.PLU", plu);
+        QList<TSimFault> silence;
+        ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
+        sim.Register().AddFault(silence[0]);
+    }
+
     int Run(const QStringList &args, const std::function<void(QProcess &)> &setUp = {}) {
         QProcess p;
         Prepare(p, args);
@@ -169,15 +180,9 @@ TEST_F(CliFixture, CtrlCSaysCancelledOnceAndExits130) {
 
 // Ctrl+C during a PLU download: the run says how far it got and how to go on.
 TEST_F(CliFixture, CtrlCDuringADownloadSaysWhereToGoOn) {
-    QByteArray plu;
-    for (int p = 1; p <= 5; ++p)
-        plu += QString("%1\tP%1\t1.00\t1\t0\t0\t0\t0\t0\t\r\n").arg(p).toLatin1();
-    dir.WriteFile("shop.PLU", plu);
     // PLU 3 is never answered, and its reply windows are long: Ctrl+C comes
     // while the link waits for it.
-    QList<TSimFault> silence;
-    ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
-    sim.Register().AddFault(silence[0]);
+    FivePLUsTheRegisterFallsSilentAt3();
     QProcess p;
     Prepare(p, {"download", "--items", "plu", dir.Path("shop.PLU")});
     QProcessEnvironment env = p.processEnvironment();
@@ -389,13 +394,7 @@ TEST_F(CliFixture, NoAnswerNamesTheDeviceAndWhatToCheck) {
 // A register that answered and then fell silent is no "No register answered":
 // the run says how far it got and how to go on.
 TEST_F(CliFixture, DownloadThatBrokeOffSaysWhereToGoOn) {
-    QByteArray plu;
-    for (int p = 1; p <= 5; ++p)
-        plu += QString("%1\tP%1\t1.00\t1\t0\t0\t0\t0\t0\t\r\n").arg(p).toLatin1();
-    dir.WriteFile("shop.PLU", plu);
-    QList<TSimFault> silence;
-    ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
-    sim.Register().AddFault(silence[0]);
+    FivePLUsTheRegisterFallsSilentAt3();
     // The silent PLU's repeats are waited out briefly.
     const auto briefWindows = [](QProcess &p) {
         QProcessEnvironment env = p.processEnvironment();
