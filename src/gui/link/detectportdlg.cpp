@@ -15,6 +15,7 @@
 #include "link/portopener.h"
 #include "link/serialpostinfo.h"
 #include "session/programstate.h"
+#include "session/sessionworker.h"
 #include "session/transfercontext.h"
 #include "text/operator.h"
 
@@ -74,8 +75,10 @@ void TDetectPortDlg::Build(const QStringList &portNames) {
     all->addWidget(OtherList);
     all->addLayout(buttons);
 
-    // Its own component, as designed.
-    ProbeLink = new TLinkEngine(this);
+    // Its own component, as designed; without a parent, as it moves into the
+    // worker thread of each probe.
+    ProbeOwner = std::make_unique<TLinkEngine>();
+    ProbeLink = ProbeOwner.get();
     ProbeLink->setObjectName("MarvoIBusComm1");
     ProbeLink->SetBaudIndex(Baud115200);
     ProbeLink->RetryInterval = 2000;
@@ -114,16 +117,46 @@ void TDetectPortDlg::ShowDetect() {
     exec();
 }
 
+namespace {
+
+// The probe's operator when the dialog has none: it shows nothing.
+class TNoOperator : public IOperator {
+  public:
+    void ShowProgress() override {}
+    void CloseProgress() override {}
+    void ShowStatus(bool, const QString &) override {}
+    void SetTotal(int) override {}
+    void SetProgress(int) override {}
+    TProgressState ProgressState() const override { return TProgressState::Running; }
+    void WaitForOperator() override {}
+    void Information(const QString &) override {}
+    void Error(const QString &) override {}
+    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
+};
+
+}  // namespace
+
+TDetectPortDlg::~TDetectPortDlg() = default;
+
 bool TDetectPortDlg::Try(const QString &portName) {
+    // The probe talks to the port from a worker thread, as every session
+    // does; the dialog keeps painting, and Close reaches the probe at once.
     const TPortOpener opener(State.SettingsPath(), State.Texts.MessageTexts);
-    const TOpenOutcome open = opener.Open(*ProbeLink, portName);
-    if (!open.Ok) {
-        if (Operator) Operator->Error(open.Error);
-        return false;
-    }
-    // No disconnect: the register is only asked whether it is there.
-    const bool found = ProbeLink->Connect(TerminalId, false) == TLinkResult::Ok;
-    ProbeLink->ClosePort();
+    TOpenOutcome open;
+    bool found = false;
+    TNoOperator none;
+    RunSessionInWorker(State, *ProbeLink, Operator ? *Operator : none,
+                       [&](TProgramState &, TLinkEngine &link, IOperator &) {
+                           open = opener.Open(link, portName);
+                           // No disconnect: the register is only asked
+                           // whether it is there.
+                           if (open.Ok) {
+                               found = link.Connect(TerminalId, false) == TLinkResult::Ok;
+                               link.ClosePort();
+                           }
+                           return TSessionResult{};
+                       });
+    if (!open.Ok && Operator) Operator->Error(open.Error);
     return found;
 }
 

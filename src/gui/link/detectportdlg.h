@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "link/serialdevices.h"
 
@@ -30,6 +31,7 @@ class TDetectPortDlg : public QDialog {
     // With a given list of COM names ("COM1", "COM3" …) and serial devices.
     TDetectPortDlg(TProgramState &state, IOperator *op, const QStringList &portNames,
                    const QList<TSerialDevice> &devices = {}, QWidget *parent = nullptr);
+    ~TDetectPortDlg() override;
 
     // DetectportItemClick: empty fields, Detect enabled, shown modally.
     void ShowDetect();
@@ -39,7 +41,7 @@ class TDetectPortDlg : public QDialog {
     QTreeWidget *OtherList;
     QPushButton *DetectBtn;
     QPushButton *CloseBtn;
-    TLinkEngine *ProbeLink;
+    TLinkEngine *ProbeLink;  // owned by the dialog
     // The enumerated names, each preceded by a comma.
     QString PortList;
 
@@ -49,6 +51,7 @@ class TDetectPortDlg : public QDialog {
     void reject() override;  // Escape and the window's close box act as Close
 
   private:
+    std::unique_ptr<TLinkEngine> ProbeOwner;
     void Build(const QStringList &portNames);
     void SetField(int n, const QString &text);
     void SetOther(int row, const QString &text);
