@@ -148,7 +148,7 @@ int main(int argc, char *argv[]) {
     keys[1].Barcode[2] = "5900512300115";
     form.FastKeysItemClick();
     QApplication::processEvents();
-    if (auto *editor = form.Dialog<TFastSaleButtonsfrm_EJ>()) ok &= Save(editor, "fastkeys.png");
+    if (auto *editor = form.Dialog<TJournalFastKeyEditor>()) ok &= Save(editor, "fastkeys.png");
 
     TLogoPreviewDlg preview(SampleLogo(), "Head Logo", &form);
     preview.show();

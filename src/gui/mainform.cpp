@@ -174,7 +174,7 @@ void TMainForm::FormCreate() {
          [this] { CloseGridEditors(); }});
     SessionCtl = std::make_unique<TSessionController>(State, *DocumentCtl, *ProgressForm, this,
                                                       [this](QWidget *w) { Translate(w); });
-    SessionCtl->ConnectEditors(ServiceInfo, frm_TariffTaxMsg, frmCarMsg);
+    SessionCtl->ConnectEditors(ServiceInfo, TariffEditor, CarsEditor);
     InitGrids();
     State.LoadCommSettings();
     CreateServiceCommands();

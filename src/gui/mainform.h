@@ -31,23 +31,23 @@ class IOperator;
 class TAboutBox;
 class TCommDlg;
 class TDataDlg;
-class TDriverFrm;
-class TFastSaleButtonsfrm;
-class TFastSaleButtonsfrm_EJ;
-class THeaderFrm;
+class TDriverMessageEditor;
+class TFastKeyEditor;
+class TJournalFastKeyEditor;
+class THeaderEditor;
 class TItemDialogs;
 class TItemGrid;
 class TLanguageFile;
-class TParaDlg;
+class TParameterDlg;
 class TPasswordDlg;
 class TProgressForm;
 class TRecyForm;
 class TServiceInfo;
 class TStatus;
-class TVatrateFrm;
-class Tfrm_DiscountSet;
-class Tfrm_TariffTaxMsg;
-class TfrmCarMsg;
+class TVatRateEditor;
+class TDiscountEditor;
+class TTariffEditor;
+class TCarsEditor;
 
 // The width a toolbar button needs for its caption.
 int ToolbarCaptionWidth(const QWidget *button, const QAction *action);
@@ -136,8 +136,8 @@ class TMainForm : public QMainWindow {
 
     // The dialogs made at their first use, made (and translated) if not yet.
     TCommDlg *CommDialog();
-    TFastSaleButtonsfrm *FastKeyEditor();
-    TFastSaleButtonsfrm_EJ *FastKeyEditorEJ();
+    TFastKeyEditor *FastKeyEditor();
+    TJournalFastKeyEditor *FastKeyEditorEJ();
 
   public slots:
     void ReportSaveAsItemClick();
@@ -275,18 +275,18 @@ class TMainForm : public QMainWindow {
     TRecyForm *RecyForm = nullptr;
 
     // Register settings editors, made once with the window (mainform_settings.cpp).
-    TParaDlg *ParaDlg = nullptr;
-    TVatrateFrm *VatrateFrm = nullptr;
-    Tfrm_DiscountSet *frm_DiscountSet = nullptr;
-    THeaderFrm *HeaderFrm = nullptr;
-    TDriverFrm *DriverFrm = nullptr;
+    TParameterDlg *ParameterDlg = nullptr;
+    TVatRateEditor *VatRateEditor = nullptr;
+    TDiscountEditor *DiscountEditor = nullptr;
+    THeaderEditor *HeaderEditor = nullptr;
+    TDriverMessageEditor *DriverMessageEditor = nullptr;
     TServiceInfo *ServiceInfo = nullptr;
-    Tfrm_TariffTaxMsg *frm_TariffTaxMsg = nullptr;
-    TfrmCarMsg *frmCarMsg = nullptr;
+    TTariffEditor *TariffEditor = nullptr;
+    TCarsEditor *CarsEditor = nullptr;
     // The fast sale button editors, one per table layout, made at their first
     // use (mainform_fastkeys.cpp).
-    TFastSaleButtonsfrm *FastSaleButtonsfrm = nullptr;
-    TFastSaleButtonsfrm_EJ *FastSaleButtonsfrm_EJ = nullptr;
+    TFastKeyEditor *FastSaleButtonsfrm = nullptr;
+    TJournalFastKeyEditor *FastSaleButtonsfrm_EJ = nullptr;
     // The port settings, made at its first use (mainform_link.cpp).
     TCommDlg *CommDlg = nullptr;
     // Service functions (mainform_service.cpp): the memory dump's range, and

@@ -207,8 +207,8 @@ void TMainForm::ApplyLanguage() {
     ApplySharedTexts(*file, State.Texts);
     for (QWidget *w : Windows(false)) ApplyWindowTexts(w, *file);
     for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->TitlesChanged();
-    frm_TariffTaxMsg->RefreshTitles();
-    frmCarMsg->RefreshTitles();
+    TariffEditor->RefreshTitles();
+    CarsEditor->RefreshTitles();
 }
 
 void TMainForm::Translate(QWidget *window) {
@@ -236,17 +236,17 @@ TCommDlg *TMainForm::CommDialog() {
     return CommDlg;
 }
 
-TFastSaleButtonsfrm *TMainForm::FastKeyEditor() {
+TFastKeyEditor *TMainForm::FastKeyEditor() {
     if (!FastSaleButtonsfrm) {
-        FastSaleButtonsfrm = new TFastSaleButtonsfrm(State, this);
+        FastSaleButtonsfrm = new TFastKeyEditor(State, this);
         Translate(FastSaleButtonsfrm);
     }
     return FastSaleButtonsfrm;
 }
 
-TFastSaleButtonsfrm_EJ *TMainForm::FastKeyEditorEJ() {
+TJournalFastKeyEditor *TMainForm::FastKeyEditorEJ() {
     if (!FastSaleButtonsfrm_EJ) {
-        FastSaleButtonsfrm_EJ = new TFastSaleButtonsfrm_EJ(State, this);
+        FastSaleButtonsfrm_EJ = new TJournalFastKeyEditor(State, this);
         Translate(FastSaleButtonsfrm_EJ);
     }
     return FastSaleButtonsfrm_EJ;

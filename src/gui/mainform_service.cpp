@@ -117,7 +117,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMainForm::HiddenParameterDownload() {
-    if (!ParaDlg->Execute()) return;
+    if (!ParameterDlg->Execute()) return;
     SessionCtl->DownloadParameters();
 }
 

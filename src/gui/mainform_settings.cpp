@@ -12,14 +12,14 @@
 #include "settings/servicepassword.h"
 
 void TMainForm::CreateSettingsForms() {
-    ParaDlg = new TParaDlg(State, this);
-    frm_DiscountSet = new Tfrm_DiscountSet(State, this);
+    ParameterDlg = new TParameterDlg(State, this);
+    DiscountEditor = new TDiscountEditor(State, this);
     ServiceInfo = new TServiceInfo(State, this);
-    HeaderFrm = new THeaderFrm(State, this);
-    frmCarMsg = new TfrmCarMsg(State, State.RegisterTables, this);
-    DriverFrm = new TDriverFrm(State, this);
-    VatrateFrm = new TVatrateFrm(State, this);
-    frm_TariffTaxMsg = new Tfrm_TariffTaxMsg(State, State.RegisterTables, this);
+    HeaderEditor = new THeaderEditor(State, this);
+    CarsEditor = new TCarsEditor(State, State.RegisterTables, this);
+    DriverMessageEditor = new TDriverMessageEditor(State, this);
+    VatRateEditor = new TVatRateEditor(State, this);
+    TariffEditor = new TTariffEditor(State, State.RegisterTables, this);
     // Their transfers go through the session controller, which is made
     // after them (FormCreate).
     WindowPrompts.AskPassword = [this](const QString &caption, const QString &prompt) {
@@ -31,25 +31,25 @@ void TMainForm::CreateSettingsForms() {
 }
 
 void TMainForm::ParameterItemClick() {
-    ParaDlg->Execute();
+    ParameterDlg->Execute();
 }
 void TMainForm::VatRateItemClick() {
-    VatrateFrm->Execute();
+    VatRateEditor->Execute();
 }
 void TMainForm::HeaderItemClick() {
-    HeaderFrm->Execute();
+    HeaderEditor->Execute();
 }
 void TMainForm::DiscountItemClick() {
-    frm_DiscountSet->Execute();
+    DiscountEditor->Execute();
 }
 void TMainForm::DriverMessageItemClick() {
-    DriverFrm->Execute();
+    DriverMessageEditor->Execute();
 }
 void TMainForm::TariffItemClick() {
-    frm_TariffTaxMsg->Open();
+    TariffEditor->Open();
 }
 void TMainForm::CarsItemClick() {
-    frmCarMsg->Open();
+    CarsEditor->Open();
 }
 
 // The service information editor stands behind the service password. A wrong

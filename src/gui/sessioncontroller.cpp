@@ -342,8 +342,8 @@ void TSessionController::UploadRPItemClick() {
 
 // The settings editors
 
-void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, Tfrm_TariffTaxMsg *tariff,
-                                        TfrmCarMsg *cars) {
+void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor *tariff,
+                                        TCarsEditor *cars) {
     QWidget *progress = &ProgressForm;
     serviceInfo->SetTransfers(
         [this, progress] {

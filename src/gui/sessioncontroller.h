@@ -30,8 +30,8 @@ class TServiceInfo;
 class TServiceSessions;
 class TSessions;
 class TUploadDlg;
-class Tfrm_TariffTaxMsg;
-class TfrmCarMsg;
+class TTariffEditor;
+class TCarsEditor;
 struct TBackup;
 struct TDumpFiles;
 struct TDumpRange;
@@ -92,7 +92,7 @@ class TSessionController : public QObject {
 
     // The settings editors' transfer buttons run through the window's
     // sessions and its one-at-a-time rule.
-    void ConnectEditors(TServiceInfo *serviceInfo, Tfrm_TariffTaxMsg *tariff, TfrmCarMsg *cars);
+    void ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor *tariff, TCarsEditor *cars);
 
     // Service functions: the parameters sent at once (after the parameter
     // dialog), the memory dump into `files`, and a program file sent to the

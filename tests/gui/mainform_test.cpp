@@ -107,8 +107,8 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
     // shows, which would disable a child of it too.
     EXPECT_EQ(f.Progress()->parent(), nullptr);
     // The editors' grids belong to their editors.
-    Tfrm_TariffTaxMsg *tariff = f.Dialog<Tfrm_TariffTaxMsg>();
-    TfrmCarMsg *cars = f.Dialog<TfrmCarMsg>();
+    TTariffEditor *tariff = f.Dialog<TTariffEditor>();
+    TCarsEditor *cars = f.Dialog<TCarsEditor>();
     ASSERT_TRUE(tariff && cars);
     EXPECT_EQ(tariff->StringGrid1->parent(), tariff);
     EXPECT_EQ(cars->StringGrid1->parent(), cars);
@@ -118,11 +118,11 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
         f.Sessions().DownloadDialog(),
         f.Sessions().UploadDialog(),
         &f.Sessions().Link(),
-        f.Dialog<TParaDlg>(),
-        f.Dialog<TVatrateFrm>(),
-        f.Dialog<Tfrm_DiscountSet>(),
-        f.Dialog<THeaderFrm>(),
-        f.Dialog<TDriverFrm>(),
+        f.Dialog<TParameterDlg>(),
+        f.Dialog<TVatRateEditor>(),
+        f.Dialog<TDiscountEditor>(),
+        f.Dialog<THeaderEditor>(),
+        f.Dialog<TDriverMessageEditor>(),
         f.Dialog<TServiceInfo>(),
         tariff,
         cars,

@@ -345,14 +345,14 @@ TEST_F(SimServiceWindow, AListingThatNoViewerOpensIsNamed) {
 }
 
 TEST_F(SimServiceWindow, CtrlAltF4SendsTheParametersOnlyAfterOK) {
-    TModalScript cancel({[](QWidget *w) { static_cast<TParaDlg *>(w)->CancelBtn->click(); }});
+    TModalScript cancel({[](QWidget *w) { static_cast<TParameterDlg *>(w)->CancelBtn->click(); }});
     Press(form->Grid(TTableKind::PLU), Qt::Key_F4, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return cancel.Seen.size() == 1; }));
     QTest::qWait(50);
-    EXPECT_EQ(cancel.Seen, QStringList{"TParaDlg"});
+    EXPECT_EQ(cancel.Seen, QStringList{"TParameterDlg"});
     EXPECT_TRUE(sim.Register().Log().isEmpty());
 
-    TModalScript ok({[](QWidget *w) { static_cast<TParaDlg *>(w)->OKBtn->click(); }});
+    TModalScript ok({[](QWidget *w) { static_cast<TParameterDlg *>(w)->OKBtn->click(); }});
     Press(form->Grid(TTableKind::PLU), Qt::Key_F4, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return Frames(sim.Register()).contains("14/2"); }, 5000));
     const QStringList frames = Frames(sim.Register());

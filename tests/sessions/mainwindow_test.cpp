@@ -60,8 +60,8 @@ struct SimWindow {
         answer.start();
     }
     ~SimWindow() {
-        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<Tfrm_TariffTaxMsg>()),
-                           static_cast<QWidget *>(form->Dialog<TfrmCarMsg>())})
+        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<TTariffEditor>()),
+                           static_cast<QWidget *>(form->Dialog<TCarsEditor>())})
             w->hide();
     }
     // Counts the times the progress window was shown.
@@ -222,9 +222,9 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         {"Service info DownLoad", [](TMainForm &f) { f.Dialog<TServiceInfo>()->DownLoadClick(); }},
         {"Service info Upload", [](TMainForm &f) { f.Dialog<TServiceInfo>()->UploadClick(); }},
         {"Tariff DownLoad",
-         [](TMainForm &f) { emit f.Dialog<Tfrm_TariffTaxMsg>()->btnDownLoad->clicked(); }},
+         [](TMainForm &f) { emit f.Dialog<TTariffEditor>()->btnDownLoad->clicked(); }},
         {"Cars DownLoad",
-         [](TMainForm &f) { emit f.Dialog<TfrmCarMsg>()->btnDownLoad->clicked(); }},
+         [](TMainForm &f) { emit f.Dialog<TCarsEditor>()->btnDownLoad->clicked(); }},
     };
     for (const Command &c : commands) {
         SCOPED_TRACE(c.name);

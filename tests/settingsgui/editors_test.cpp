@@ -48,9 +48,9 @@ QStringList HeaderKeyOrder(const QByteArray &file) {
 
 }  // namespace
 
-TEST(VatrateFrm, DefaultsTaxFreeChoiceAndCancel) {
+TEST(VatRateEditor, DefaultsTaxFreeChoiceAndCancel) {
     TTempProgramDir dir;
-    TVatrateFrm dlg(dir.State);
+    TVatRateEditor dlg(dir.State);
     EXPECT_EQ(dlg.windowTitle(), "VAT Rate");
     dlg.Load();
     EXPECT_EQ(RateTexts(dlg.VATME), QStringList(9, "00.00"));
@@ -87,9 +87,9 @@ TEST(VatrateFrm, DefaultsTaxFreeChoiceAndCancel) {
 
 // "None", after VAT I, makes no rate tax-free: every rate edit stays open and
 // Tax-free is written as 9.
-TEST(VatrateFrm, NoneMakesNoRateTaxFree) {
+TEST(VatRateEditor, NoneMakesNoRateTaxFree) {
     TTempProgramDir dir;
-    TVatrateFrm dlg(dir.State);
+    TVatRateEditor dlg(dir.State);
     dir.WriteSettings("[TaxDefault]\r\nVAT1=23.00\r\nTax-free=9\r\n");
     dlg.Load();
     ASSERT_EQ(dlg.TaxFreeCB->count(), 10);
@@ -108,11 +108,11 @@ TEST(VatrateFrm, NoneMakesNoRateTaxFree) {
     EXPECT_EQ(TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("TaxDefault", "Tax-free", -1), 9);
 }
 
-TEST(VatrateFrm, RatesFollowTheLocalesSeparator) {
+TEST(VatRateEditor, RatesFollowTheLocalesSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     {
         TTempProgramDir dir;
-        TVatrateFrm dlg(dir.State);
+        TVatRateEditor dlg(dir.State);
         dlg.Load();
         EXPECT_EQ(dlg.VATME[0]->RateText(), "00,00");
         dlg.VATME[0]->setFocus();
@@ -158,8 +158,8 @@ TEST(RateTables, OkKeepsWhatWasLoadedAndWritesWhatWasChanged) {
         SCOPED_TRACE(c.what);
         TTempProgramDir dir;
         dir.WriteSettings(file);
-        TVatrateFrm vat(dir.State);
-        Tfrm_DiscountSet discount(dir.State);
+        TVatRateEditor vat(dir.State);
+        TDiscountEditor discount(dir.State);
         const bool isVat = QString(c.what).startsWith("VAT");
         TRateTableDlg &dlg = isVat ? static_cast<TRateTableDlg &>(vat) : discount;
         dlg.Load();
@@ -186,7 +186,7 @@ TEST(RateTables, OkKeepsWhatWasLoadedAndWritesWhatWasChanged) {
 
 TEST(DiscountSet, TenValuesAndTheSelectedIndex) {
     TTempProgramDir dir;
-    Tfrm_DiscountSet dlg(dir.State);
+    TDiscountEditor dlg(dir.State);
     EXPECT_EQ(dlg.windowTitle(), "Discount Value");
     dlg.Load();
     EXPECT_EQ(RateTexts(dlg.VATME), QStringList(10, "00.00"));
@@ -212,7 +212,7 @@ struct HeaderFixture : ::testing::Test {
     QLineEdit *ed(int k) { return dlg.HeaderEd[size_t(k - 1)]; }
     QCheckBox *chk(int k) { return dlg.chk[size_t(k - 1)]; }
     TTempProgramDir dir;
-    THeaderFrm dlg;
+    THeaderEditor dlg;
 };
 
 TEST_F(HeaderFixture, BoldCutsTheLineToHalfTheWidthAndUncheckingRestoresNothing) {
@@ -296,9 +296,9 @@ TEST_F(HeaderFixture, ALongLineFromAWiderModelIsShownWhole) {
     EXPECT_EQ(ed(1)->text().size(), 39);
 }
 
-TEST(DriverFrm, PasswordLimitsAndSaveOrder) {
+TEST(DriverMessageEditor, PasswordLimitsAndSaveOrder) {
     TTempProgramDir dir;
-    TDriverFrm dlg(dir.State);
+    TDriverMessageEditor dlg(dir.State);
     EXPECT_EQ(dlg.windowTitle(), "Driver Message");
     QList<int> limits;
     for (int n = 1; n <= 20; ++n) limits << TypingLimit(dlg.DriverPWDEd[size_t(n - 1)]);
@@ -359,14 +359,14 @@ TEST(SettingsTexts, BlanksAtTheEndsSurviveTheEditorsSaves) {
     dir.WriteSettings(
         "[Default]\r\nClerkName1=\"  Ewa \"\r\nKeeper Firmname=\" SERWIS\"\r\n"
         "Keeper Telphone0='\"601\"'\r\nDriverName1=\"Jan  \"\r\n");
-    TParaDlg para(dir.State);
+    TParameterDlg para(dir.State);
     para.Load();
     para.Save();
     TServiceInfo info(dir.State);
     info.Load();
     info.edt_ServiceManName->setText(" Adam");
     info.Save();
-    TDriverFrm drivers(dir.State);
+    TDriverMessageEditor drivers(dir.State);
     drivers.Load();
     drivers.DriverPWDEd[4]->setText("ab ");
     drivers.Save();
@@ -412,15 +412,15 @@ TEST(SettingsDialogs, TheWheelChangesNoValue) {
     dir.WriteSettings(
         "[Default]\r\nLcd Dark=4\r\nECR No.=5\r\nScaleType=1\r\nBCode1=10\r\nFlag00=1\r\n"
         "[TaxDefault]\r\nTax-free=4\r\nDisIndex=5\r\n");
-    TParaDlg para(dir.State);
+    TParameterDlg para(dir.State);
     para.Load();
-    TVatrateFrm vat(dir.State);
+    TVatRateEditor vat(dir.State);
     vat.Load();
-    Tfrm_DiscountSet discount(dir.State);
+    TDiscountEditor discount(dir.State);
     discount.Load();
-    THeaderFrm header(dir.State);
+    THeaderEditor header(dir.State);
     header.Load();
-    TDriverFrm drivers(dir.State);
+    TDriverMessageEditor drivers(dir.State);
     drivers.Load();
     TServiceInfo info(dir.State);
     for (QDialog *dlg :
@@ -459,8 +459,8 @@ struct GridFixture : ::testing::Test {
     }
     TTempProgramDir dir;
     TRegisterTables tables;
-    Tfrm_TariffTaxMsg tariff{dir.State, tables};
-    TfrmCarMsg cars{dir.State, tables};
+    TTariffEditor tariff{dir.State, tables};
+    TCarsEditor cars{dir.State, tables};
 };
 
 TEST_F(GridFixture, TariffTitlesAndLettersOnly) {

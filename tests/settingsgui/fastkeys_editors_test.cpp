@@ -83,7 +83,7 @@ struct NineFixture : ::testing::Test {
     }
     ~NineFixture() override { frm.hide(); }
     TTempProgramDir dir;
-    TFastSaleButtonsfrm frm{dir.State};
+    TFastKeyEditor frm{dir.State};
     TRegisterGrid *g = frm.StringGrid1;
 };
 
@@ -178,7 +178,7 @@ struct EJFixture : ::testing::Test {
         return frm.dxFastKey->index(row, column).data().toString();
     }
     TTempProgramDir dir;
-    TFastSaleButtonsfrm_EJ frm{dir.State};
+    TJournalFastKeyEditor frm{dir.State};
 };
 
 }  // namespace
@@ -291,8 +291,8 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
         TMainForm &f = *form;
         Part(f, "HotKey1")->trigger();
         const bool journal = model == 1 || model == 3 || model == 4;
-        auto *const plain = f.Dialog<TFastSaleButtonsfrm>();
-        QWidget *shown = journal ? static_cast<QWidget *>(f.Dialog<TFastSaleButtonsfrm_EJ>())
+        auto *const plain = f.Dialog<TFastKeyEditor>();
+        QWidget *shown = journal ? static_cast<QWidget *>(f.Dialog<TJournalFastKeyEditor>())
                                  : static_cast<QWidget *>(plain);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->isVisible());
@@ -301,7 +301,7 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
         if (!journal) {
             TypeInto(plain->StringGrid1, 1, 1, "12");
             Part(f, "ToolbarButton973")->trigger();
-            EXPECT_EQ(f.Dialog<TFastSaleButtonsfrm>(), plain);
+            EXPECT_EQ(f.Dialog<TFastKeyEditor>(), plain);
             EXPECT_EQ(plain->StringGrid1->Cell(1, 1), "12");  // not rebuilt
         } else {
             EXPECT_EQ(plain, nullptr);
@@ -317,8 +317,8 @@ TEST_F(MainFastFixture, CommandOpensTheEditorOfTheModelsTable) {
 TEST(KeptRegisterTables, OKKeepsThemForTheNextStart) {
     TTempProgramDir dir;
     {
-        Tfrm_TariffTaxMsg tariff(dir.State, dir.State.RegisterTables);
-        TfrmCarMsg cars(dir.State, dir.State.RegisterTables);
+        TTariffEditor tariff(dir.State, dir.State.RegisterTables);
+        TCarsEditor cars(dir.State, dir.State.RegisterTables);
         ASSERT_TRUE(OpenActive(tariff));
         TypeInto(tariff.StringGrid1, 5, 1, "c");
         tariff.btn1->click();
@@ -352,8 +352,8 @@ TEST(KeptRegisterTables, OKKeepsThemForTheNextStart) {
     EXPECT_EQ(restarted.RegisterTables.Cars[1], (TCarEntry{1, "AB 12", ""}));
     EXPECT_EQ(restarted.RegisterTables.Cars[99].CarNo, "LAST");
     // The editors of the next start show the kept tables.
-    Tfrm_TariffTaxMsg tariff(restarted, restarted.RegisterTables);
-    TfrmCarMsg cars(restarted, restarted.RegisterTables);
+    TTariffEditor tariff(restarted, restarted.RegisterTables);
+    TCarsEditor cars(restarted, restarted.RegisterTables);
     EXPECT_EQ(tariff.StringGrid1->Cell(5, 1), "C");
     EXPECT_EQ(cars.StringGrid1->Cell(2, 1), "AB 12");
 }

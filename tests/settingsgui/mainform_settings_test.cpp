@@ -48,8 +48,8 @@ struct MainFixture : ::testing::Test {
 
 TEST_F(MainFixture, EachCommandOpensItsEditor) {
     TMainForm &f = *form;
-    QWidget *const para = f.Dialog<TParaDlg>(), *const vat = f.Dialog<TVatrateFrm>(),
-                   *const header = f.Dialog<THeaderFrm>();
+    QWidget *const para = f.Dialog<TParameterDlg>(), *const vat = f.Dialog<TVatRateEditor>(),
+                   *const header = f.Dialog<THeaderEditor>();
     const std::pair<const char *, QWidget *> cases[] = {
         {"ParameterItem", para},
         {"PreferencesBtn", para},
@@ -57,8 +57,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
         {"ToolbarButton972", vat},
         {"Message1", header},
         {"ToolbarButton971", header},
-        {"SetDiscount1", f.Dialog<Tfrm_DiscountSet>()},
-        {"mniDriverMessage1", f.Dialog<TDriverFrm>()},
+        {"SetDiscount1", f.Dialog<TDiscountEditor>()},
+        {"mniDriverMessage1", f.Dialog<TDriverMessageEditor>()},
     };
     for (const auto &[action, dialog] : cases) {
         SCOPED_TRACE(action);
@@ -69,8 +69,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
     EXPECT_EQ(header->windowTitle(), "Header");
 
     // The two table editors do not block the main window.
-    Tfrm_TariffTaxMsg *tariff = f.Dialog<Tfrm_TariffTaxMsg>();
-    TfrmCarMsg *cars = f.Dialog<TfrmCarMsg>();
+    TTariffEditor *tariff = f.Dialog<TTariffEditor>();
+    TCarsEditor *cars = f.Dialog<TCarsEditor>();
     Part(f, "mniariff1")->trigger();
     EXPECT_TRUE(tariff->isVisible());
     Part(f, "mniCARS1")->trigger();

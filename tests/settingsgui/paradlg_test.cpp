@@ -37,7 +37,7 @@ struct ParaFixture : ::testing::Test {
     TIniFile ini() const { return TIniFile(dir.Path("SYSTEM.CFG")); }
 
     TTempProgramDir dir;
-    TParaDlg dlg;
+    TParameterDlg dlg;
     QStringList messages;
 };
 
@@ -70,7 +70,7 @@ TEST_F(ParaFixture, EachModelShowsItsFlagsStackedFromTheTop) {
 
         QStringList visible;
         int expectedTop = 17;
-        for (auto [byte, bit] : TParaDlg::FlagOrder()) {
+        for (auto [byte, bit] : TParameterDlg::FlagOrder()) {
             QCheckBox *box = flag(byte, bit);
             if (!box->isVisible()) continue;
             visible << box->objectName();
@@ -206,7 +206,7 @@ TEST_F(ParaFixture, OkWithoutChangesWritesBackWhatWasLoaded) {
 TEST_F(ParaFixture, AChangedControlWritesItsNewValueInsideItsRange) {
     struct Case {
         QString key;
-        std::function<void(TParaDlg &)> change;
+        std::function<void(TParameterDlg &)> change;
         QString written;
     };
     auto keys = [](QWidget *w, std::initializer_list<Qt::Key> list) {
@@ -215,29 +215,29 @@ TEST_F(ParaFixture, AChangedControlWritesItsNewValueInsideItsRange) {
     };
     const Case cases[] = {
         {"Lcd Dark",
-         [&](TParaDlg &d) {
+         [&](TParameterDlg &d) {
              keys(d.LcdDarkSE, {Qt::Key_Down, Qt::Key_Up});
          },
          "1"},
         {"ECR No.",
-         [&](TParaDlg &d) {
+         [&](TParameterDlg &d) {
              keys(d.se_EcrNo, {Qt::Key_Up, Qt::Key_Down});
          },
          "9"},
         {"ECR No.",
-         [&](TParaDlg &d) {
+         [&](TParameterDlg &d) {
              keys(d.se_EcrNo, {Qt::Key_Down, Qt::Key_Up});
          },
          "9"},
-        {"BCode1", [&](TParaDlg &d) { keys(d.BCodeSE[0], {Qt::Key_Up}); }, "0"},
-        {"BCode2", [&](TParaDlg &d) { keys(d.BCodeSE[1], {Qt::Key_Down}); }, "36"},
-        {"BCode3", [&](TParaDlg &d) { keys(d.BCodeSE[2], {Qt::Key_Up}); }, "11"},
-        {"ScaleType", [](TParaDlg &d) { d.cbbScaleType->setCurrentIndex(1); }, "1"},
-        {"Flag03", [](TParaDlg &d) { d.Flags[0][3]->click(); }, "0"},
-        {"Flag00", [](TParaDlg &d) { d.Flags[0][0]->click(); }, "1"},
-        {"ClerkName1", [](TParaDlg &d) { d.ClerkNameEd[0]->setText("Ewa"); }, "Ewa"},
+        {"BCode1", [&](TParameterDlg &d) { keys(d.BCodeSE[0], {Qt::Key_Up}); }, "0"},
+        {"BCode2", [&](TParameterDlg &d) { keys(d.BCodeSE[1], {Qt::Key_Down}); }, "36"},
+        {"BCode3", [&](TParameterDlg &d) { keys(d.BCodeSE[2], {Qt::Key_Up}); }, "11"},
+        {"ScaleType", [](TParameterDlg &d) { d.cbbScaleType->setCurrentIndex(1); }, "1"},
+        {"Flag03", [](TParameterDlg &d) { d.Flags[0][3]->click(); }, "0"},
+        {"Flag00", [](TParameterDlg &d) { d.Flags[0][0]->click(); }, "1"},
+        {"ClerkName1", [](TParameterDlg &d) { d.ClerkNameEd[0]->setText("Ewa"); }, "Ewa"},
         {"-% rate",
-         [&](TParaDlg &d) {
+         [&](TParameterDlg &d) {
              d.DecRateME->setFocus();
              d.DecRateME->home(false);
              QTest::keyClicks(d.DecRateME, "0725");

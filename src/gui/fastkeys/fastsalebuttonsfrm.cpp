@@ -21,7 +21,7 @@ constexpr int CodeLimit = 13;
 
 }  // namespace
 
-TFastSaleButtonsfrm::TFastSaleButtonsfrm(TProgramState &state, QWidget *parent)
+TFastKeyEditor::TFastKeyEditor(TProgramState &state, QWidget *parent)
     : QDialog(parent), State(state) {
     auto *panel = SetUpFastKeyWindow(this, "FastSaleButtonsfrm", btn1, btn2);
 
@@ -58,7 +58,7 @@ TFastSaleButtonsfrm::TFastSaleButtonsfrm(TProgramState &state, QWidget *parent)
         Signs[size_t(r - 1)] = sign;
     }
     connect(StringGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this,
-            &TFastSaleButtonsfrm::PlaceSignAll);
+            &TFastKeyEditor::PlaceSignAll);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +74,7 @@ TFastSaleButtonsfrm::TFastSaleButtonsfrm(TProgramState &state, QWidget *parent)
     connect(btn2, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void TFastSaleButtonsfrm::Open() {
+void TFastKeyEditor::Open() {
     if (!isVisible()) {
         ShowRows();
         show();
@@ -83,7 +83,7 @@ void TFastSaleButtonsfrm::Open() {
     activateWindow();
 }
 
-void TFastSaleButtonsfrm::ShowRows() {
+void TFastKeyEditor::ShowRows() {
     const QStringList &titles = State.Texts.Fast.Titles;
     QStringList rows;
     for (int r = 1; r <= FastKeyCount; ++r) rows << QString::number(r);
@@ -100,7 +100,7 @@ void TFastSaleButtonsfrm::ShowRows() {
     PlaceSignAll();
 }
 
-bool TFastSaleButtonsfrm::Store() {
+bool TFastKeyEditor::Store() {
     std::array<TSign, FastKeyCount> keys;
     for (int i = 0; i < FastKeyCount; ++i)
         keys[size_t(i)] = {i, StringGrid1->Cell(i + 1, CodeColumn),
@@ -113,21 +113,21 @@ bool TFastSaleButtonsfrm::Store() {
     return true;
 }
 
-void TFastSaleButtonsfrm::resizeEvent(QResizeEvent *event) {
+void TFastKeyEditor::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     PlaceSignAll();
 }
 
 // The title row's check box lies over the sign column's title cell, two
 // pixels inside it.
-TFastSaleButtonsfrm::~TFastSaleButtonsfrm() {
+TFastKeyEditor::~TFastKeyEditor() {
     // The grid goes only when QWidget deletes the children, and its header
     // says its geometry changed as it goes: by then this window is no longer
-    // a TFastSaleButtonsfrm, so it must not hear it.
+    // a TFastKeyEditor, so it must not hear it.
     disconnect(StringGrid1->horizontalHeader(), nullptr, this, nullptr);
 }
 
-void TFastSaleButtonsfrm::PlaceSignAll() {
+void TFastKeyEditor::PlaceSignAll() {
     const QHeaderView *header = StringGrid1->horizontalHeader();
     const int column = SignColumn - 1;
     SignAll->setGeometry(header->sectionViewportPosition(column) + 2, 2,

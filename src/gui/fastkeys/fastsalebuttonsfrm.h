@@ -7,7 +7,7 @@
 // the editor stays open with the edits). Close shuts the editor and stores
 // nothing.
 //
-// TFastSaleButtonsfrm: the simple models' eight keys, each with its code
+// TFastKeyEditor: the simple models' eight keys, each with its code
 // (digits only, at most 13) and its sign flag as a check box; the check box
 // in the title row sets all eight.
 
@@ -21,11 +21,11 @@ class QCheckBox;
 class QPushButton;
 class TRegisterGrid;
 
-class TFastSaleButtonsfrm : public QDialog {
+class TFastKeyEditor : public QDialog {
     Q_OBJECT
   public:
-    explicit TFastSaleButtonsfrm(TProgramState &state, QWidget *parent = nullptr);
-    ~TFastSaleButtonsfrm() override;
+    explicit TFastKeyEditor(TProgramState &state, QWidget *parent = nullptr);
+    ~TFastKeyEditor() override;
 
     // Shows the editor with the rows of the table, or brings it to the front
     // as it is when it is open.

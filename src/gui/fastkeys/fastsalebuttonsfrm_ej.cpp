@@ -170,7 +170,7 @@ void TFastKeyDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *parent)
+TJournalFastKeyEditor::TJournalFastKeyEditor(TProgramState &state, QWidget *parent)
     : QDialog(parent), State(state) {
     auto *panel = SetUpFastKeyWindow(this, "FastSaleButtonsfrm_EJ", btn1, btn2);
 
@@ -224,7 +224,7 @@ TFastSaleButtonsfrm_EJ::TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *pa
     connect(btn2, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void TFastSaleButtonsfrm_EJ::Open() {
+void TJournalFastKeyEditor::Open() {
     if (!isVisible()) {
         ShowRecords();
         show();
@@ -233,7 +233,7 @@ void TFastSaleButtonsfrm_EJ::Open() {
     activateWindow();
 }
 
-void TFastSaleButtonsfrm_EJ::ShowRecords() {
+void TJournalFastKeyEditor::ShowRecords() {
     // An editor left open from an earlier showing goes with the old records.
     if (QWidget *editor = wwDBGroupDta1->indexWidget(wwDBGroupDta1->currentIndex()))
         emit wwDBGroupDta1->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -253,7 +253,7 @@ void TFastSaleButtonsfrm_EJ::ShowRecords() {
     wwDBGroupDta1->setUpdatesEnabled(true);
 }
 
-bool TFastSaleButtonsfrm_EJ::Store() {
+bool TJournalFastKeyEditor::Store() {
     std::array<TSignEJ, FastKeyCount> keys = State.FastKeys.FastKeysEJ;
     for (int i = 0; i < FastKeyCount && i < dxFastKey->Count(); ++i) {
         const TFastKeyRecords::TRecord &r = dxFastKey->Record(i);

@@ -72,10 +72,10 @@ class TFastKeyDelegate : public QStyledItemDelegate {
                       const QModelIndex &index) const override;
 };
 
-class TFastSaleButtonsfrm_EJ : public QDialog {
+class TJournalFastKeyEditor : public QDialog {
     Q_OBJECT
   public:
-    explicit TFastSaleButtonsfrm_EJ(TProgramState &state, QWidget *parent = nullptr);
+    explicit TJournalFastKeyEditor(TProgramState &state, QWidget *parent = nullptr);
 
     // Shows the editor with the records of the table, or brings it to the
     // front as it is when it is open.

@@ -20,8 +20,8 @@ TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QStr
                            QWidget *parent)
     : QDialog(parent), Messages(messages), State(state) {
     setWindowTitle(caption);
-    CheckListBox1 = new QListWidget(this);
-    CheckListBox1->setObjectName("CheckListBox1");
+    ItemCheckList = new QListWidget(this);
+    ItemCheckList->setObjectName("CheckListBox1");
     PLURangeGroupBox = new QGroupBox("PLU range", this);
     PLURangeGroupBox->setObjectName("PLURangeGroupBox");
     RangeBeginEdit = new QSpinBox(PLURangeGroupBox);
@@ -57,34 +57,34 @@ TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QStr
     side->addWidget(OKBtn);
     side->addWidget(CancelBtn);
     auto *row = new QHBoxLayout(this);
-    row->addWidget(CheckListBox1, 1);
+    row->addWidget(ItemCheckList, 1);
     row->addLayout(side);
 }
 
 void TTransferDlg::Prepare(const QStringList &names) {
     const int max = State.Model.PLUCount;
     for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit}) s->setMaximum(max);
-    CheckListBox1->clear();
+    ItemCheckList->clear();
     for (const QString &name : names) {
-        auto *item = new QListWidgetItem(name, CheckListBox1);
+        auto *item = new QListWidgetItem(name, ItemCheckList);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Unchecked);
     }
 }
 
 void TTransferDlg::SetTicked(int item, bool ticked) {
-    if (QListWidgetItem *i = CheckListBox1->item(item))
+    if (QListWidgetItem *i = ItemCheckList->item(item))
         if (i->flags() & Qt::ItemIsEnabled) i->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 bool TTransferDlg::Ticked(int item) const {
-    const QListWidgetItem *i = CheckListBox1->item(item);
+    const QListWidgetItem *i = ItemCheckList->item(item);
     return i && i->checkState() == Qt::Checked;
 }
 
 int TTransferDlg::TickedCount() const {
     int n = 0;
-    for (int i = 0; i < CheckListBox1->count(); ++i) n += Ticked(i) ? 1 : 0;
+    for (int i = 0; i < ItemCheckList->count(); ++i) n += Ticked(i) ? 1 : 0;
     return n;
 }
 
@@ -113,13 +113,13 @@ TDownloadDlg::TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *p
     MarkFilledText(ClearsLabel);  // a count, from the shared texts
     auto *outer = static_cast<QBoxLayout *>(layout());
     auto *column = new QVBoxLayout;
-    column->addWidget(CheckListBox1, 1);
+    column->addWidget(ItemCheckList, 1);
     column->addWidget(BackupBox);
     column->addWidget(VerifyBox);
     column->addWidget(ClearsLabel);
-    outer->removeWidget(CheckListBox1);
+    outer->removeWidget(ItemCheckList);
     outer->insertLayout(0, column, 1);
-    connect(CheckListBox1, &QListWidget::itemChanged, this, &TDownloadDlg::UpdateClearsLabel);
+    connect(ItemCheckList, &QListWidget::itemChanged, this, &TDownloadDlg::UpdateClearsLabel);
     for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit})
         connect(s, &QSpinBox::valueChanged, this, &TDownloadDlg::UpdateClearsLabel);
 }
@@ -145,7 +145,7 @@ bool TDownloadDlg::ShowDownloadDialog() {
 TDownloadRequest TDownloadDlg::Request() const {
     TDownloadRequest request;
     // The list shows the first seven items in their order.
-    for (int i = 0; i < CheckListBox1->count(); ++i)
+    for (int i = 0; i < ItemCheckList->count(); ++i)
         if (Ticked(i)) request.Items.insert(DownloadItemTable[size_t(i)].Item);
     request.Range = Range();
     return request;
@@ -167,7 +167,7 @@ bool TUploadDlg::ShowUploadDialog() {
     // A model without recycling has no recycling area and no fast sale buttons to read.
     if (!ModelRow(State.Model.ModelNo).UploadsRecycling)
         for (TUploadItem item : {TUploadItem::Recycling, TUploadItem::FastSaleButton})
-            if (QListWidgetItem *i = CheckListBox1->item(int(item)))
+            if (QListWidgetItem *i = ItemCheckList->item(int(item)))
                 i->setFlags(Qt::ItemIsUserCheckable);
     if (exec() != QDialog::Accepted) return false;
     return !Request().Items.isEmpty();
@@ -175,7 +175,7 @@ bool TUploadDlg::ShowUploadDialog() {
 
 TUploadRequest TUploadDlg::Request() const {
     TUploadRequest request;
-    for (int i = 0; i < CheckListBox1->count(); ++i)
+    for (int i = 0; i < ItemCheckList->count(); ++i)
         if (Ticked(i)) request.Items.insert(UploadItemTable[size_t(i)].Item);
     request.Range = Range();
     return request;

@@ -19,7 +19,7 @@ struct TProgramState;
 class TTransferDlg : public QDialog {
     Q_OBJECT
   public:
-    QListWidget *CheckListBox1;
+    QListWidget *ItemCheckList;
     QGroupBox *PLURangeGroupBox;
     QSpinBox *RangeBeginEdit;
     QSpinBox *RangeEndEdit;

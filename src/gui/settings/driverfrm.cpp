@@ -30,11 +30,12 @@ QLineEdit *Edit(QWidget *parent, const QString &name, int limit) {
 
 }  // namespace
 
-int TDriverFrm::PasswordLimit(int n) {
+int TDriverMessageEditor::PasswordLimit(int n) {
     return (n >= 5 && n <= 9) || (n >= 14 && n <= 18) ? 10 : 3;
 }
 
-TDriverFrm::TDriverFrm(TProgramState &state, QWidget *parent) : QDialog(parent), State(state) {
+TDriverMessageEditor::TDriverMessageEditor(TProgramState &state, QWidget *parent)
+    : QDialog(parent), State(state) {
     setObjectName("DriverFrm");
     setWindowTitle("Driver Message");
     auto *grid = new QGridLayout;
@@ -66,12 +67,12 @@ TDriverFrm::TDriverFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
     KeepWheelOffValues(this);
 }
 
-bool TDriverFrm::Execute() {
+bool TDriverMessageEditor::Execute() {
     Load();
     return exec() == QDialog::Accepted;
 }
 
-void TDriverFrm::Load() {
+void TDriverMessageEditor::Load() {
     const TIniFile ini(State.SettingsPath());
     for (int n = 1; n <= DriverCount; ++n) {
         edt_DriverName[size_t(n - 1)]->setText(
@@ -81,7 +82,7 @@ void TDriverFrm::Load() {
     }
 }
 
-bool TDriverFrm::Save() {
+bool TDriverMessageEditor::Save() {
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     for (int n = 1; n <= DriverCount; ++n) {

@@ -17,10 +17,10 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class TDriverFrm : public QDialog {
+class TDriverMessageEditor : public QDialog {
     Q_OBJECT
   public:
-    explicit TDriverFrm(TProgramState &state, QWidget *parent = nullptr);
+    explicit TDriverMessageEditor(TProgramState &state, QWidget *parent = nullptr);
 
     bool Execute();
     void Load();

@@ -14,7 +14,8 @@
 #include "settings/inifile.h"
 #include "settingsedits.h"
 
-THeaderFrm::THeaderFrm(TProgramState &state, QWidget *parent) : QDialog(parent), State(state) {
+THeaderEditor::THeaderEditor(TProgramState &state, QWidget *parent)
+    : QDialog(parent), State(state) {
     setObjectName("HeaderFrm");
     setWindowTitle("Header");
 
@@ -50,12 +51,12 @@ THeaderFrm::THeaderFrm(TProgramState &state, QWidget *parent) : QDialog(parent),
     KeepWheelOffValues(this);
 }
 
-bool THeaderFrm::Execute() {
+bool THeaderEditor::Execute() {
     Load();
     return exec() == QDialog::Accepted;
 }
 
-void THeaderFrm::Load() {
+void THeaderEditor::Load() {
     if (!QFileInfo::exists(State.SettingsPath())) return;
     const TIniFile ini(State.SettingsPath());
     const QStringList lines = ini.ScanHeaderLines();
@@ -66,7 +67,7 @@ void THeaderFrm::Load() {
     }
 }
 
-bool THeaderFrm::Save() {
+bool THeaderEditor::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
@@ -78,17 +79,17 @@ bool THeaderFrm::Save() {
     return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
-void THeaderFrm::showEvent(QShowEvent *event) {
+void THeaderEditor::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     for (int k = 1; k <= HeaderLineCount; ++k) ApplyLimit(k);
 }
 
-void THeaderFrm::ApplyLimit(int k) {
+void THeaderEditor::ApplyLimit(int k) {
     const int width = State.Model.HeaderWidth;
     Limits[size_t(k - 1)]->SetLimit(chk[size_t(k - 1)]->isChecked() ? width / 2 : width);
 }
 
-void THeaderFrm::BoldClick(int k) {
+void THeaderEditor::BoldClick(int k) {
     ApplyLimit(k);
     QLineEdit *edit = HeaderEd[size_t(k - 1)];
     if (chk[size_t(k - 1)]->isChecked()) {

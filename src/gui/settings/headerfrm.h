@@ -15,10 +15,10 @@ class QLineEdit;
 class QPushButton;
 class TTypingValidator;
 
-class THeaderFrm : public QDialog {
+class THeaderEditor : public QDialog {
     Q_OBJECT
   public:
-    explicit THeaderFrm(TProgramState &state, QWidget *parent = nullptr);
+    explicit THeaderEditor(TProgramState &state, QWidget *parent = nullptr);
 
     bool Execute();
     // Lines the file does not hold keep what their edits showed before.

@@ -97,7 +97,7 @@ void TWheelScrollBox::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
-const std::vector<std::pair<int, int>> &TParaDlg::FlagOrder() {
+const std::vector<std::pair<int, int>> &TParameterDlg::FlagOrder() {
     static const std::vector<std::pair<int, int>> order = [] {
         std::vector<std::pair<int, int>> o;
         for (int bit = 0; bit < 8; ++bit) o.push_back({0, bit});
@@ -109,7 +109,8 @@ const std::vector<std::pair<int, int>> &TParaDlg::FlagOrder() {
     return order;
 }
 
-TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), State(state) {
+TParameterDlg::TParameterDlg(TProgramState &state, QWidget *parent)
+    : QDialog(parent), State(state) {
     setObjectName("ParaDlg");
     setWindowTitle("Parameter");
     setFixedSize(kDialogWidth, kDialogHeight);
@@ -210,19 +211,19 @@ TParaDlg::TParaDlg(TProgramState &state, QWidget *parent) : QDialog(parent), Sta
     ScrollBox1->setWidget(content);
 
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
-    connect(OKBtn, &QPushButton::clicked, this, &TParaDlg::OKBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &TParameterDlg::OKBtnClick);
     auto *main = new QVBoxLayout(this);
     main->addWidget(ScrollBox1, 1);
     main->addLayout(buttons);
     KeepWheelOffValues(this);
 }
 
-bool TParaDlg::Execute() {
+bool TParameterDlg::Execute() {
     Load();
     return exec() == QDialog::Accepted;
 }
 
-void TParaDlg::Load() {
+void TParameterDlg::Load() {
     using namespace ecrkeys;
     const TIniFile ini(State.SettingsPath());
     Loaded.Clear();
@@ -260,7 +261,7 @@ void TParaDlg::Load() {
     PendingPassword = nullptr;
 }
 
-bool TParaDlg::Save() {
+bool TParameterDlg::Save() {
     using namespace ecrkeys;
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
@@ -290,7 +291,7 @@ bool TParaDlg::Save() {
     return SettingsSaved(this, batch, ini, State.Texts.MessageTexts);
 }
 
-void TParaDlg::OKBtnClick() {
+void TParameterDlg::OKBtnClick() {
     // A password edit just left, or still holding the focus, is checked first.
     QLineEdit *check = PendingPassword;
     for (QLineEdit *pwd : ClerkPWDEd)
@@ -299,14 +300,14 @@ void TParaDlg::OKBtnClick() {
     if (Save()) accept();
 }
 
-void TParaDlg::showEvent(QShowEvent *event) {
+void TParameterDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     AdaptToModel();
     ScrollBox1->verticalScrollBar()->setValue(0);
     ScrollBox1->setFocus();
 }
 
-void TParaDlg::AdaptToModel() {
+void TParameterDlg::AdaptToModel() {
     const TParaDlgShows &shows = ModelRow(State.Model.ModelNo).Para;
     Flags[2][7]->setVisible(shows.LogoFlags);
     Flags[3][1]->setVisible(shows.LogoFlags);
@@ -332,7 +333,7 @@ void TParaDlg::AdaptToModel() {
     ScrollBox1->widget()->layout()->activate();
 }
 
-bool TParaDlg::CheckPassword(QLineEdit *edit) {
+bool TParameterDlg::CheckPassword(QLineEdit *edit) {
     PendingPassword = nullptr;
     if (!isVisible() || edit->text().size() == 3) return true;
     ShowMessage(State.Texts.MessageTexts.sPasswordLength);
@@ -340,7 +341,7 @@ bool TParaDlg::CheckPassword(QLineEdit *edit) {
     return false;
 }
 
-bool TParaDlg::eventFilter(QObject *watched, QEvent *event) {
+bool TParameterDlg::eventFilter(QObject *watched, QEvent *event) {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (edit && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

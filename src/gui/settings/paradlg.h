@@ -31,10 +31,10 @@ class TWheelScrollBox : public QScrollArea {
     void wheelEvent(QWheelEvent *event) override;
 };
 
-class TParaDlg : public QDialog {
+class TParameterDlg : public QDialog {
     Q_OBJECT
   public:
-    explicit TParaDlg(TProgramState &state, QWidget *parent = nullptr);
+    explicit TParameterDlg(TProgramState &state, QWidget *parent = nullptr);
 
     // Loads SYSTEM.CFG, shows the dialog modally and saves on OK; true when
     // the operator confirmed.

@@ -109,7 +109,7 @@ QStringList Counted(int count, const QString &suffix) {
 
 }  // namespace
 
-TVatrateFrm::TVatrateFrm(TProgramState &state, QWidget *parent)
+TVatRateEditor::TVatRateEditor(TProgramState &state, QWidget *parent)
     : TRateTableDlg(state, parent, {&ecrkeys::VAT, ecrkeys::TaxFree, ecrdefaults::TaxFree},
                     VatCount, "&VAT Rate", Numbered("", "A", VatCount, ":"), "%",
                     "Tax-free:", Numbered("VAT ", "A", VatCount, "") << "None") {
@@ -117,11 +117,11 @@ TVatrateFrm::TVatrateFrm(TProgramState &state, QWidget *parent)
     setWindowTitle("VAT Rate");
 }
 
-void TVatrateFrm::SelectionChanged(int index) {
+void TVatRateEditor::SelectionChanged(int index) {
     for (int n = 0; n < VATME.size(); ++n) VATME[n]->setEnabled(n != index);
 }
 
-Tfrm_DiscountSet::Tfrm_DiscountSet(TProgramState &state, QWidget *parent)
+TDiscountEditor::TDiscountEditor(TProgramState &state, QWidget *parent)
     : TRateTableDlg(state, parent, {&ecrkeys::DisValue, ecrkeys::DisIndex, ecrdefaults::DisIndex},
                     DiscountCount, "&Discount Value", Counted(DiscountCount, ":"), QString(),
                     "Discount Index", Counted(DiscountCount, "")) {

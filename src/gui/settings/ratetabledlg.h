@@ -49,18 +49,18 @@ class TRateTableDlg : public QDialog {
 // "VAT Rate": the edit of the tax-free rate is disabled; its value stays and
 // the parameter download sends the tax-free mark for it instead. The last
 // entry of the list, "None", makes no rate tax-free (Tax-free = NoTaxFree).
-class TVatrateFrm : public TRateTableDlg {
+class TVatRateEditor : public TRateTableDlg {
     Q_OBJECT
   public:
-    explicit TVatrateFrm(TProgramState &state, QWidget *parent = nullptr);
+    explicit TVatRateEditor(TProgramState &state, QWidget *parent = nullptr);
 
   protected:
     void SelectionChanged(int index) override;
 };
 
 // "Discount Value": ten values kept in the settings file only.
-class Tfrm_DiscountSet : public TRateTableDlg {
+class TDiscountEditor : public TRateTableDlg {
     Q_OBJECT
   public:
-    explicit Tfrm_DiscountSet(TProgramState &state, QWidget *parent = nullptr);
+    explicit TDiscountEditor(TProgramState &state, QWidget *parent = nullptr);
 };

@@ -144,9 +144,9 @@ bool TRegisterGrid::eventFilter(QObject *watched, QEvent *event) {
     return QTableWidget::eventFilter(watched, event);
 }
 
-TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows,
-                                     int columns, QList<int> limits,
-                                     std::function<bool(int, QChar)> accept, QWidget *parent)
+TRegisterTableEditor::TRegisterTableEditor(TProgramState &state, TRegisterTables &tables, int rows,
+                                           int columns, QList<int> limits,
+                                           std::function<bool(int, QChar)> accept, QWidget *parent)
     : QDialog(parent),
       StringGrid1(new TRegisterGrid(rows, columns, std::move(limits), std::move(accept), this)),
       State(state),
@@ -192,7 +192,7 @@ TRegisterTableFrm::TRegisterTableFrm(TProgramState &state, TRegisterTables &tabl
     });
 }
 
-bool TRegisterTableFrm::Store() {
+bool TRegisterTableEditor::Store() {
     TRegisterTables stored = Tables;
     StoreInto(stored);
     TIniFile ini(State.SettingsPath());
@@ -203,20 +203,20 @@ bool TRegisterTableFrm::Store() {
     return true;
 }
 
-void TRegisterTableFrm::SetDownload(std::function<bool()> downloadSession) {
+void TRegisterTableEditor::SetDownload(std::function<bool()> downloadSession) {
     DownloadSession = std::move(downloadSession);
     btnDownLoad->setEnabled(bool(DownloadSession));
 }
 
-void TRegisterTableFrm::Open() {
+void TRegisterTableEditor::Open() {
     ShowTitles();
     show();
     raise();
     activateWindow();
 }
 
-Tfrm_TariffTaxMsg::Tfrm_TariffTaxMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent)
-    : TRegisterTableFrm(
+TTariffEditor::TTariffEditor(TProgramState &state, TRegisterTables &tables, QWidget *parent)
+    : TRegisterTableEditor(
           state, tables, TariffCount + 1, 2, {state.Texts.TariffLimits.value(1, 1)},
           [](int, QChar c) { return IsTariffLetter(c); }, parent) {
     setObjectName("frm_TariffTaxMsg");
@@ -227,7 +227,7 @@ Tfrm_TariffTaxMsg::Tfrm_TariffTaxMsg(TProgramState &state, TRegisterTables &tabl
     resize(320, 560);
 }
 
-void Tfrm_TariffTaxMsg::ShowTitles() {
+void TTariffEditor::ShowTitles() {
     const TSharedTexts &t = State.Texts;
     QStringList rows;
     for (QChar name : TariffNames) rows << t.TariffDes.value(0) + ' ' + name;
@@ -235,26 +235,26 @@ void Tfrm_TariffTaxMsg::ShowTitles() {
     StringGrid1->SetTitles(t.TariffTitles, rows);
 }
 
-void Tfrm_TariffTaxMsg::StoreInto(TRegisterTables &tables) const {
+void TTariffEditor::StoreInto(TRegisterTables &tables) const {
     for (int row = 1; row <= TariffCount; ++row) {
         const QString letter = UpperCase1250(StringGrid1->Cell(row, 1));
         if (!letter.isEmpty()) tables.Tariff[size_t(row - 1)] = uint8_t(letter[0].toLatin1());
     }
 }
 
-void Tfrm_TariffTaxMsg::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
+void TTariffEditor::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
     WriteTariffTable(ini, tables);
 }
 
-void Tfrm_TariffTaxMsg::ShowTable() {
+void TTariffEditor::ShowTable() {
     for (int row = 1; row <= TariffCount; ++row) {
         const uint8_t letter = Tables.Tariff[size_t(row - 1)];
         StringGrid1->SetCell(row, 1, letter ? QString(QChar(letter)) : QString());
     }
 }
 
-TfrmCarMsg::TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent)
-    : TRegisterTableFrm(state, tables, CarCount + 1, 3, state.Texts.Cars.Limits, {}, parent) {
+TCarsEditor::TCarsEditor(TProgramState &state, TRegisterTables &tables, QWidget *parent)
+    : TRegisterTableEditor(state, tables, CarCount + 1, 3, state.Texts.Cars.Limits, {}, parent) {
     setObjectName("frmCarMsg");
     setWindowTitle("Car Message");
     ShowTitles();
@@ -264,23 +264,23 @@ TfrmCarMsg::TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *p
     resize(420, 560);
 }
 
-void TfrmCarMsg::ShowTitles() {
+void TCarsEditor::ShowTitles() {
     QStringList rows;
     for (int r = 1; r <= CarCount; ++r) rows << QString::number(r);
     StringGrid1->SetTitles(State.Texts.Cars.Titles, rows);
 }
 
-void TfrmCarMsg::StoreInto(TRegisterTables &tables) const {
+void TCarsEditor::StoreInto(TRegisterTables &tables) const {
     for (int row = 1; row <= CarCount; ++row)
         tables.Cars[size_t(row - 1)] = {row - 1, StringGrid1->Cell(row, 1),
                                         StringGrid1->Cell(row, 2)};
 }
 
-void TfrmCarMsg::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
+void TCarsEditor::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
     WriteCarTable(ini, tables);
 }
 
-void TfrmCarMsg::ShowTable() {
+void TCarsEditor::ShowTable() {
     for (int row = 1; row <= CarCount; ++row) {
         const TCarEntry &car = Tables.Cars[size_t(row - 1)];
         StringGrid1->SetCell(row, 1, car.Id);

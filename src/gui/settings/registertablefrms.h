@@ -61,7 +61,7 @@ class TRegisterGrid : public QTableWidget {
     QString CornerText;
 };
 
-class TRegisterTableFrm : public QDialog {
+class TRegisterTableEditor : public QDialog {
     Q_OBJECT
   public:
     // Shows the editor without blocking, with the current titles.
@@ -87,9 +87,9 @@ class TRegisterTableFrm : public QDialog {
   protected:
     // The editor makes its grid of `rows` and `columns` (fixed cells included)
     // with the given column limits and character test.
-    TRegisterTableFrm(TProgramState &state, TRegisterTables &tables, int rows, int columns,
-                      QList<int> limits, std::function<bool(int column, QChar c)> accept,
-                      QWidget *parent);
+    TRegisterTableEditor(TProgramState &state, TRegisterTables &tables, int rows, int columns,
+                         QList<int> limits, std::function<bool(int column, QChar c)> accept,
+                         QWidget *parent);
     // The grid into the table and SYSTEM.CFG; false (the operator told why,
     // the table as it was) when SYSTEM.CFG could not be written.
     bool Store();
@@ -108,10 +108,10 @@ class TRegisterTableFrm : public QDialog {
     std::function<bool()> DownloadSession;
 };
 
-class Tfrm_TariffTaxMsg : public TRegisterTableFrm {
+class TTariffEditor : public TRegisterTableEditor {
     Q_OBJECT
   public:
-    Tfrm_TariffTaxMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent = nullptr);
+    TTariffEditor(TProgramState &state, TRegisterTables &tables, QWidget *parent = nullptr);
 
   protected:
     // For each tariff whose cell is not empty, the first letter (upper case);
@@ -122,10 +122,10 @@ class Tfrm_TariffTaxMsg : public TRegisterTableFrm {
     void ShowTitles() override;
 };
 
-class TfrmCarMsg : public TRegisterTableFrm {
+class TCarsEditor : public TRegisterTableEditor {
     Q_OBJECT
   public:
-    TfrmCarMsg(TProgramState &state, TRegisterTables &tables, QWidget *parent = nullptr);
+    TCarsEditor(TProgramState &state, TRegisterTables &tables, QWidget *parent = nullptr);
 
   protected:
     void StoreInto(TRegisterTables &tables) const override;
