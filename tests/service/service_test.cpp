@@ -271,6 +271,7 @@ TEST_F(ServiceFixture, CancelDuringTheBlocksEndsWithoutAnotherLine) {
     TServiceSessions s(state, sim.Link, cancelling);
     EXPECT_FALSE(s.ProgramDownload(WriteProgram(ProgramImage(0x4800))));
     EXPECT_TRUE(cancelling.ErrorLines().isEmpty());
+    ASSERT_TRUE(sim.WaitUntilHeard());  // the register has read every frame sent
     const QStringList frames = ::Frames(sim.Register());
     EXPECT_EQ(frames.mid(frames.size() - 2), (QStringList{"15/18", "15/19"}));
     EXPECT_FALSE(sim.Link.isActive());
@@ -322,6 +323,7 @@ TEST_F(ServiceFixture, ADumpOfTwoRamPagesWritesTheirBytesAndTheirListing) {
 
     ASSERT_TRUE(service->MemoryDump({0x1F, 2, 1}, DefaultDumpFiles(state)));
 
+    ASSERT_TRUE(sim.WaitUntilHeard());  // the register has read every frame sent
     EXPECT_EQ(::Frames(sim.Register()), (QStringList{"14/1", "14/16", "14/16", "14/16", "14/2"}));
     const QList<TSimLogEntry> log = sim.Register().Log();
     EXPECT_EQ(log[2].Data, Hex("1F0010") + QByteArray(253, '\0'));

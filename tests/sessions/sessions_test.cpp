@@ -138,6 +138,7 @@ TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
         EXPECT_FALSE(Download(c.items));
         EXPECT_EQ(op.ErrorLines(), (QStringList{c.line}));
         // Nothing of the item was sent; four abandoning disconnects went first.
+        ASSERT_TRUE(sim.WaitUntilHeard());  // the register has read every frame sent
         const QStringList frames = ::Frames(sim.Register());
         const int first = int(frames.indexOf("14/2"));
         ASSERT_GE(first, 0) << frames.join(' ').toStdString();
@@ -308,6 +309,7 @@ TEST_F(SessionFixture, CancelDuringAWaitEndsTheSessionQuietly) {
     EXPECT_TRUE(op.ErrorLines().isEmpty());
     EXPECT_FALSE(sim.Link.isActive());
     // The cancelled block was sent once, nothing after it.
+    ASSERT_TRUE(sim.WaitUntilHeard());  // the register has read every frame sent
     const QStringList sent = ::Frames(sim.Register(), false).filter("13/");
     EXPECT_EQ(WithoutRepeats(sent), Blocks(13, 0, 4));
     EXPECT_EQ(sent.count("13/4"), 1);

@@ -87,6 +87,10 @@ struct SessionTestOf : ::testing::Test, TSimHolder, TProgramRigOf<Operator> {
     }
 
     // What the register understood, each frame once (see WithoutRepeats).
-    QStringList Frames() { return WithoutRepeats(::Frames(sim.Register(), false)); }
+    // What the register understood, once it has read every frame sent.
+    QStringList Frames() {
+        EXPECT_TRUE(sim.WaitUntilHeard());
+        return WithoutRepeats(::Frames(sim.Register(), false));
+    }
 };
 using SessionTest = SessionTestOf<>;
