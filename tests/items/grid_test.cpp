@@ -532,8 +532,8 @@ TEST(ItemCommands, PrintSendsTheNamedRows) {
     EXPECT_GT(QFileInfo(w.dir.Path("plu.pdf")).size(), 500);
 
     // Without a printer: a clear message and nothing else.
-    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a default printer exists";
     TItemDialogs real;
+    real.DefaultPrinter = [] { return QPrinterInfo(); };
     EXPECT_FALSE(real.Print(nullptr, w.dialogs.Printed, w.plu->font(), error));
     EXPECT_TRUE(error.startsWith("No printer is set up")) << error.toStdString();
 }

@@ -87,7 +87,7 @@ int TItemDialogs::Exec(QDialog &dialog) {
 }
 
 bool TItemDialogs::Print(QWidget *, const QStringList &lines, const QFont &font, QString &error) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo info = DefaultPrinter();
     if (info.isNull()) {
         error = TextsOr(Texts).sNoPrinter;
         return false;

@@ -4,7 +4,9 @@
 // dialog, and the printer. A test replaces this with a script.
 
 #include <QObject>
+#include <QPrinterInfo>
 #include <QStringList>
+#include <functional>
 
 #include "text/operator.h"
 #include "text/sharedtexts.h"
@@ -21,6 +23,8 @@ class TItemDialogs : public QObject {
 
     // The texts of the file filters and printer messages (English when not given).
     const TMessageTexts *Texts = nullptr;
+    // The printer Print uses: the system's default one (a test names none).
+    std::function<QPrinterInfo()> DefaultPrinter = [] { return QPrinterInfo::defaultPrinter(); };
 
     // The unsaved-changes question (the caller passes sFileNotSaved): a warning
     // with Yes, No and Cancel.
