@@ -25,17 +25,9 @@
 namespace {
 
 // Messages go nowhere: the benchmark only times.
-struct TSilentOperator : IOperator {
-    void ShowProgress() override {}
-    void CloseProgress() override {}
-    void ShowStatus(bool, const QString &) override {}
-    void SetTotal(int) override {}
-    void SetProgress(int) override {}
-    TProgressState ProgressState() const override { return TProgressState::Running; }
-    void WaitForOperator() override {}
+struct TCountingOperator : TSilentOperator {
     void Information(const QString &) override { ++Boxes; }
     void Error(const QString &) override { ++Boxes; }
-    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
     int Boxes = 0;
 };
 
@@ -126,7 +118,7 @@ void BenchFiles() {
     QTemporaryDir dir;
     TProgramState state;
     FullModel(state);
-    TSilentOperator op;
+    TCountingOperator op;
     const QString path = dir.filePath("full.PLU");
     std::vector<double> save, open;
     for (int i = 0; i < 7; ++i) {
@@ -177,7 +169,7 @@ void BenchMemory() {
     QApplication::processEvents();
     form.grab();
     // Open and save through the window, with both grids showing the tables.
-    TSilentOperator op;
+    TCountingOperator op;
     form.SetItemSeams(&op, document.Dialogs());
     const QString path = dir.filePath("shown.PLU");
     QElapsedTimer timer;

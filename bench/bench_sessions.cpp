@@ -20,20 +20,12 @@
 namespace {
 
 // Nobody watches: every line is accepted, nothing is asked.
-class TQuietOperator : public IOperator {
+class TQuietOperator : public TSilentOperator {
   public:
-    void ShowProgress() override {}
-    void CloseProgress() override {}
     void ShowStatus(bool error, const QString &text) override {
         if (error) std::fprintf(stderr, "bench_sessions: %s\n", qPrintable(text));
     }
-    void SetTotal(int) override {}
-    void SetProgress(int) override {}
-    TProgressState ProgressState() const override { return TProgressState::Running; }
-    void WaitForOperator() override {}
-    void Information(const QString &) override {}
     void Error(const QString &text) override { ShowStatus(true, text); }
-    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
 };
 
 struct TRun {

@@ -40,20 +40,12 @@
 namespace {
 
 // Nobody watches; the last progress value says where a transfer stopped.
-class TQuietOperator : public IOperator {
+class TQuietOperator : public TSilentOperator {
   public:
-    void ShowProgress() override {}
-    void CloseProgress() override {}
-    void ShowStatus(bool, const QString &) override {}
-    void SetTotal(int) override {}
     void SetProgress(int i) override { Progress = i; }
-    TProgressState ProgressState() const override { return TProgressState::Running; }
-    void WaitForOperator() override {}
-    void Information(const QString &) override {}
     void Error(const QString &text) override {
         std::fprintf(stderr, "bench_soak: %s\n", qPrintable(text));
     }
-    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
     int Progress = 0;
 };
 

@@ -62,18 +62,10 @@ class TInput {
 };
 
 // Nobody watches: every line is accepted, nothing is asked, errors counted.
-class TQuietOperator : public IOperator {
+class TQuietOperator : public TSilentOperator {
   public:
-    void ShowProgress() override {}
-    void CloseProgress() override {}
     void ShowStatus(bool error, const QString &) override { Errors += error; }
-    void SetTotal(int) override {}
-    void SetProgress(int) override {}
-    TProgressState ProgressState() const override { return TProgressState::Running; }
-    void WaitForOperator() override {}
-    void Information(const QString &) override {}
     void Error(const QString &) override { ++Errors; }
-    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
     int Errors = 0;
 };
 

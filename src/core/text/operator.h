@@ -54,3 +54,21 @@ class IOperator {
     }
     std::function<void()> CancelHandler;
 };
+
+// An operator nobody watches: every line is taken, nothing is shown, every
+// question is answered No. Where a conversation has no one to tell (a port
+// probe without a window, a benchmark, a fuzz target); a variant overrides
+// what it keeps.
+class TSilentOperator : public IOperator {
+  public:
+    void ShowProgress() override {}
+    void CloseProgress() override {}
+    void ShowStatus(bool, const QString &) override {}
+    void SetTotal(int) override {}
+    void SetProgress(int) override {}
+    TProgressState ProgressState() const override { return TProgressState::Running; }
+    void WaitForOperator() override {}
+    void Information(const QString &) override {}
+    void Error(const QString &) override {}
+    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
+};

@@ -117,25 +117,6 @@ void TDetectPortDlg::ShowDetect() {
     exec();
 }
 
-namespace {
-
-// The probe's operator when the dialog has none: it shows nothing.
-class TNoOperator : public IOperator {
-  public:
-    void ShowProgress() override {}
-    void CloseProgress() override {}
-    void ShowStatus(bool, const QString &) override {}
-    void SetTotal(int) override {}
-    void SetProgress(int) override {}
-    TProgressState ProgressState() const override { return TProgressState::Running; }
-    void WaitForOperator() override {}
-    void Information(const QString &) override {}
-    void Error(const QString &) override {}
-    TAnswer Question(const QString &, bool) override { return TAnswer::No; }
-};
-
-}  // namespace
-
 TDetectPortDlg::~TDetectPortDlg() = default;
 
 bool TDetectPortDlg::Try(const QString &portName) {
@@ -144,7 +125,7 @@ bool TDetectPortDlg::Try(const QString &portName) {
     const TPortOpener opener(State.SettingsPath(), State.Texts.MessageTexts);
     TOpenOutcome open;
     bool found = false;
-    TNoOperator none;
+    TSilentOperator none;  // the probe has no one to tell when the dialog has none
     RunSessionInWorker(State, *ProbeLink, Operator ? *Operator : none,
                        [&](TProgramState &, TLinkEngine &link, IOperator &) {
                            open = opener.Open(link, portName);
