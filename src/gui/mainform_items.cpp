@@ -12,6 +12,7 @@
 #include "items/recyform.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "status.h"
 
 void TMainForm::InitGrids() {
     QWidget *central = centralWidget();
@@ -19,8 +20,13 @@ void TMainForm::InitGrids() {
     PLUGrid->setObjectName("PLUGrid");
     DeptGrid = new TItemGrid(State.Tables, State.Tables.Dept, central);
     DeptGrid->setObjectName("DeptmentGrid");
-    for (TItemGrid *grid : {PLUGrid, DeptGrid})
+    for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         connect(grid->Model, &TItemTableModel::OperatorChanged, this, &TMainForm::UpdateCaption);
+        connect(grid, &TEditGrid::KeyRefused, this, [this, grid](int, int col, QChar key) {
+            StatusLine->SetCaption(State.Texts.MessageTexts.sKeyRefused.arg(
+                grid->Model->Table.Title(col), QString(key)));
+        });
+    }
     // The operator moves the border between the grids; the first show
     // gives the PLU grid the room it needs first.
     GridSplitter = new QSplitter(Qt::Horizontal, central);

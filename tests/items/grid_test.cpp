@@ -24,6 +24,7 @@
 #include "items/recyform.h"
 #include "mainform.h"
 #include "recordingoperator.h"
+#include "status.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -152,6 +153,57 @@ TEST(ItemGrid, TypingEnterAndUpOnRowOne) {
     EXPECT_EQ(w.plu->CurrentRow(), 4);
     EXPECT_EQ(w.plu->CurrentCol(), pcBarcode);
     EXPECT_TRUE(w.op.Boxes.isEmpty());
+}
+
+TEST(ItemGrid, TabKeepsWhatWasTypedAndMovesLikeASpreadsheet) {
+    TWindow w;
+    // Barcode, Tab, name, Tab, price: each value in its own cell.
+    Type("590123");
+    Key(Qt::Key_Tab);
+    Type("Cola");
+    Key(Qt::Key_Tab);
+    Type("2.5");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcBarcode), "590123");
+    EXPECT_EQ(w.t.PLU.Cell(1, pcName), "Cola");
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "2.50");
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice + 1);
+
+    // Shift+Tab goes back, also from an open editor; from column 1 to the
+    // last column of the row above, and Tab from there to the next row.
+    Type("1");
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.plu->CurrentCol(), pcPrice);
+    w.plu->SetCurrentCell(2, 1);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.plu->CurrentRow(), 1);
+    EXPECT_EQ(w.plu->CurrentCol(), w.plu->LastCol());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w.plu->CurrentRow(), 2);
+    EXPECT_EQ(w.plu->CurrentCol(), 1);
+    EXPECT_TRUE(w.plu->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == w.plu);
+
+    // A cell that fails its check keeps the focus and the text on Tab.
+    w.plu->SetCurrentCell(3, pcDept);
+    Type("9");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w.plu->CurrentCol(), pcDept);
+    EXPECT_EQ(w.t.PLU.Cell(3, pcDept), "9");
+    EXPECT_EQ(w.op.Boxes.last(), "information: The Id of Deparment is no valid");
+    Key(Qt::Key_Escape);
+
+    // A refused key says so in the status bar, with and without an editor.
+    w.plu->SetCurrentCell(4, pcPrice);
+    Type("x");
+    EXPECT_EQ(w.form->Status()->CaptionArea->text(),
+              QString("%1 does not take the key \"x\"").arg(w.t.PLU.Title(pcPrice)));
+    w.form->Status()->SetCaption(QString());
+    w.plu->SetCurrentCell(4, pcName);
+    Type("A~");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcName), "A");
+    EXPECT_EQ(w.form->Status()->CaptionArea->text(),
+              QString("%1 does not take the key \"~\"").arg(w.t.PLU.Title(pcName)));
 }
 
 TEST(ItemGrid, FailingCheckShowsItsMessageAndKeepsTheCell) {

@@ -229,6 +229,8 @@ struct TMessageTexts {
     QString sAsComNumber = "as COM%1";
     QString sTcpDeviceInfo =
         "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    // The grid: a key the cell does not take.
+    QString sKeyRefused = "%1 does not take the key \"%2\"";
 };
 
 // The built-in English texts, for code that words a message without a program

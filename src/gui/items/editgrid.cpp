@@ -54,9 +54,12 @@ TCellEditor::TCellEditor(QWidget *parent, TEditGrid *grid) : QLineEdit(parent), 
 }
 
 void TCellEditor::TypeText(const QString &text) {
-    for (QChar c : text)
+    for (QChar c : text) {
         if (Grid->FilterTyped(this->text(), hasSelectedText(), c))
             insert(QString(Grid->TypedChar(c)));
+        else
+            Grid->RefuseKey(c);
+    }
 }
 
 bool TCellEditor::event(QEvent *e) {
@@ -364,7 +367,10 @@ void TEditGrid::PLUGridKeyPress(const QString &text) {
     if (!InEditMode) {
         // The key must fit the cleared cell, or nothing changes: a stray
         // letter in a price cell does not wipe the price.
-        if (!GridRules->FilterKey(CurrentRow(), CurrentCol(), QString(), false, c)) return;
+        if (!GridRules->FilterKey(CurrentRow(), CurrentCol(), QString(), false, c)) {
+            RefuseKey(c);
+            return;
+        }
         GridRules->OperatorEdited();
         InEditMode = true;
         OpenEditor(false);
@@ -389,6 +395,46 @@ void TEditGrid::MoveAfterEnter() {
         col = 1;
     }
     SetCurrentCell(row, col);
+}
+
+void TEditGrid::MoveAfterTab(bool forward) {
+    int row = CurrentRow(), col = CurrentCol();
+    if (forward && col < LastCol()) {
+        ++col;
+    } else if (forward && row < LastRow()) {
+        ++row;
+        col = 1;
+    } else if (!forward && col > 1) {
+        --col;
+    } else if (!forward && row > 1) {
+        --row;
+        col = LastCol();
+    } else {
+        LeaveGrid(forward);  // past the grid's first or last cell
+        return;
+    }
+    SetCurrentCell(row, col);
+}
+
+void TEditGrid::RefuseKey(QChar c) {
+    // A key the cell does not take changes nothing; the operator hears and
+    // sees that it was refused.
+    QApplication::beep();
+    const QModelIndex at = EditorIndex.isValid() ? QModelIndex(EditorIndex) : currentIndex();
+    if (at.isValid()) emit KeyRefused(at.row() + 1, at.column() + 1, c);
+}
+
+bool TEditGrid::event(QEvent *e) {
+    // Tab reaches the grid's own handler instead of moving the focus.
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & Qt::AltModifier)) {
+            PLUGridKeyDown(k, false);
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 bool TEditGrid::PLUGridKeyDown(QKeyEvent *e, bool fromEditor) {
@@ -419,10 +465,16 @@ bool TEditGrid::PLUGridKeyDown(QKeyEvent *e, bool fromEditor) {
             CancelEdit();
             return true;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            if (!fromEditor) return false;
-            LeaveGrid(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        case Qt::Key_Backtab: {
+            // As in a spreadsheet: Tab and Shift+Tab keep what was typed and
+            // go to the next or previous cell; Ctrl+Tab leaves the grid.
+            const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
+            if (e->modifiers() & Qt::ControlModifier)
+                LeaveGrid(forward);
+            else if (CheckCurrentCell())
+                MoveAfterTab(forward);
             return true;
+        }
         case Qt::Key_Delete:
             if (fromEditor) return false;
             ClearSelection();

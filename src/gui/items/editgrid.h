@@ -141,8 +141,11 @@ class TEditGrid : public QTableView {
   signals:
     void CurrentCellChanged(int row, int col);
     void EditorShown(bool shown);
+    // A typed key the cell did not take (it also beeps).
+    void KeyRefused(int row, int col, QChar key);
 
   protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -173,6 +176,10 @@ class TEditGrid : public QTableView {
     void OpenEditor(bool selectAll);
     void CancelEdit();
     void MoveAfterEnter();
+    // Tab: the next cell, row by row; Shift+Tab the previous one. Past the
+    // grid's ends the focus leaves it.
+    void MoveAfterTab(bool forward);
+    void RefuseKey(QChar c);
     void LeaveGrid(bool forward);
     void FocusChanged(QWidget *old, QWidget *now);
     // The focus left the grid for another control of its window.
