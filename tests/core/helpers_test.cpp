@@ -117,6 +117,14 @@ TEST(Helpers, StripLeadingAndIntegers) {
     EXPECT_EQ(CeilDiv(257, 256), 2);
 }
 
+TEST(Helpers, FillTakesEveryValueAsItIs) {
+    // A value holding "%1" or "%2" is not filled in again, whatever its place.
+    EXPECT_EQ(Fill("\"%1\" is not a row number of the table (1 to %2)", "%1", 5000),
+              "\"%1\" is not a row number of the table (1 to 5000)");
+    EXPECT_EQ(Fill("%2 of %1: %3", QString("a%2"), 7, QChar('x')), "7 of a%2: x");
+    EXPECT_EQ(Fill("%1 bytes", int64_t(-3)), "-3 bytes");
+}
+
 TEST(Helpers, PackedDecimal) {
     EXPECT_EQ(Int64ToBcd(5901234123457LL, 13), QByteArray("\x05\x90\x12\x34\x12\x34\x57", 7));
     EXPECT_EQ(Int64ToBcd(1234, 8), QByteArray("\x00\x00\x12\x34", 4));

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <type_traits>
 
 bool IsDigit(QChar c);
 bool IsTariffLetter(QChar c);
@@ -55,3 +56,27 @@ inline unsigned char BcdByte(int v) {
 
 // The locale's decimal separator (QLocale() default).
 QChar DecimalSeparator();
+
+// Fills %1, %2, … of a message in one pass, numbers written in decimal. A
+// value that itself holds "%1" (a name, a path, a typed cell) stays as it is,
+// where chained QString::arg calls would fill it in turn.
+inline QString FillArgText(const QString &value) {
+    return value;
+}
+inline QString FillArgText(QStringView value) {
+    return value.toString();
+}
+inline QString FillArgText(const char *value) {
+    return QString::fromUtf8(value);
+}
+inline QString FillArgText(QChar value) {
+    return QString(value);
+}
+template <typename Number>
+requires std::is_integral_v<Number> QString FillArgText(Number value) {
+    return QString::number(value);
+}
+template <typename... Values>
+QString Fill(const QString &message, const Values &...values) {
+    return message.arg(FillArgText(values)...);
+}
