@@ -58,10 +58,11 @@ void Bench(const QTemporaryDir &dir, int megabytes) {
     const TCsvImport r = ImportCsvFile(state.Tables, TTableKind::PLU, path);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const double peak = StatusMB("VmHWM:") - before;
-    std::printf("csv of empty lines, %d MB: %.1f ms, peak memory %.1f MB above the start (%.2f x "
-                "the file); %s\n",
-                megabytes, ms, peak, peak / megabytes,
-                r.Ok ? "imported" : qPrintable("refused: " + r.Error));
+    std::printf(
+        "csv of empty lines, %d MB: %.1f ms, peak memory %.1f MB above the start (%.2f x "
+        "the file); %s\n",
+        megabytes, ms, peak, peak / megabytes,
+        r.Ok ? "imported" : qPrintable("refused: " + r.Error));
 }
 
 }  // namespace
