@@ -166,7 +166,7 @@ TEST(Csv, RefusedRowsAreReportedAndNothingIsLoaded) {
     EXPECT_FALSE(r.Ok);
     QList<int> lines;
     for (const TCsvRefusal &x : r.Refused) lines << x.Line;
-    EXPECT_EQ(lines, (QList<int>{3, 4, 5, 7, 8, 9, 10, 11}));
+    ASSERT_EQ(lines, (QList<int>{3, 4, 5, 7, 8, 9, 10, 11}));
     EXPECT_EQ(r.RefusedCount, 8);
     EXPECT_TRUE(r.Refused[0].Reason.contains("PLU name and Dept name repeat"))
         << qPrintable(r.Refused[0].Reason);
