@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every benchmark figure with its goal, on one screen: start-up, the item
-# tables (cell check, open and save, memory), the link (codec, unpaced round
-# trips, paced writes), whole PLU transfers paced at 115200 baud (300 PLUs;
-# the full 7000-PLU table too with --full, some ten minutes more) and the
-# soak over a line with byte faults (300 PLUs, seed 1).
+# tables (cell check, open and save, memory), the CSV import of a huge file,
+# the link (codec, unpaced round trips, paced writes), whole PLU transfers
+# paced at 115200 baud (300 PLUs; the full 7000-PLU table too with --full,
+# some ten minutes more) and the soak over a line with byte faults (300 PLUs,
+# seed 1).
 #
 #   scripts/bench.sh [--full]
 #
@@ -27,7 +28,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" "${args[@]}" >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" \
-  --target bench_startup bench_items bench_link bench_sessions bench_soak >/dev/null
+  --target bench_startup bench_items bench_csv bench_link bench_sessions bench_soak >/dev/null
 bin=$build/bin
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp -d)
@@ -77,6 +78,13 @@ row "save the item file set (slowest of 7)" "$(num "$out/items" '^save 7000' 4)"
 row "open with the grids shown and repainted" "$(num "$out/items" 'grids shown' 2)" ms '<' 150
 row "save with the grids shown" "$(num "$out/items" 'grids shown' 1)" ms '<' 150
 row "peak memory with the full table shown" "$(num "$out/items" 'resident memory' 3)" MB '<' 120
+
+"$bin/bench_csv" >"$out/csv" 2>>"$out/stderr"
+echo "CSV import of a file of empty lines (ends in a refusal)"
+row "10 MB: time" "$(num "$out/csv" 'empty lines, 10 MB' 2)" ms '<' 1000
+row "10 MB: peak memory above the start" "$(num "$out/csv" 'empty lines, 10 MB' 3)" MB '<' 40
+row "60 MB: time" "$(num "$out/csv" 'empty lines, 60 MB' 2)" ms
+row "60 MB: peak memory above the start" "$(num "$out/csv" 'empty lines, 60 MB' 3)" MB '<' 240
 
 "$bin/bench_link" >"$out/link" 2>>"$out/stderr"
 echo "Link"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text/savefile.h"
+#include "text/outputfile.h"
 
 namespace {
 
@@ -32,27 +32,11 @@ QString SaveProbe(const QString &path) {
 }  // namespace
 
 QString ReportFileProblem(const QString &path) {
-    const QFileInfo info(path);
-    if (IsDeviceOrPipe(info))
-        return info.isWritable() ? QString() : QStringLiteral("Permission denied");
-    return SaveProbe(path);
+    return OutputProblem(path);
 }
 
 QString WriteReportFile(const QString &path, const QByteArray &bytes) {
-    if (IsDeviceOrPipe(QFileInfo(path))) {
-        // Unbuffered, so that a write the device refuses fails here with the
-        // device's reason; a short write is followed by the rest.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-        for (qint64 done = 0; done < bytes.size();) {
-            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) return file.errorString();
-            done += n;
-        }
-        return QString();
-    }
-    QString why;
-    return SaveFileAtomically(path, bytes, &why) ? QString() : why;
+    return WriteOutput(path, bytes);
 }
 
 QString WriteStdout(const QByteArray &bytes) {

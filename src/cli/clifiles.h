@@ -10,9 +10,10 @@
 #include <QByteArray>
 #include <QString>
 
-// The report file of --out. A regular file, or a new one, is saved atomically:
-// it is replaced only when the whole text is on the disk. A device or a pipe
-// (/dev/stdout) is written directly.
+// An output file of the command line (export, --out, dump --out). A regular
+// file, or a new one, is saved atomically: it is replaced only when the whole
+// text is on the disk. "-" is the standard output; a device or a pipe is
+// written directly and stays what it is.
 QString ReportFileProblem(const QString &path);
 QString WriteReportFile(const QString &path, const QByteArray &bytes);
 

@@ -71,7 +71,8 @@ constexpr TCliOption Options[] = {
     {O::Out, "out", "FILE",
      "report: write the text to FILE (default: stdout);\n"
      "dump: write the pages to FILE and the listing to\n"
-     "FILE.log"},
+     "FILE.log. FILE - is stdout; a device or a pipe is\n"
+     "written directly (a dump into one has no listing)"},
     {O::Base, "base", "HEX", "dump: the first page, hexadecimal (default 0)"},
     {O::Count, "count", "N", "dump: the number of 256-byte pages (default 8)"},
     {O::Area, "area", "rom|ram", "dump: the memory to read (default rom)"},
@@ -176,13 +177,17 @@ const TCliCommand Commands[] = {
     {"export", "FILE.PLU OUT.csv", 2, "export needs two files", Opts({O::Table}), false,
      "write the PLU table (or with --table department the department table) of an item file "
      "set as CSV",
-     "FILE without an extension stands for FILE.PLU.\n\n"
+     "FILE without an extension stands for FILE.PLU. OUT.csv - writes to stdout; a device or "
+     "a pipe is written directly, a regular file replaced only when the whole table is on the "
+     "disk. Text cells that a spreadsheet would take for a formula (beginning with = + - @) "
+     "begin with ' ; import takes it off again.\n\n"
      "Exit status: 0 done; 2 wrong usage or a file that cannot be read or written.",
      HandleExport},
     {"import", "IN.csv FILE.PLU", 2, "import needs two files", Opts({O::Table}), false,
      "replace the PLU (or department) table of an item file set by a CSV file, after the "
      "grid's checks of every cell; the set's other files stay as they are",
-     "A row that fails a check is listed with its line, and nothing is written then. The item "
+     "A row that fails a check is listed with its line, and nothing is written then. A file "
+     "without a Name column or without a row that holds an item is refused. The item "
      "file set need not exist; FILE without an extension stands for FILE.PLU.\n\n"
      "Exit status: 0 done; 1 the file could not be saved; 2 wrong usage, a file that cannot be "
      "read or written, or rows that fail the checks.",

@@ -68,6 +68,7 @@ int ExportCsvCommand(TProgramState &state, IOperator &op, const QString &itemFil
     SizeTables(state);
     if (!ReadSet(state, op, itemFile, true)) return 2;
     const TItemTable &t = table == "department" ? state.Tables.Dept : state.Tables.PLU;
+    // "-" is stdout; a device or a pipe is written directly.
     const TFileResult r = ExportCsv(t, csvFile);
     if (!r.Ok) return Fail("cannot write " + csvFile + ": " + r.Error);
     return 0;
@@ -89,10 +90,12 @@ int ImportCsvCommand(TProgramState &state, IOperator &op, const QString &csvFile
     if (!r.IgnoredColumns.isEmpty()) Say(msg.sCsvIgnored.arg(r.IgnoredColumns.join(", ")));
     if (!r.Ok) {
         for (const TCsvRefusal &x : r.Refused) Say(msg.sCsvLine.arg(x.Line).arg(x.Reason));
-        return Fail(msg.sCsvRefused.arg(r.Refused.size()).arg(csvFile));
+        if (r.RefusedCount > r.Refused.size()) Say(QStringLiteral("..."));
+        return Fail(msg.sCsvRefused.arg(r.RefusedCount).arg(csvFile));
     }
     // Only the imported table's file is written; the others stay as they are.
     if (!WriteItemFiles(state.Tables, itemFile, op, TItemFileSet{plu, !plu, false})) return 1;
     Say(msg.sCsvImported.arg(r.Rows).arg(csvFile));
+    for (const QString &note : r.Notes) Say(note);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "session/servicesessions.h"
 #include "settings/servicepassword.h"
 #include "terminaloperator.h"
+#include "text/outputfile.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int HandleDump(TCliRun &run) {
     const TDumpFiles files =
         outFile.isEmpty() ? DefaultDumpFiles(run.State) : DumpFilesFor(outFile);
     for (const QString &f : {files.Binary, files.Listing})
-        if (const QString why = ItemFileSaveProblem(f); !why.isEmpty())
+        if (const QString why = f.isEmpty() ? QString() : ReportFileProblem(f); !why.isEmpty())
             return Refuse("cannot write " + f + ": " + why);
 
     const TSessionResult result =
@@ -92,13 +93,16 @@ int HandleDump(TCliRun &run) {
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     if (!run.Quiet())
-        Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) and the listing %6")
-                .arg(QDir::toNativeSeparators(files.Binary))
+        Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) %6")
+                .arg(IsStandardOutputName(files.Binary) ? QStringLiteral("stdout")
+                                                        : QDir::toNativeSeparators(files.Binary))
                 .arg(range.PageCount)
                 .arg(range.PageCount == 1 ? "" : "s")
                 .arg(range.Area ? "RAM" : "ROM")
                 .arg(QString::number(range.BasePage, 16).toUpper())
-                .arg(QDir::toNativeSeparators(files.Listing)));
+                .arg(files.Listing.isEmpty()
+                         ? QStringLiteral("without a listing (none beside a device or pipe)")
+                         : "and the listing " + QDir::toNativeSeparators(files.Listing)));
     return 0;
 }
 

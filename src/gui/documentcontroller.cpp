@@ -175,10 +175,10 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
         return;
     }
     if (!r.Ok) {
-        QStringList lines{msg.sCsvRefused.arg(r.Refused.size()).arg(path)};
+        QStringList lines{msg.sCsvRefused.arg(r.RefusedCount).arg(path)};
         for (int i = 0; i < r.Refused.size() && i < ListedRefusals; ++i)
             lines << msg.sCsvLine.arg(r.Refused[i].Line).arg(r.Refused[i].Reason);
-        if (r.Refused.size() > ListedRefusals) lines << QStringLiteral("...");
+        if (r.RefusedCount > ListedRefusals) lines << QStringLiteral("...");
         ItemMessages->Error(lines.join('\n'));
         return;
     }
@@ -186,6 +186,7 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
     CheckpointTables("Import");
     UpdateCaption();
     QString text = msg.sCsvImported.arg(r.Rows).arg(path);
+    for (const QString &note : r.Notes) text += '\n' + note;
     if (!r.IgnoredColumns.isEmpty())
         text += '\n' + msg.sCsvIgnored.arg(r.IgnoredColumns.join(", "));
     ItemMessages->Information(text);

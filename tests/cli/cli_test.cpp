@@ -1,9 +1,11 @@
 // veltrano-cli as a user runs it: a separate process against the simulated
 // register on a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -587,6 +589,73 @@ TEST(CliCsv, ExportImportRoundTripAndRefusal) {
     EXPECT_EQ(run({"import", dir.Path("bad.csv"), dir.Path("copy.PLU"), "--table", "cars"}), 2);
 }
 
+// An import that would empty the table or carry characters the grid refuses
+// is refused before anything is written; export and import of odd cells give
+// back byte-identical item files.
+TEST(CliCsv, ImportRefusesWhatWouldLoseItemsAndOddCellsRoundTrip) {
+    TTempProgramDir dir;
+    QString err;
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
+        p.setArguments(QStringList{"--dir", dir.State.ProgramDir} + args);
+        p.start();
+        p.waitForFinished(30000);
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QByteArray plu =
+        "5901234123457\t  MLEKO \xA3\xA5"
+        "CKIE \t-2.49\t1\t12.500\t0\t0\t0\t0\t\r\n"
+        "\t=HYPERLINK(x)\t1.20\t2\t-0.500\t0\t0\t0\t0\t\r\n"
+        "\t+48 600, -5%\t0.00\t2\t0.000\t0\t0\t0\t0\t\r\n"
+        "\t\t0.00\t\t0.000\t0\t0\t0\t0\t\r\n"
+        "\t@dom\t0.01\t3\t0.000\t100\t5\t-7.50\t1\t\r\n";
+    const QByteArray dep = "=FOOD \t1\t-1.00\t\r\n\t\t0.00\t\r\nZ\xB3oty\t2\t0.00\t\r\n";
+    dir.WriteFile("shop.PLU", plu);
+    dir.WriteFile("shop.DEP", dep);
+    ASSERT_EQ(run({"export", dir.Path("shop.PLU"), dir.Path("plu.csv")}), 0) << err.toStdString();
+    ASSERT_EQ(run({"export", dir.Path("shop"), dir.Path("dep.csv"), "--table", "department"}), 0);
+    ASSERT_EQ(run({"import", dir.Path("plu.csv"), dir.Path("copy.PLU")}), 0) << err.toStdString();
+    ASSERT_EQ(run({"import", dir.Path("dep.csv"), dir.Path("copy"), "--table", "department"}), 0)
+        << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("copy.PLU"), plu);
+    EXPECT_EQ(dir.ReadFile("copy.DEP"), dep);
+
+    const struct {
+        const char *what;
+        QByteArray csv;
+        int status;
+        QStringList says;
+    } cases[] = {
+        {"no name column",
+         "Barcode;Unit price\n5901234123457;2,00\n42;3,00\n",
+         2,
+         {"no \"Name\" column", "remove its 4 items"}},
+        {"numbers and prices only", "NO.;Unit price\n1;2,00\n2;3,00\n", 2, {"no \"Name\" column"}},
+        {"a header only", "NO.;Name;Unit price\r\n", 2, {"no row with a \"Name\"", "4 items"}},
+        {"euro sign", "NO.;Name\n1;Kawa \xE2\x82\xAC\n", 2, {"Line 2: Name", "(U+20AC)"}},
+        {"ESC", "NO.;Name\n1;\"Kawa\x1B[2J\"\n", 2, {"Line 2: Name", "U+001B"}},
+        {"a price with three decimals",
+         "NO.;Name;Unit price\n1;Kawa;41,999\n3;Herbata;1,00\n",
+         0,
+         {"2 rows imported", "1 prices rounded to 2 decimals"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("target.PLU", plu);
+        dir.WriteFile("in.csv", c.csv);
+        EXPECT_EQ(run({"import", dir.Path("in.csv"), dir.Path("target.PLU")}), c.status)
+            << err.toStdString();
+        for (const QString &s : c.says) EXPECT_TRUE(err.contains(s)) << err.toStdString();
+        EXPECT_FALSE(err.contains(QChar(0x1B)));
+        if (c.status != 0) {
+            EXPECT_EQ(dir.ReadFile("target.PLU"), plu);
+        }
+    }
+    EXPECT_TRUE(dir.ReadFile("target.PLU").startsWith("\tKawa\t42.00\t"));
+}
+
 // The fast sale buttons, tariffs and cars travel from SYSTEM.CFG to the
 // register, in the layout of the model, and an upload of the fast sale
 // buttons stores them there and writes nothing else; a SYSTEM.CFG that cannot
@@ -671,5 +740,108 @@ TEST_F(CliFixture, KeptTablesGoFromAndComeIntoTheSettingsFile) {
         EXPECT_TRUE(err.contains("could not be saved in " + dir.Path("SYSTEM.CFG")))
             << err.toStdString();
         EXPECT_EQ(dir.ReadFile("SYSTEM.CFG"), kept);
+    }
+}
+
+// Every output file of the command line writes into a pipe or the standard
+// output ("-") as it is: the pipe stays a pipe, no file "-" appears.
+TEST_F(CliFixture, OutputFilesWriteIntoPipesAndStdout) {
+    const QByteArray report = "PLU REPORT\r\n1 MILK 2.49\r\n";
+    SetSimReportText(sim.Register(), report);
+    dir.WriteFile("shop.PLU", "42\tMILK\t2.49\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(mkfifo(dir.Path("pipe").toLocal8Bit().constData(), 0600), 0);
+    const QString cli = QCoreApplication::applicationDirPath() + "/veltrano-cli";
+    // Runs the CLI in the program folder; its exit status and standard output.
+    const auto runRaw = [&](const QStringList &args, QByteArray &stdOut) {
+        QProcess p;
+        Prepare(p, {});
+        p.setWorkingDirectory(dir.State.ProgramDir);
+        QStringList all{"--dir", dir.State.ProgramDir, "--quiet"};
+        if (args.first() != "export") all << "--port" << sim.Device();
+        p.setArguments(all + args);
+        p.start();
+        const bool done = p.waitForFinished(60000);
+        stdOut = p.readAllStandardOutput();
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QByteArray unused;
+    ASSERT_EQ(runRaw({"export", dir.Path("shop.PLU"), dir.Path("plu.csv")}, unused), 0);
+    const QByteArray csv = dir.ReadFile("plu.csv");
+
+    const struct {
+        QStringList args;  // the output goes to OUT
+        QByteArray expected;
+    } cases[] = {
+        {{"export", dir.Path("shop.PLU"), "OUT"}, csv},
+        {{"report", "--out", "OUT"}, report},
+        {{"dump", "--count", "1", "--out", "OUT"}, sim.Register().Rom().left(256)},
+    };
+    for (const auto &c : cases) {
+        for (const QString &target : {dir.Path("pipe"), QString("-")}) {
+            SCOPED_TRACE((c.args.join(' ') + " into " + target).toStdString());
+            QStringList args = c.args;
+            args.replaceInStrings(QRegularExpression("^OUT$"), target);
+            // The reading end is open before the CLI runs (what it writes
+            // fits the pipe's buffer), so the CLI never waits for a reader.
+            const int reader =
+                target == "-" ? -1 : open(target.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+            QByteArray stdOut;
+            EXPECT_EQ(runRaw(args, stdOut), 0) << err.toStdString();
+            QByteArray got = stdOut;
+            if (reader >= 0) {
+                got.clear();
+                char buffer[4096];
+                for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+                    got.append(buffer, n);
+                close(reader);
+                EXPECT_TRUE(stdOut.isEmpty());
+            }
+            EXPECT_EQ(got, c.expected);
+            struct stat st {};
+            ASSERT_EQ(stat(dir.Path("pipe").toLocal8Bit().constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+            EXPECT_FALSE(QFileInfo::exists(dir.Path("-")));
+            EXPECT_FALSE(QFileInfo::exists(dir.Path("pipe.log")));
+        }
+    }
+}
+
+// A character device is written as it is, and what it refuses is an error
+// that names it; it stays a device.
+TEST_F(CliFixture, OutputFilesWriteIntoCharacterDevices) {
+    dir.WriteFile("shop.PLU", "42\tMILK\t2.49\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        Prepare(p, {});
+        QStringList all{"--dir", dir.State.ProgramDir, "--quiet"};
+        if (args.first() != "export") all << "--port" << sim.Device();
+        p.setArguments(all + args);
+        p.start();
+        return Finish(p);
+    };
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{"export", dir.Path("shop.PLU"), "/dev/null"}, 0},
+        {{"dump", "--count", "1", "--out", "/dev/null"}, 0},
+        {{"export", dir.Path("shop.PLU"), "/dev/full"}, 2},
+        {{"dump", "--count", "1", "--out", "/dev/full"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        err.clear();
+        EXPECT_EQ(run(c.args), c.status) << err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(err.contains("No space left on device")) << err.toStdString();
+        }
+        for (const char *device : {"/dev/null", "/dev/full"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(device, &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+        }
+        EXPECT_FALSE(QFileInfo::exists("/dev/null.log"));
+        EXPECT_FALSE(QFileInfo::exists("/dev/full.log"));
     }
 }

@@ -685,6 +685,55 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
 }
 
+// The window's CSV commands behave as the command line's: a name a
+// spreadsheet would take for a formula goes out guarded; a file that would
+// empty the table or brings a character the grid refuses changes nothing, and
+// the summary names the rounded prices.
+TEST(ItemGrid, CsvImportRefusesWhatWouldLoseItemsAndNamesRoundedPrices) {
+    TWindow w;
+    w.t.PLU.SetCell(1, pcName, "Kawa");
+    w.t.PLU.SetCell(2, pcName, "=SUM(A1)");
+    w.t.PLU.SetCell(3, pcName, "  Herbata  ");
+    w.form->Document().CheckpointTables("Edit");
+    w.dialogs.CsvName = w.dir.Path("plu.csv");
+    Part(*w.form, "ExportCsvPLU")->trigger();
+    const QByteArray exported = w.dir.ReadFile("plu.csv");
+    EXPECT_TRUE(exported.contains("\r\n2,,'=SUM(A1),")) << exported.constData();
+    EXPECT_TRUE(exported.contains("\r\n3,,\"  Herbata  \",")) << exported.constData();
+
+    const QString before = w.t.PLU.RowCells(1).join('|') + w.t.PLU.RowCells(2).join('|');
+    const struct {
+        const char *what;
+        QByteArray csv;
+        QStringList says;
+    } cases[] = {
+        {"no name column",
+         "Barcode;Unit price\n1;2,00\n",
+         {"error: ", "no \"Name\" column", "remove its 3 items"}},
+        {"a header only", "NO.;Name\n", {"error: ", "no row with a \"Name\"", "3 items"}},
+        {"vertical bar", "NO.;Name\n1;a|b\n", {"error: ", "Line 2: Name", "(U+007C)"}},
+        {"the export itself", exported, {"information: 3 rows imported"}},
+        {"a price with three decimals",
+         "NO.;Name;Unit price\n1;Kawa;41,999\n",
+         {"information: 1 rows imported", "1 prices rounded to 2 decimals"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.op.Boxes.clear();
+        w.dir.WriteFile("in.csv", c.csv);
+        w.dialogs.CsvName = w.dir.Path("in.csv");
+        Part(*w.form, "ImportCsvPLU")->trigger();
+        ASSERT_EQ(w.op.Boxes.size(), 1);
+        for (const QString &s : c.says)
+            EXPECT_TRUE(w.op.Boxes[0].contains(s)) << qPrintable(w.op.Boxes[0]);
+        if (w.op.Boxes[0].startsWith("error: ")) {
+            EXPECT_EQ(w.t.PLU.RowCells(1).join('|') + w.t.PLU.RowCells(2).join('|'), before);
+            EXPECT_FALSE(w.form->windowTitle().endsWith('*'));
+        }
+    }
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "42.00");
+}
+
 // Undo and redo: a typed edit, a paste and a clear are one step each; a paste
 // with a refused cell changes nothing and names the cell.
 TEST(ItemGrid, UndoRedoOfEditsPastesAndClears) {

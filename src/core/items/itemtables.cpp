@@ -40,6 +40,10 @@ TCellCheck CheckNumber(TItemTable &table, int row, int col, int decimals, int64_
 
 }  // namespace
 
+int NumberDecimals(const TItemTable &table, int col) {
+    return Decimals(table, col);
+}
+
 QString FormatMessage(const QString &text, int a, int b) {
     QString out = text;
     int n = 0;
@@ -167,18 +171,17 @@ QChar TItemTables::TypedChar(const TItemTable &table, int col, QChar c) {
     return (c == u'.' || c == u',') && IsNumberColumn(table, col) ? DecimalSeparator() : c;
 }
 
+bool TItemTables::AcceptsChar(const TItemTable &table, int col, const QString &cellText, QChar c) {
+    if (col == table.NameColumn()) return IsNameChar(c);
+    if (IsNumberColumn(table, col)) return IsNumberChar(c, cellText);
+    return IsDigit(c);
+}
+
 bool TItemTables::FilterKey(TItemTable &table, int row, int col, const QString &cellText,
                             bool hasSelection, QChar c) {
     if (cellText.size() >= table.Limit(col) && !hasSelection) return false;
-    bool accepted;
-    if (col == table.NameColumn()) {
-        accepted = IsNameChar(c);
-        if (accepted) table.SetRefused(row, false);
-    } else if (IsNumberColumn(table, col)) {
-        accepted = IsNumberChar(c, cellText);
-    } else {
-        accepted = IsDigit(c);
-    }
+    const bool accepted = AcceptsChar(table, col, cellText, c);
+    if (accepted && col == table.NameColumn()) table.SetRefused(row, false);
     return accepted;
 }
 

@@ -65,6 +65,11 @@ class TItemTables {
     // A character accepted into a name cell clears the row's refusal mark.
     bool FilterKey(TItemTable &table, int row, int col, const QString &cellText, bool hasSelection,
                    QChar c);
+    // Whether `c` may follow `cellText` in a cell of column `col`: the rule of
+    // typing without the length limit (names: name characters; numbers:
+    // digits, one sign, one separator; other columns: digits). The CSV import
+    // takes every character of a cell through it.
+    static bool AcceptsChar(const TItemTable &table, int col, const QString &cellText, QChar c);
     // The character a key enters: '.' and ',' in a number column both enter
     // the locale's decimal separator.
     static QChar TypedChar(const TItemTable &table, int col, QChar c);
@@ -87,6 +92,10 @@ class TItemTables {
     TCellCheck ValidateDept(int col, int row);
     const TMessageTexts &Msg() const { return Texts->MessageTexts; }
 };
+
+// The decimal places the checks keep in a number column (PLU price 2, stock
+// 3, department price 2); 0 for the other columns.
+int NumberDecimals(const TItemTable &table, int col);
 
 // Whether a typed character may enter a recycling price whose editor holds
 // `cellText`.

@@ -12,7 +12,7 @@
 #include "session/transfercontext.h"
 #include "text/byteview.h"
 #include "text/operator.h"
-#include "text/savefile.h"
+#include "text/outputfile.h"
 
 // ---------------------------------------------------------------- memory dump
 
@@ -29,6 +29,9 @@ TDumpFiles DefaultDumpFiles(const TProgramState &state) {
 }
 
 TDumpFiles DumpFilesFor(const QString &binary) {
+    // A listing beside the standard output, a device or a pipe would be a new
+    // file in a place that holds none (/dev/null.log).
+    if (IsStreamOutput(binary)) return {binary, QString()};
     return {binary, binary + ".log"};
 }
 
@@ -196,11 +199,12 @@ TSessionResult TServiceSessions::MemoryDump(const TDumpRange &range, const TDump
     Operator.CloseProgress();
     EndSession();
 
-    // Both files are replaced whole or not at all.
-    QString error;
+    // Each file is replaced whole or not at all; a device or a pipe is
+    // written directly.
     for (const auto &[path, bytes] : {std::pair{files.Binary, pages},
                                       std::pair{files.Listing, DumpListing(pages, range.BasePage)}})
-        if (!SaveFileAtomically(path, bytes, &error)) {
+        if (const QString error = path.isEmpty() ? QString() : WriteOutput(path, bytes);
+            !error.isEmpty()) {
             const QString line = t.sDumpNotSaved.arg(path, error);
             Operator.Error(line);
             return SessionFailed(TSessionFailure::PCSide, TLinkResult::Failed, line);

@@ -43,7 +43,8 @@ struct TDumpFiles {
 };
 // TEMP.BIN and TEMP.LOG in the program folder.
 TDumpFiles DefaultDumpFiles(const TProgramState &state);
-// FILE and FILE.log beside it.
+// FILE and FILE.log beside it; no listing (empty) when FILE is the standard
+// output ("-"), a device or a pipe, which get the pages only.
 TDumpFiles DumpFilesFor(const QString &binary);
 
 // The listing of `pages` (256 bytes each, read from `basePage` on): 16 lines

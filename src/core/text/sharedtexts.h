@@ -102,6 +102,16 @@ struct TMessageTexts {
     QString sCsvIgnored = "Columns ignored: %1";
     QString sCsvImported = "%1 rows imported from %2.";
     QString sCsvExported = "The table was saved as %1.";
+    QString sCsvNoNameColumn =
+        "The file has no \"%1\" column. An import replaces the whole table and would remove its "
+        "%2 items; nothing was imported. (Updating only some columns of the rows a file names is "
+        "to come.)";
+    QString sCsvNoItemRow =
+        "The file has no row with a \"%1\". An import replaces the whole table and would remove "
+        "its %2 items; nothing was imported.";
+    QString sCsvCharRefused = "%1: \"%2\" holds the character %3, which this column does not take";
+    QString sCsvPricesRounded = "%1 prices rounded to %2 decimals";
+    QString sCsvStocksRounded = "%1 stocks rounded to %2 decimals";
     // Logos and SD-card folders.
     QString sFileNotRead = "%1 cannot be read: %2";
     QString sLogoNotRead = "The picture %1 cannot be read: %2";
