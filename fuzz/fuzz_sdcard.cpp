@@ -1,16 +1,25 @@
 // The SD-card readers: the first input byte picks the file (PLU, departments,
 // recycling, fast keys, parameters), the rest is its content. Whatever it
 // holds, a reader that succeeds fills only its table's rows, and reading the
-// same file again gives the same table.
+// same file again gives the same table; a parameter file goes through the
+// whole import, which stores it whole or not at all.
+#include <QDir>
 #include <QFile>
 
 #include "fastkeys/sdfastkeys.h"
 #include "fuzzsupport.h"
 #include "items/sdimport.h"
 #include "session/programstate.h"
-#include "settings/sdsystemset.h"
+#include "session/sdcard.h"
+#include "text/operator.h"
 
 namespace {
+
+// Says yes to the question before settings change.
+class TAnswersYes : public TSilentOperator {
+  public:
+    TAnswer Question(const QString &, bool) override { return TAnswer::Yes; }
+};
 
 TProgramState &State() {
     static TProgramState state;
@@ -72,18 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         default: {
-            // Whatever is not stored leaves SYSTEM.CFG as it was; what is
-            // stored once stays the same when the card is read again.
+            // The parameters go through the whole import: a card that is not
+            // taken leaves SYSTEM.CFG as it was; one that is taken once is
+            // taken again and leaves the same file.
+            const QString folder = fuzz::WorkDir() + "card";
+            QDir().mkpath(folder);
+            QFile::remove(folder + "/SYSTEMSET.hex");
+            if (!QFile::rename(path, folder + "/SYSTEMSET.hex")) break;
+            TAnswersYes op;
             const QByteArray before = fuzz::Contents(s.SettingsPath());
-            const TSystemSetResult r =
-                ImportSDSystemSet(path, s.Model.HeaderWidth, s.SettingsPath());
+            const bool taken = LoadSDData(s, folder, op);
             const QByteArray after = fuzz::Contents(s.SettingsPath());
-            if (r.What != TSystemSetImport::Stored) {
+            if (!taken) {
                 FUZZ_CHECK(after == before);
                 break;
             }
-            FUZZ_CHECK(ImportSDSystemSet(path, s.Model.HeaderWidth, s.SettingsPath()).What ==
-                       TSystemSetImport::Stored);
+            FUZZ_CHECK(LoadSDData(s, folder, op));
             FUZZ_CHECK(fuzz::Contents(s.SettingsPath()) == after);
             break;
         }

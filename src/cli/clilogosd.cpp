@@ -13,6 +13,7 @@
 #include "session/sdcard.h"
 #include "terminaloperator.h"
 #include "text/operator.h"
+#include "text/savefile.h"
 
 bool TakeLogoItems(QString &itemList, std::optional<TLogoKind> &kind, QString &why) {
     QStringList rest;
@@ -72,9 +73,34 @@ int RunSDImport(TProgramState &state, IOperator &op, const QString &folder, cons
             return 2;
         }
     }
+    const TMessageTexts &t = state.Texts.MessageTexts;
+    const TSDCard card = ReadSDCard(state, QFileInfo(folder).absoluteFilePath());
+    if (!card.Ignored.isEmpty()) op.Information(t.sSDIgnored.arg(card.Ignored.join(", ")));
+    if (card.Refused()) {
+        op.Error(SDRefusal(card, t));
+        return 1;
+    }
+    if (card.Empty()) {
+        op.Error(t.sSDEmpty.arg(card.Folder));
+        return 1;
+    }
+    // The item files, the copy of the old settings and SYSTEM.CFG in one
+    // save: either all of them take the card or none changes.
     state.Tables.NewDocument();
-    if (!LoadSDData(state, QFileInfo(folder).absoluteFilePath(), op)) return 1;
-    return WriteItemFiles(state.Tables, file, op) ? 0 : 1;
+    ApplySDCard(state, card);
+    const QList<TFileToSave> files = card.SettingsFiles() + ItemFilesToSave(state.Tables, file);
+    QString why;
+    qsizetype failed = 0;
+    if (!SaveFilesAtomically(files, &why, &failed)) {
+        std::fprintf(stderr, "veltrano-cli: cannot write %s: %s\n",
+                     files.value(failed).Path.toLocal8Bit().constData(),
+                     why.toLocal8Bit().constData());
+        return 1;
+    }
+    if (!card.SettingChanges.isEmpty())
+        op.Information(
+            t.sSDSettingsKept.arg(QString::number(card.SettingChanges.size()), card.BackupPath()));
+    return 0;
 }
 
 int HandleSDImport(TCliRun &run) {

@@ -73,6 +73,13 @@ int main(int argc, char *argv[]) {
     UseCommandLineTexts(state.Texts.MessageTexts);
     state.ProgramDir = WithTrailingSeparator(
         p.isSet("dir") ? p.value("dir") : ProgramDirFor(QCoreApplication::applicationDirPath()));
+    // A settings file far larger than any is not read (so not searched line
+    // by line for every key) and must not be written over with what little
+    // would be known of it: nothing runs.
+    if (const QString why = state.SettingsFileProblem(); !why.isEmpty()) {
+        std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(why));
+        return 2;
+    }
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();

@@ -124,6 +124,13 @@ bool TDocumentController::ReadItemFiles(const QString &path) {
     return complete;
 }
 
+void TDocumentController::TablesReplaced() {
+    ResetHistory();
+    ItemFileName.clear();
+    State.Tables.Modified = true;
+    UpdateCaption();
+}
+
 bool TDocumentController::SaveDocument() {
     if (!CheckActiveEdit()) return false;
     if (ItemFileName.isEmpty()) return SaveDocumentAs();

@@ -63,6 +63,9 @@ class TDocumentController : public QObject {
     bool SaveDocument();
     bool SaveDocumentAs();
     bool ReadItemFiles(const QString &path);
+    // Something other than the files (an SD card) filled the tables: they
+    // belong to no file and are not saved yet.
+    void TablesReplaced();
     bool WriteItemFiles(const QString &path);
     // Ctrl+Alt+F3: generated rows in every table.
     void FillTestData();

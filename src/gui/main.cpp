@@ -8,6 +8,7 @@
 // program only (tests/support/testhook): the shipped program reads no test
 // variables.
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 
 #include "mainform.h"
@@ -24,6 +25,9 @@ int main(int argc, char *argv[]) {
     // Beside the program, or in the user's data folder for an installed one.
     state.ProgramDir = WithTrailingSeparator(ProgramDirFor(QCoreApplication::applicationDirPath()));
     state.LoadStartSettings();
+    // A settings file far larger than any is neither read nor written: the
+    // window starts with the defaults, and says why.
+    const QString settingsProblem = state.SettingsFileProblem();
     TMainForm mainForm(state);
     const QStringList args = QCoreApplication::arguments();
     if (const qsizetype at = args.indexOf("--language-template"); at > 0) {
@@ -41,6 +45,8 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     mainForm.show();
+    if (!settingsProblem.isEmpty())
+        QMessageBox::warning(&mainForm, QCoreApplication::applicationName(), settingsProblem);
 #ifdef VELTRANO_TEST_HOOK
     StartTestHook(mainForm);
 #endif

@@ -430,9 +430,9 @@ void TSessionController::LoadSDDataItemClick() {
     // The import replaces both tables: unsaved edits are offered a save first.
     if (!Document.AskToSave()) return;
     Document.CloseEditors();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = LoadSDData(State, folder, Document.Messages());
-    QApplication::restoreOverrideCursor();
-    if (ok) emit StatusLine(State.Texts.MessageTexts.sSDLoaded.arg(folder));
-    Document.UpdateCaption();
+    // Nothing changes before the operator has said yes to the settings the
+    // card replaces; a refused or empty card changes nothing at all.
+    if (!LoadSDData(State, folder, Document.Messages())) return;
+    Document.TablesReplaced();
+    emit StatusLine(State.Texts.MessageTexts.sSDLoaded.arg(folder));
 }

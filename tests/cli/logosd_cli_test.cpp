@@ -74,6 +74,14 @@ TEST_F(LogoSdCli, LogoMistakesAreRefusedBeforeTheRegisterIsCalled) {
     const QString picture = GreyPicture("shop.png", 16, 8);
     dir.WriteFile("long.bmp", QByteArray(8193, 'B'));
     dir.WriteFile("text.png", "no picture");
+    // A one-bit bitmap of 384 x 100 pixels with 10 bytes of its 4800.
+    QImage mono(384, 100, QImage::Format_Mono);
+    mono.fill(0);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(mono.save(&buffer, "BMP"));
+    const qsizetype pixels = buffer.data().size() - 4800;
+    dir.WriteFile("cut.bmp", buffer.data().left(pixels + 10));
     dir.WriteFile("logo.hex", "the last logo");
     struct Case {
         QStringList args;
@@ -85,7 +93,13 @@ TEST_F(LogoSdCli, LogoMistakesAreRefusedBeforeTheRegisterIsCalled) {
         {{"download", "--items", "plu", "--logo", picture, "x.PLU"}, "--logo is only for"},
         {{"download", "--items", "headlogo,taillogo", "--logo", picture}, "two downloads"},
         {{"download", "--items", "taillogo", "--logo", dir.Path("none.bmp")}, "File is not exist!"},
-        {{"download", "--items", "taillogo", "--logo", dir.Path("long.bmp")}, "Not a valid file!"},
+        {{"download", "--items", "taillogo", "--logo", dir.Path("long.bmp")},
+         "Not a valid file!\nA logo picture may have at most 8192 bytes; " + dir.Path("long.bmp") +
+             " has 8193 bytes."},
+        {{"download", "--items", "taillogo", "--logo", dir.Path("cut.bmp")},
+         "The picture " + dir.Path("cut.bmp") +
+             " is cut short: its header declares 384 x 100 pixels in 4800 bytes, but only 10 bytes "
+             "of them are in the file."},
         {{"download", "--items", "taillogo", "--logo", dir.Path("text.png")},
          "The picture " + dir.Path("text.png") + " cannot be read"},
         {{"download", "--items", "headlogo", "--logo", picture},
@@ -124,6 +138,11 @@ TEST_F(LogoSdCli, SdImportSavesTheItemFilesAndTheParameters) {
     const TIniFile ini(dir.Path("SYSTEM.CFG"));
     EXPECT_EQ(ini.ReadString("Other", "DirStr", QString()), card);
     EXPECT_TRUE(ini.SectionExists("Default"));
+    // The register settings changed: the file as it was is kept beside it.
+    EXPECT_EQ(dir.ReadFile("SYSTEM.CFG.bak"), "[Other]\r\nService=1\r\n");
+    EXPECT_TRUE(err.contains("register settings changed; the previous settings file is kept as " +
+                             dir.Path("SYSTEM.CFG.bak")))
+        << err.toStdString();
 
     // Only the models that write SD cards, and only a folder.
     dir.WriteSettings("[Other]\r\nService=4\r\n");
@@ -134,4 +153,64 @@ TEST_F(LogoSdCli, SdImportSavesTheItemFilesAndTheParameters) {
     EXPECT_EQ(Run({"sdimport", card}), 2);
     EXPECT_FALSE(QFile::exists(dir.Path("other.PLU")));
     EXPECT_TRUE(Frames(r).isEmpty());
+}
+
+// Hostile cards: sdimport refuses each, says why, exits 1, and leaves
+// SYSTEM.CFG and the item files byte for byte as they were.
+TEST_F(LogoSdCli, HostileCardsLeaveSettingsAndItemFilesByteIdentical) {
+    const QByteArray settings =
+        "[Other]\r\nService=1\r\nDirStr=/old\r\n[Default]\r\nKeeper Firmname=SHOP\r\n";
+    const QByteArray items[3] = {"old PLU\r\n", "old DEP\r\n", "old RCY\r\n"};
+    const char *ext[3] = {"PLU", "DEP", "RCY"};
+    QByteArray plu(80, '\0');
+    plu[6] = 0x12;
+    plu.replace(7, 4, "SOAP");
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, QByteArray>> files;
+        QString says;
+    };
+    const Case cases[] = {
+        {"erased parameters",
+         {{"PLU.hex", plu}, {"SYSTEMSET.hex", QByteArray(3072, char(0xFF))}},
+         "SYSTEMSET.hex: BaudRate = 255 is out of range (0 to 4)"},
+        {"short parameters",
+         {{"PLU.hex", plu}, {"SYSTEMSET.hex", QByteArray(10, 'A')}},
+         "SYSTEMSET.hex holds 10 bytes"},
+        {"a PLU record cut", {{"PLU.hex", plu + plu.left(40)}}, "PLU.hex holds 120 bytes"},
+        {"odd names", {{"PLU_old.hex", plu}, {"DEP_PLU_notes.hex", plu}}, "holds no register data"},
+        {"an empty card", {}, "holds no register data"},
+    };
+    const QString card = dir.Path("card");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(card).removeRecursively();
+        QDir().mkpath(card);
+        for (const auto &[name, bytes] : c.files) {
+            QFile f(QDir(card).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        dir.WriteSettings(settings);
+        for (int i = 0; i < 3; ++i) dir.WriteFile(QString("shop.") + ext[i], items[i]);
+        EXPECT_EQ(Run({"sdimport", card, dir.Path("shop.PLU")}), 1);
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_EQ(dir.Settings(), settings);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(dir.ReadFile(QString("shop.") + ext[i]), items[i]);
+        EXPECT_FALSE(QFile::exists(dir.Path("SYSTEM.CFG.bak")));
+    }
+}
+
+// A SYSTEM.CFG far larger than any settings file: every command stops at
+// once with the reason, and the file stays as it is.
+TEST_F(LogoSdCli, ASettingsFileBeyondTheLimitStopsEveryCommand) {
+    QByteArray big = "[Other]\r\nService=1\r\n";
+    big += QByteArray(2 * 1024 * 1024, '\n');
+    dir.WriteSettings(big);
+    EXPECT_EQ(Run({"test"}), 2);
+    EXPECT_TRUE(err.contains(dir.Path("SYSTEM.CFG") + " holds 2097172 bytes, more than the "
+                                                      "1048576 bytes a settings file"))
+        << err.toStdString();
+    EXPECT_EQ(dir.Settings(), big);
+    EXPECT_TRUE(Frames(sim.Register()).isEmpty());
 }

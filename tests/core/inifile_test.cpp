@@ -211,3 +211,61 @@ TEST_F(IniFixture, TwoUsersKeepEachOthersWrites) {
     EXPECT_FALSE(batch.Commit());
     EXPECT_FALSE(a.LastError().isEmpty());
 }
+
+// Lines end in CR LF, LF or a lone CR; a read finds every key whatever the
+// ends, a write changes only its own line, and added lines take the file's end.
+TEST_F(IniFixture, EveryLineEndIsALineEnd) {
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QByteArray written;  // after Service=3 and a new key DirStr=x
+    };
+    const Case cases[] = {
+        {"CR", "[Comm]\rPort=4\r[Other]\rService=2\r",
+         "[Comm]\rPort=4\r[Other]\rService=3\rDirStr=x\r"},
+        {"LF", "[Comm]\nPort=4\n[Other]\nService=2\n",
+         "[Comm]\nPort=4\n[Other]\nService=3\nDirStr=x\n"},
+        {"mixed", "[Comm]\rPort=4\n\r\n[Other]\r\nService=2\r",
+         "[Comm]\rPort=4\n\r\n[Other]\r\nService=3\rDirStr=x\r\n"},
+        {"CR, no last end", "[Comm]\rPort=4\r[Other]\rService=2",
+         "[Comm]\rPort=4\r[Other]\rService=3\rDirStr=x\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteSettings(c.file);
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadInteger("Comm", "Port", 0), 4);
+        EXPECT_EQ(ini.ReadInteger("Other", "Service", 0), 2);
+        EXPECT_EQ(ini.ReadSection("Other"), QStringList{"Service"});
+        ASSERT_TRUE(ini.WriteInteger("Other", "Service", 3));
+        ASSERT_TRUE(ini.WriteString("Other", "DirStr", "x"));
+        EXPECT_EQ(dir.Settings(), c.written);
+    }
+}
+
+// A file far beyond any settings file is not read (each read would walk all
+// its lines) and never written over: reads give the defaults, writes fail
+// and say why, and the file stays as it was.
+TEST_F(IniFixture, AFileBeyondTheLimitIsNeitherReadNorWritten) {
+    QByteArray big = "[Comm]\r\nPort=4\r\n";
+    big += QByteArray(TIniFile::MaxFileSize - big.size() + 1, '\n');
+    dir.WriteSettings(big);
+    TIniFile ini(path());
+    EXPECT_TRUE(ini.IsTooLarge());
+    EXPECT_EQ(ini.ReadInteger("Comm", "Port", 1), 1);
+    EXPECT_FALSE(ini.WriteInteger("Comm", "Port", 2));
+    EXPECT_EQ(ini.LastError(), path() +
+                                   " holds 1048577 bytes, more than the 1048576 bytes a "
+                                   "settings file of this program may have; it was neither "
+                                   "read nor changed.");
+    {
+        TIniFile::Batch batch(ini);
+        ini.WriteString("Other", "DirStr", "x");
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(dir.Settings(), big);
+    // One byte less is a settings file.
+    big.chop(1);
+    dir.WriteSettings(big);
+    EXPECT_EQ(TIniFile(path()).ReadInteger("Comm", "Port", 1), 4);
+}

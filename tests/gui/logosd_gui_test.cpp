@@ -10,15 +10,18 @@
 #include <QTimer>
 
 #include "gui/formparts.h"
+#include "items/itemfiles.h"
 #include "link/linkengine.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "recordingoperator.h"
 #include "settings/inifile.h"
 #include "settings/logopreviewdlg.h"
 #include "settings/logosddialogs.h"
 #include "sim/simfixture.h"
 #include "sim/simlogo.h"
+#include "sim/simsdcard.h"
 #include "status.h"
 #include "tempprogramdir.h"
 
@@ -134,8 +137,62 @@ TEST_F(LogoSdWindow, LoadSDDataStartsAtTheLastFolderAndKeepsTheNewOne) {
     EXPECT_EQ(dir.State.Tables.PLU.Name(1), "");
     EXPECT_EQ(dir.State.Tables.Dept.Name(1), "SOAP");
     EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Other", "DirStr", ""), card);
+    EXPECT_TRUE(dir.State.Tables.Modified);
+    // Saved meanwhile, so that no question about unsaved tables comes.
+    dir.State.Tables.Modified = false;
     Part(*form, "mniLoadSDData1")->trigger();
     EXPECT_EQ(script->Shown.last(), "folder at " + card);
+}
+
+TEST_F(LogoSdWindow, LoadSDDataAsksBeforeSettingsChangeAndLeavesTablesOfNoFile) {
+    TRecordingOperator messages;
+    form->Document().SetSeams(&messages, form->Document().Dialogs());
+    // An item file set is open and saved.
+    dir.State.Tables.PLU.SetCell(1, pcName, "OLD");
+    ASSERT_TRUE(WriteItemFiles(dir.State.Tables, dir.Path("shop.PLU"), messages));
+    ASSERT_TRUE(form->Document().ReadItemFiles(dir.Path("shop.PLU")));
+    const QString title = form->windowTitle();
+    ASSERT_TRUE(title.contains("shop.PLU")) << title.toStdString();
+    const QByteArray settings = dir.Settings();
+
+    // An empty card says so and changes nothing.
+    script->Folder = dir.Path("empty");
+    QDir().mkpath(script->Folder);
+    Part(*form, "mniLoadSDData1")->trigger();
+    ASSERT_EQ(messages.Boxes.size(), 1);
+    EXPECT_TRUE(messages.Boxes[0].startsWith("information: The folder " + script->Folder +
+                                             " holds no register data"));
+
+    // The register's card: its parameters would change the settings. No
+    // changes nothing.
+    const QString card = dir.Path("card");
+    QString error;
+    ASSERT_TRUE(WriteSimSDCard(sim.Register(), card, &error)) << error.toStdString();
+    script->Folder = card;
+    messages.Boxes.clear();
+    messages.Answers.enqueue(TAnswer::No);
+    Part(*form, "mniLoadSDData1")->trigger();
+    ASSERT_EQ(messages.Boxes.size(), 1);
+    EXPECT_TRUE(messages.Boxes[0].startsWith("question: The SD card changes "));
+    EXPECT_TRUE(messages.Boxes[0].contains("\n[Default] -% rate: \"\" -> \"05.50\"\n"))
+        << messages.Boxes[0].toStdString();
+    EXPECT_TRUE(messages.Boxes[0].contains(dir.Path("SYSTEM.CFG.bak")));
+    EXPECT_EQ(dir.Settings(), settings);
+    EXPECT_EQ(dir.State.Tables.PLU.Name(1), "OLD");
+    EXPECT_EQ(form->windowTitle(), title);
+
+    // Yes: the settings change with a copy of the old file beside them, and
+    // the tables are new and unsaved: no file name, the modified mark.
+    messages.Boxes.clear();
+    Part(*form, "mniLoadSDData1")->trigger();
+    EXPECT_EQ(messages.Boxes.size(), 1);
+    EXPECT_EQ(dir.ReadFile("SYSTEM.CFG.bak"), settings);
+    EXPECT_EQ(TIniFile(dir.State.SettingsPath()).ReadString("Default", "Keeper Firmname", ""),
+              "SERWIS KAS SIM");
+    EXPECT_EQ(dir.State.Tables.PLU.Name(1), "");
+    EXPECT_TRUE(dir.State.Tables.Modified);
+    EXPECT_FALSE(form->windowTitle().contains("shop.PLU")) << form->windowTitle().toStdString();
+    EXPECT_TRUE(form->windowTitle().endsWith(" *")) << form->windowTitle().toStdString();
 }
 
 TEST(LogoPreview, ShowsTheLogoDotForDotWithSendAndCancel) {

@@ -57,6 +57,49 @@ bool Convert(const QByteArray &picture, QByteArray &record) {
 
 }  // namespace
 
+// A bitmap whose pixels end before its header's size says is refused (the
+// picture reader would fill the rest with whatever its memory held); one
+// that holds them all is taken, whatever follows.
+TEST(LogoPicture, ABitmapCutShortIsRefused) {
+    const QByteArray mono = Encoded(MonoPicture(384, 100, [](int x, int) { return x < 8; }), "BMP");
+    const qsizetype offBits = TByteView::Of(mono).U32le(10);
+    ASSERT_EQ(mono.size(), offBits + 4800);
+    QImage grey(30, 20, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const QByteArray bytes8 = Encoded(grey, "BMP");
+    // RLE8: a run of 4 pixels, end of line, end of bitmap.
+    QByteArray rle = bytes8.left(TByteView::Of(bytes8).U32le(10));
+    TByteView(rle).SetU32le(30, 1);
+    rle += QByteArray::fromHex("04ff00000001");
+    struct Case {
+        const char *name;
+        QByteArray picture;
+        bool whole;
+        qint64 needed = 0, present = 0;
+    };
+    const Case cases[] = {
+        {"whole", mono, true},
+        {"with a tail", mono + "tail", true},
+        {"10 bytes of pixels", mono.left(offBits + 10), false, 4800, 10},
+        {"one byte short", mono.chopped(1), false, 4800, 4799},
+        {"no pixels", mono.left(offBits), false, 4800, 0},
+        {"8-bit, a row short", bytes8.chopped(32), false, 32 * 20, 32 * 19},
+        {"RLE8 with its end mark", rle, true},
+        {"RLE8 without it", rle.chopped(2), false, 6, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray record = "untouched";
+        TLogoProblem problem;
+        EXPECT_EQ(LogoFromPicture(c.picture, record, problem), c.whole);
+        if (c.whole) continue;
+        EXPECT_EQ(record, "untouched");
+        EXPECT_EQ(problem.What, TLogoProblem::CutShort);
+        EXPECT_EQ(problem.PixelBytes, c.needed);
+        EXPECT_EQ(problem.PresentBytes, c.present);
+    }
+}
+
 TEST(LogoPicture, WidthIsCutTo384AndRoundedUpToWholeBytesWithWhiteColumns) {
     struct Case {
         int width, W;
@@ -135,7 +178,12 @@ TEST(LogoFile, ChecksBeforeAnythingIsConverted) {
         {"missing.bmp", QByteArray(), false, "error: File is not exist!"},
         {"empty.bmp", QByteArray(), true, "error: Not a valid file!"},
         {"long.bmp", bitmap + QByteArray(8193 - bitmap.size(), '\0'), true,
-         "error: Not a valid file!"},
+         "error: Not a valid file!\nA logo picture may have at most 8192 bytes; " +
+             dir.Path("long.bmp") + " has 8193 bytes."},
+        {"cut.bmp", bitmap.left(bitmap.size() - 4800 + 10), true,
+         "error: The picture " + dir.Path("cut.bmp") +
+             " is cut short: its header declares 384 x 100 pixels in 4800 bytes, but only 10 "
+             "bytes of them are in the file."},
         {"full.bmp", bitmap + QByteArray(8192 - bitmap.size(), '\0'), true, QString()},
         {"text.bmp", "no picture at all", true,
          "error: The picture " + dir.Path("text.bmp") +

@@ -16,6 +16,7 @@
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
 #include "sim/simfixture.h"
+#include "sim/simparams.h"
 #include "sim/simsdcard.h"
 #include "tempprogramdir.h"
 #include "text/byteview.h"
@@ -66,30 +67,29 @@ struct SDFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(SDFileKinds, EveryWordOfTheUpperCasedNameInReaderOrder) {
-    EXPECT_EQ(SDFileKinds("PLUDEP.hex"), (QStringList{"DEP", "PLU"}));
-    EXPECT_EQ(SDFileKinds("systemset.HEX"), (QStringList{"SYSTEMSET"}));
-    EXPECT_EQ(SDFileKinds("FastKey_recycle.hex"), (QStringList{"RECYCLE", "FASTKEY"}));
-    EXPECT_EQ(SDFileKinds("notes.hex"), QStringList());
+TEST(SDFileKind, TheWholeNameDecidesLetterCaseIgnored) {
+    EXPECT_EQ(SDFileKind("PLU.hex"), "PLU");
+    EXPECT_EQ(SDFileKind("systemset.HEX"), "SYSTEMSET");
+    EXPECT_EQ(SDFileKind("Recycle.Hex"), "RECYCLE");
+    for (const char *name : {"PLU_old.hex", "DEP_PLU_notes.hex", "PLUDEP.hex", "xDEP.hex",
+                             "FASTKEY.hex.hex", "notes.hex", "PLU.bin"})
+        EXPECT_EQ(SDFileKind(name), "") << name;
 }
 
-TEST_F(SDFixture, AFileNamedPLUDEPIsReadAsDepartmentsAndThenAsPLUs) {
-    // One 80-byte record that is department 1 and PLU 1 at once.
-    Put("pludep.HEX", Bytes(80, {{0, 'A'},
-                                 {1, 'B'},
-                                 {7, 'X'},
-                                 {40, 2},
-                                 {41, 1250, 4},
-                                 {47, 199, 4},
-                                 {51, 1},
-                                 {52, 2500, 4},
-                                 {56, 7},
-                                 {72, 1}}));
+TEST_F(SDFixture, ExactNamesAreReadAndOtherHexFilesAreNamedAsIgnored) {
+    // A department and a PLU record; the odd names hold records of their own.
+    Put("dep.HEX", Bytes(64, {{0, 'A'}, {1, 'B'}, {40, 2}, {41, 1250, 4}}));
+    Put("pLu.hex",
+        Bytes(80, {{6, 0x42}, {7, 'X'}, {47, 199, 4}, {51, 1}, {52, 2500, 4}, {56, 7}, {72, 1}}));
+    Put("PLU_old.hex", Bytes(80, {{7, 'O'}}));
+    Put("DEP_PLU_notes.hex", Bytes(80, {{0, 'N'}, {7, 'N'}}));
     state.Tables.Modified = true;
     ASSERT_TRUE(LoadSDData(state, folder, op));
-    EXPECT_TRUE(op.Boxes.isEmpty()) << op.Boxes.join("\n").toStdString();
+    EXPECT_EQ(op.Boxes, QStringList{"information: Files ignored (no file kind of the register): "
+                                    "DEP_PLU_notes.hex, PLU_old.hex"});
     EXPECT_EQ(DeptRow(1), (QStringList{"AB", "3", "12.50"}));
-    EXPECT_EQ(PLURow(1), (QStringList{"41420000000000", "X", "1.99", "2", "2.500", "7", "1"}));
+    EXPECT_EQ(PLURow(1), (QStringList{"42", "X", "1.99", "2", "2.500", "7", "1"}));
+    EXPECT_EQ(DeptRow(2), (QStringList{"", "", "0.00"}));
     EXPECT_TRUE(state.Tables.Modified);  // the modified mark is not the import's
     EXPECT_EQ(SDFolderSetting(state), folder);
 }
@@ -161,71 +161,135 @@ TEST_F(SDFixture, FastKeysReadEveryEntryAndTheSlotsTheirKindReaches) {
     EXPECT_EQ(keys[7].KeyType, 0);
 }
 
-TEST_F(SDFixture, ParameterFileUpTo3072BytesIsStoredZeroPaddedALongerOneIsNot) {
-    const QByteArray settings = "[Default]\r\nKeeper Firmname=BEFORE\r\n";
-    const TParamLayout at(48);
-    // 1000 bytes: the image's bytes 1000 .. 3071 are zero.
+TEST_F(SDFixture, AParameterImageIsStoredAsAnUploadStoresItWithACopyOfTheOldFile) {
+    // The settings of an upload of the same image, but for two values.
+    const QByteArray image = SimDefaultParamImage(48);
+    ASSERT_TRUE(StoreParameterImage(TParamImage(48, image), state.SettingsPath()));
+    QByteArray settings = dir.Settings();
+    settings.replace("Keeper Firmname=SERWIS KAS SIM", "Keeper Firmname=BEFORE");
+    settings.replace("VAT2=08.00", "VAT2=07.00");
     dir.WriteSettings(settings);
-    Put("SYSTEMSET.hex", QByteArray(1000, 'A'));
-    ASSERT_TRUE(LoadSDData(state, folder, op));
-    EXPECT_TRUE(op.Boxes.isEmpty());
-    TIniFile ini(state.SettingsPath());
-    ASSERT_LT(at.LcdDark(), 1000);
-    ASSERT_GE(at.KeeperFirmname(), 1000);
-    EXPECT_EQ(ini.ReadInteger("Default", "Lcd Dark", -1), 'A');
-    EXPECT_EQ(ini.ReadString("Default", "Keeper Firmname", "?"), "");
-    // Exactly what a parameter upload of that image stores.
-    TTempProgramDir other;
-    other.WriteSettings(settings);
-    ASSERT_TRUE(StoreParameterImage(TParamImage(48, QByteArray(1000, 'A') + QByteArray(2072, '\0')),
-                                    other.State.SettingsPath()));
-    EXPECT_EQ(dir.Settings(), other.Settings() + "[Other]\r\nDirStr=" + folder.toUtf8() + "\r\n");
+    Put("SYSTEMSET.hex", image);
+    op.Answers.enqueue(TAnswer::No);
+    EXPECT_FALSE(LoadSDData(state, folder, op));
+    ASSERT_EQ(op.Boxes.size(), 1);
+    // The question names each change.
+    EXPECT_EQ(op.Boxes[0], "question: The SD card changes 2 register settings in " +
+                               dir.Path("SYSTEM.CFG") +
+                               ":\n[TaxDefault] VAT2: \"07.00\" -> \"08.00\"\n[Default] Keeper "
+                               "Firmname: \"BEFORE\" -> \"SERWIS KAS SIM\"\nThe file as it is now "
+                               "is kept as " +
+                               dir.Path("SYSTEM.CFG.bak") + ". Load the card?");
+    EXPECT_EQ(dir.Settings(), settings);
+    EXPECT_FALSE(QFile::exists(dir.Path("SYSTEM.CFG.bak")));
 
-    // 3073 bytes: the operator is told, the settings stay, the other files are read.
-    dir.WriteSettings(settings);
-    QFile::remove(QDir(folder).filePath("SYSTEMSET.hex"));
-    const QString path = QDir(folder).filePath("systemset.hex");
-    Put("systemset.hex", QByteArray(3073, 'B'));
-    Put("DEP.hex", Bytes(64, {{0, 'Q'}}));
     op = TRecordingOperator();
     ASSERT_TRUE(LoadSDData(state, folder, op));
-    EXPECT_EQ(op.Boxes, QStringList{"error: " + path +
-                                    " holds 3073 bytes, more than the 3072 bytes of the register's "
-                                    "parameters; the settings were left as they were."});
-    EXPECT_TRUE(dir.Settings().startsWith(settings));
-    EXPECT_EQ(TIniFile(state.SettingsPath()).ReadSection("Default"),
-              QStringList{"Keeper Firmname"});
-    EXPECT_EQ(DeptRow(1).value(0), "Q");
+    EXPECT_EQ(op.Boxes.size(), 1);  // asked, and Yes
+    TTempProgramDir other;
+    other.WriteSettings(settings);
+    ASSERT_TRUE(StoreParameterImage(TParamImage(48, image), other.State.SettingsPath()));
+    EXPECT_EQ(dir.Settings(), other.Settings() + "[Other]\r\nDirStr=" + folder.toUtf8() + "\r\n");
+    EXPECT_EQ(dir.ReadFile("SYSTEM.CFG.bak"), settings);
 }
 
-TEST_F(SDFixture, AFileThatCannotBeReadIsNamedAndTheFilesBeforeItKeepTheirEffect) {
-    Put("1DEP.hex", Bytes(64, {{0, 'F'}}));
+TEST_F(SDFixture, AFileThatCannotBeReadRefusesTheWholeCard) {
+    Put("DEP.hex", Bytes(64, {{0, 'F'}}));
     // A file whose every read fails (as root too): the test process's memory
     // at address 0.
-    const QString bad = QDir(folder).filePath("2PLU.hex");
+    const QString bad = QDir(folder).filePath("PLU.hex");
     ASSERT_TRUE(QFile::link("/proc/self/mem", bad));
-    Put("3RECYCLE.hex", Bytes(16, {{7, 500, 4}}));
+    Put("RECYCLE.hex", Bytes(16, {{7, 500, 4}}));
     ASSERT_FALSE(LoadSDData(state, folder, op));
     ASSERT_EQ(op.Boxes.size(), 1);
-    EXPECT_TRUE(op.Boxes[0].startsWith("error: " + bad + " cannot be read: "))
+    EXPECT_TRUE(op.Boxes[0].contains("\n" + bad + " cannot be read: "))
         << op.Boxes[0].toStdString();
-    EXPECT_EQ(DeptRow(1).value(0), "F");
-    EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "0.00");  // after the failure: not read
-    EXPECT_EQ(SDFolderSetting(state), "");                // not taken as the last folder
+    EXPECT_EQ(DeptRow(1).value(0), "");
+    EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "0.00");
+    EXPECT_EQ(SDFolderSetting(state), "");  // not taken as the last folder
 }
 
-TEST_F(SDFixture, AFolderWithoutHexFilesResetsBothTablesOnly) {
-    Put("PLU.txt", Bytes(80, {{7, 'Z'}}));
-    state.Tables.PLU.SetCell(1, pcName, "MILK");
-    state.Tables.Dept.SetCell(1, dcName, "FOOD");
-    state.Tables.Recy.Entry(1).Price = "1.50";
-    state.FastKeys.FastKeysEJ[0].DepNo = 9;
-    ASSERT_TRUE(LoadSDData(state, folder, op));
-    EXPECT_EQ(state.Tables.PLU.Name(1), "");
-    EXPECT_EQ(state.Tables.Dept.Name(1), "");
-    EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "1.50");
-    EXPECT_EQ(state.FastKeys.FastKeysEJ[0].DepNo, 9);
-    EXPECT_EQ(dir.Settings(), "[Other]\r\nDirStr=" + folder.toUtf8() + "\r\n");
+// Hostile cards: each is refused (or found empty) with a message that names
+// the file and what is wrong, and leaves the tables, the fast sale buttons
+// and SYSTEM.CFG as they were, byte for byte.
+TEST_F(SDFixture, HostileCardsChangeNothing) {
+    const QByteArray settings =
+        "[Default]\r\nKeeper Firmname=SHOP\r\nClerkName1=ANNA\r\n[Other]\r\nDirStr=/old\r\n";
+    const QByteArray goodDept = Bytes(64, {{0, 'D'}, {40, 1}});
+    const QByteArray goodPLU = Bytes(80, {{6, 1}, {7, 'P'}});
+    QByteArray wrongVat = SimDefaultParamImage(48);
+    TByteView(wrongVat).SetU16le(TParamLayout(48).Vat(2), 10001);
+    QByteArray badName = SimDefaultParamImage(48);
+    badName[TParamLayout(48).ClerkName(3)] = char(0x07);  // BEL
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, QByteArray>> files;
+        QStringList says;  // every line the message must hold
+    };
+    const Case cases[] = {
+        {"erased parameters",
+         {{"DEP.hex", goodDept}, {"SYSTEMSET.hex", QByteArray(3072, char(0xFF))}},
+         {"SYSTEMSET.hex: VAT1 = 655.35 is out of range (00.00 to 99.99)",
+          "SYSTEMSET.hex: BaudRate = 255 is out of range (0 to 4)",
+          "SYSTEMSET.hex: ECR NO. = 256 is out of range (1 to 9)",
+          "SYSTEMSET.hex: FIS CODE&NUM holds the byte 0xFF, which is no character the register "
+          "prints",
+          "SYSTEMSET.hex: Keeper Telphone1 holds the byte 0xFF"}},
+        {"one rate beyond the tax-free mark",
+         {{"SYSTEMSET.hex", wrongVat}},
+         {"SYSTEMSET.hex: VAT2 = 100.01 is out of range (00.00 to 99.99)"}},
+        {"a control character in a clerk name",
+         {{"SYSTEMSET.hex", badName}},
+         {"SYSTEMSET.hex: ClerkName3 holds the byte 0x07"}},
+        {"short parameters",
+         {{"PLU.hex", goodPLU}, {"SYSTEMSET.hex", QByteArray(10, '\x01')}},
+         {"SYSTEMSET.hex holds 10 bytes; the register's parameters are exactly 3072 bytes"}},
+        {"long parameters",
+         {{"SYSTEMSET.hex", SimDefaultParamImage(48) + "x"}},
+         {"SYSTEMSET.hex holds 3073 bytes, more than the 3072 bytes"}},
+        {"a PLU record cut",
+         {{"DEP.hex", goodDept}, {"PLU.hex", goodPLU + goodPLU.left(30)}},
+         {"PLU.hex holds 110 bytes, which is not a whole number of 80-byte records"}},
+        {"a short department file",
+         {{"DEP.hex", goodDept.left(63)}},
+         {"DEP.hex holds 63 bytes, which is not a whole number of 64-byte records"}},
+        {"recycling and fast keys cut",
+         {{"RECYCLE.hex", QByteArray(17, '\0')}, {"FASTKEY.hex", QByteArray(65, '\0')}},
+         {"FASTKEY.hex holds 65 bytes", "RECYCLE.hex holds 17 bytes"}},
+        {"one table twice",
+         {{"PLU.hex", goodPLU}, {"plu.HEX", goodPLU}},
+         {"both hold the PLU table"}},
+        {"odd names only",
+         {{"PLU_old.hex", goodPLU}, {"DEP_PLU_notes.hex", goodDept}},
+         {"holds no register data",
+          "Files ignored (no file kind of the register): DEP_PLU_notes.hex, PLU_old.hex"}},
+        {"empty files only", {{"PLU.hex", ""}, {"SYSTEMSET.hex", ""}}, {"holds no register data"}},
+        {"an empty folder", {}, {"holds no register data"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const auto &[name, bytes] : c.files) Put(name, bytes);
+        dir.WriteSettings(settings);
+        state.Tables.NewDocument();
+        state.Tables.PLU.SetCell(1, pcName, "MILK");
+        state.Tables.Dept.SetCell(1, dcName, "FOOD");
+        state.Tables.Recy.Entry(1).Price = "1.50";
+        state.FastKeys.FastKeysEJ[0].DepNo = 9;
+        const TItemTable plu = state.Tables.PLU, dept = state.Tables.Dept;
+        op = TRecordingOperator();
+        EXPECT_FALSE(LoadSDData(state, folder, op));
+        ASSERT_EQ(op.Boxes.size(), 1);
+        for (const QString &line : c.says)
+            EXPECT_TRUE(op.Boxes[0].contains(line)) << op.Boxes[0].toStdString();
+        EXPECT_EQ(dir.Settings(), settings);
+        EXPECT_FALSE(QFile::exists(dir.Path("SYSTEM.CFG.bak")));
+        for (int p : {1, 2, 3}) EXPECT_EQ(state.Tables.PLU.RowCells(p), plu.RowCells(p)) << p;
+        EXPECT_EQ(state.Tables.Dept.RowCells(1), dept.RowCells(1));
+        EXPECT_EQ(state.Tables.Recy.Entry(1).Price, "1.50");
+        EXPECT_EQ(state.FastKeys.FastKeysEJ[0].DepNo, 9);
+    }
 }
 
 namespace {
@@ -289,7 +353,10 @@ TEST(SDCardEndToEnd, ImportOfTheRegistersCardEqualsAnUploadOfTheRegister) {
     QString error;
     ASSERT_TRUE(WriteSimSDCard(sim.Register(), folder, &error)) << error.toStdString();
     ASSERT_TRUE(LoadSDData(card.dir.State, folder, card.op));
-    EXPECT_TRUE(card.op.Boxes.isEmpty()) << card.op.Boxes.join("\n").toStdString();
+    // The register's parameters are in range; the operator was asked before
+    // they replaced the settings.
+    ASSERT_EQ(card.op.Boxes.size(), 1) << card.op.Boxes.join("\n").toStdString();
+    EXPECT_TRUE(card.op.Boxes[0].startsWith("question: The SD card changes "));
     ASSERT_TRUE(WriteItemFiles(card.dir.State.Tables, card.dir.Path("sd.PLU"), card.op));
 
     for (const char *ext : {"PLU", "DEP", "RCY"}) {

@@ -231,15 +231,21 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path, const TMess
     return result;
 }
 
+QList<TFileToSave> ItemFilesToSave(const TItemTables &tables, const QString &path,
+                                   TItemFileSet which) {
+    QList<TFileToSave> files;
+    if (which.PLU) files.append({path, TableFileBytes(tables.PLU)});
+    if (which.Dept) files.append({WithExtension(path, ".DEP"), TableFileBytes(tables.Dept)});
+    if (which.Recy) files.append({WithExtension(path, ".RCY"), RecyclingFileBytes(tables.Recy)});
+    return files;
+}
+
 bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
                     TItemFileSet which) {
     // As one set: a file that cannot be written leaves every file of the set
     // as it was, so a PLU file never stands beside the departments of an
     // older save.
-    QList<TFileToSave> files;
-    if (which.PLU) files.append({path, TableFileBytes(tables.PLU)});
-    if (which.Dept) files.append({WithExtension(path, ".DEP"), TableFileBytes(tables.Dept)});
-    if (which.Recy) files.append({WithExtension(path, ".RCY"), RecyclingFileBytes(tables.Recy)});
+    const QList<TFileToSave> files = ItemFilesToSave(tables, path, which);
     QString why;
     qsizetype failed = 0;
     if (SaveFilesAtomically(files, &why, &failed)) return true;

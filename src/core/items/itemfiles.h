@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "text/savefile.h"
 #include "text/sharedtexts.h"
 
 class IOperator;
@@ -85,6 +86,11 @@ struct TItemFileSet {
 // files of the others as they are); the modified mark is left alone.
 bool WriteItemFiles(const TItemTables &tables, const QString &path, IOperator &op,
                     TItemFileSet which);
+
+// The files of the set as a save writes them, for a caller that saves them
+// together with files of its own (SaveFilesAtomically).
+QList<TFileToSave> ItemFilesToSave(const TItemTables &tables, const QString &path,
+                                   TItemFileSet which = {});
 
 // Reads the three files of the set into the tables as they are (Open runs
 // `NewDocument` first): check messages as information boxes, a file that

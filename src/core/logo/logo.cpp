@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "text/byteview.h"
@@ -20,7 +21,7 @@ float Grey(QRgb p) {
 
 }  // namespace
 
-TPictureFile ReadPictureFile(const QString &path, QByteArray &bytes, QString *error) {
+TPictureFile ReadPictureFile(const QString &path, QByteArray &bytes, QString *error, qint64 *size) {
     // One byte more than a picture may have tells a file that is too long.
     TFileStart file = ReadFileStart(path, MaxLogoPictureSize + 1);
     if (!file.Exists) return TPictureFile::Missing;
@@ -29,6 +30,7 @@ TPictureFile ReadPictureFile(const QString &path, QByteArray &bytes, QString *er
         return TPictureFile::Unreadable;
     }
     bytes = file.Bytes;
+    if (size) *size = std::max<qint64>(file.Size, bytes.size());
     if (bytes.isEmpty() || bytes.size() > MaxLogoPictureSize) return TPictureFile::Invalid;
     return TPictureFile::Read;
 }
@@ -75,7 +77,70 @@ QImage ToBlackAndWhite(const QImage &picture) {
     return out;
 }
 
+bool BitmapIsWhole(const QByteArray &picture, TLogoProblem &problem) {
+    const TByteView b = TByteView::Of(picture);
+    constexpr int FileHeader = 14;
+    if (!picture.startsWith("BM") || !b.Holds(0, FileHeader + 4)) return true;
+    const qint64 offBits = b.U32le(10);
+    const uint32_t infoSize = b.U32le(FileHeader);
+    int64_t w, h;
+    int bits;
+    uint32_t compression = 0;
+    if (infoSize == 12) {  // the old core header: 16-bit sizes, no compression
+        if (!b.Holds(FileHeader, 12)) return true;
+        w = b.U16le(FileHeader + 4);
+        h = b.U16le(FileHeader + 6);
+        bits = b.U16le(FileHeader + 10);
+    } else {
+        if (infoSize < 40 || !b.Holds(FileHeader, 40)) return true;
+        w = int32_t(b.U32le(FileHeader + 4));
+        h = int32_t(b.U32le(FileHeader + 8));  // negative: rows from the top
+        bits = b.U16le(FileHeader + 14);
+        compression = b.U32le(FileHeader + 16);
+    }
+    if (h < 0) h = -h;
+    const qint64 present = std::max<qint64>(picture.size() - offBits, 0);
+    auto cut = [&](qint64 needed) {
+        problem = {};
+        problem.What = TLogoProblem::CutShort;
+        problem.Width = int(std::min<int64_t>(w, INT_MAX));
+        problem.Height = int(std::min<int64_t>(h, INT_MAX));
+        problem.PixelBytes = needed;
+        problem.PresentBytes = present;
+        return false;
+    };
+    constexpr uint32_t Rle8 = 1, Rle4 = 2;
+    if (compression == Rle8 || compression == Rle4) {
+        // Pairs of bytes: a run (count, value), or 0 and a code: 0 end of
+        // line, 1 end of bitmap, 2 a jump of two more bytes, n >= 3 a run of
+        // n pixels as they are, padded to an even count of bytes.
+        qint64 at = offBits;
+        const qint64 end = picture.size();
+        while (true) {
+            if (at + 2 > end) return cut(at + 2 - offBits);
+            const int count = b.U8(at), code = b.U8(at + 1);
+            at += 2;
+            if (count > 0 || code == 0) continue;
+            if (code == 1) return true;
+            if (code == 2) {
+                at += 2;
+                continue;
+            }
+            const qint64 bytes = compression == Rle8 ? code : (code + 1) / 2;
+            at += bytes + (bytes & 1);
+        }
+    }
+    // Rows of whole 32-bit words. Sizes beyond what a file of a few kilobytes
+    // can hold need no exact figure.
+    constexpr int64_t Huge = int64_t(1) << 40;
+    const int64_t rowBytes = (std::min<int64_t>(w, 1 << 24) * std::max(bits, 1) + 31) / 32 * 4;
+    const int64_t needed = std::min<int64_t>(rowBytes * std::min<int64_t>(h, 1 << 24), Huge);
+    if (w <= 0 || h == 0 || present >= needed) return true;
+    return cut(needed);
+}
+
 bool LogoFromPicture(const QByteArray &picture, QByteArray &record, TLogoProblem &problem) {
+    if (!BitmapIsWhole(picture, problem)) return false;
     QByteArray bytes = picture;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -54,18 +54,32 @@ enum class TPictureFile {
     Unreadable,  // it exists but cannot be read (the reason comes back)
 };
 
-// Reads a picture file of at most MaxLogoPictureSize bytes.
-TPictureFile ReadPictureFile(const QString &path, QByteArray &bytes, QString *error = nullptr);
+// Reads a picture file of at most MaxLogoPictureSize bytes; `size` (when
+// given) gets the file's size, also of one that is too long.
+TPictureFile ReadPictureFile(const QString &path, QByteArray &bytes, QString *error = nullptr,
+                             qint64 *size = nullptr);
 
 // Why a picture could not become a logo.
 struct TLogoProblem {
-    enum Kind { None, NotAPicture, TooTall };
+    enum Kind { None, NotAPicture, TooTall, CutShort };
     Kind What = None;
     QString ReaderError;  // NotAPicture: what the picture reader said
     int Height = 0;       // TooTall: the picture's height
     int Width = 0;        //          the logo's width
     int MaxHeight = 0;    //          the most rows a logo of that width can have
+    // CutShort (a Windows bitmap whose pixels end before its header's size
+    // says; the picture reader would fill the rest with whatever memory
+    // held): Width and Height as the header declares them, the bytes of
+    // pixels that takes and the bytes the file has of them.
+    qint64 PixelBytes = 0;
+    qint64 PresentBytes = 0;
 };
+
+// For a Windows bitmap ("BM"): whether the file holds every byte of pixels its
+// header declares (for run-length compressed bitmaps: the stream reaches its
+// end mark). Anything else, and a header too short to tell, counts as whole:
+// the picture reader judges it. Fills `problem` (CutShort) when not.
+bool BitmapIsWhole(const QByteArray &picture, TLogoProblem &problem);
 
 // The picture reduced to black and white, one bit per pixel: a picture of one
 // bit per pixel pixel by pixel (a pixel darker than middle grey is black),
@@ -74,7 +88,8 @@ struct TLogoProblem {
 QImage ToBlackAndWhite(const QImage &picture);
 
 // The logo record of a picture (the bytes of a file in any format the picture
-// reader knows; a Windows bitmap whatever its name): W = the picture's width,
+// reader knows; a Windows bitmap whatever its name; a bitmap cut short is
+// refused): W = the picture's width,
 // at most 384 (wider pictures keep their leftmost 384 columns), rounded up to
 // a multiple of 8 with white columns on the right; H = its height.
 bool LogoFromPicture(const QByteArray &picture, QByteArray &record, TLogoProblem &problem);

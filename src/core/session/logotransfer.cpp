@@ -20,12 +20,18 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
     const TMessageTexts &t = state.Texts.MessageTexts;
     QByteArray picture;
     QString error;
-    switch (ReadPictureFile(path, picture, &error)) {
+    qint64 size = 0;
+    switch (ReadPictureFile(path, picture, &error, &size)) {
         case TPictureFile::Missing:
             op.Error(t.sFileMissing);
             return false;
         case TPictureFile::Invalid:
-            op.Error(t.sInvalidFile);
+            // Empty, or too large: then say the limit and the file's size.
+            op.Error(size > MaxLogoPictureSize
+                         ? t.sInvalidFile + '\n' +
+                               t.sLogoPictureTooLarge.arg(QString::number(MaxLogoPictureSize), path,
+                                                          QString::number(size))
+                         : t.sInvalidFile);
             return false;
         case TPictureFile::Unreadable:
             op.Error(t.sLogoNotRead.arg(path, error));
@@ -35,7 +41,11 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
     }
     TLogoProblem problem;
     if (LogoFromPicture(picture, record, problem)) return true;
-    if (problem.What == TLogoProblem::TooTall)
+    if (problem.What == TLogoProblem::CutShort)
+        op.Error(t.sLogoPixelsMissing.arg(
+            path, QString::number(problem.Width), QString::number(problem.Height),
+            QString::number(problem.PixelBytes), QString::number(problem.PresentBytes)));
+    else if (problem.What == TLogoProblem::TooTall)
         op.Error(
             t.sLogoTooTall.arg(path).arg(problem.Height).arg(problem.Width).arg(problem.MaxHeight));
     else

@@ -1,6 +1,7 @@
 #include "session/programstate.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "fastkeys/fastkeystore.h"
 #include "settings/appsettings.h"
@@ -27,6 +28,14 @@ void TProgramState::LoadStartSettings() {
     Model.SelectModel(service >= 0 && service < ModelCount ? service : 0);
     ReadFastKeyTables(ini, FastKeys);
     ReadRegisterTables(ini, RegisterTables);
+}
+
+QString TProgramState::SettingsFileProblem() const {
+    const TIniFile ini(SettingsPath());
+    if (!ini.IsTooLarge()) return QString();
+    return Texts.MessageTexts.sSettingsTooLarge.arg(
+        SettingsPath(), QString::number(QFileInfo(SettingsPath()).size()),
+        QString::number(TIniFile::MaxFileSize));
 }
 
 void TProgramState::LoadCommSettings() {

@@ -64,6 +64,10 @@ struct TProgramState {
     void LoadStartSettings();
     // The main window's creation: [Comm] Port and BaudRate, [Other] Service.
     void LoadCommSettings();
+    // Why SYSTEM.CFG cannot serve as the settings file (it is larger than any
+    // settings file, so it was not read and will not be written); empty when
+    // it can.
+    QString SettingsFileProblem() const;
 
     // Applies the current model (data half) and returns its title.
     QString ApplyModel();

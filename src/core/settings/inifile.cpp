@@ -1,11 +1,18 @@
 #include "inifile.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "text/cp1250.h"
 #include "text/savefile.h"
+#include "text/sharedtexts.h"
 
 namespace {
+
+// Line ends, shared by every line that has one.
+const QByteArray kCrLf = "\r\n";
+const QByteArray kLf = "\n";
+const QByteArray kCr = "\r";
 
 QByteArray Trimmed(const QByteArray &b) {
     return b.trimmed();
@@ -38,6 +45,13 @@ bool Quoted(const QByteArray &v) {
     return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
+// The value of a "key=value" line as a read gives it.
+QString LineValue(const QByteArray &line) {
+    QByteArray v = Trimmed(line.mid(line.indexOf('=') + 1));
+    if (Quoted(v)) v = v.mid(1, v.size() - 2);
+    return cp1250::Decode(v);
+}
+
 // A value as the file holds it. A line break would split its line and could
 // start a section or a key of its own, so it becomes a blank.
 QByteArray StoredValue(const QString &value) {
@@ -67,24 +81,51 @@ TIniFile::TIniFile(const QString &path) : Path(path) {
 void TIniFile::Load() {
     Lines.clear();
     Ends.clear();
-    LineEnd = "\r\n";
+    LineEnd = kCrLf;
+    TooLarge = false;
     QFile f(Path);
     if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = f.readAll();
-    if (all.isEmpty()) return;
-    if (!all.contains("\r\n") && all.contains('\n')) LineEnd = "\n";
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype nl = all.indexOf('\n', start);
-        const qsizetype stop = nl < 0 ? all.size() : nl + 1;
-        QByteArray line = all.mid(start, stop - start);
-        QByteArray end;
-        if (line.endsWith('\n')) end = line.endsWith("\r\n") ? "\r\n" : "\n";
-        line.chop(end.size());
-        Lines.append(line);
-        Ends.append(end);
-        start = stop;
+    // One byte more than a settings file may have tells one that is too
+    // large; a device or a pipe in its place costs no more than that either.
+    const QByteArray all = f.read(MaxFileSize + 1);
+    if (all.size() > MaxFileSize) {
+        TooLarge = true;
+        FileSize = std::max<qint64>(f.size(), all.size());
+        Error = EnglishMessageTexts().sSettingsTooLarge.arg(Path, QString::number(FileSize),
+                                                            QString::number(MaxFileSize));
+        return;
     }
+    if (all.isEmpty()) return;
+    // A line ends at CR LF, LF or a lone CR (files from old Macs and some
+    // editors); each line keeps its own end, and the lines we add take the
+    // file's: CR LF when it has any, otherwise LF, otherwise CR.
+    bool crlf = false, lf = false, cr = false;
+    const char *data = all.constData();
+    const qsizetype size = all.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype i = start;
+        while (i < size && data[i] != '\r' && data[i] != '\n') ++i;
+        Lines.append(QByteArray(data + start, i - start));
+        if (i == size) {
+            Ends.append(QByteArray());
+            break;
+        }
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') {
+            Ends.append(kCrLf);
+            crlf = true;
+            start = i + 2;
+        } else if (data[i] == '\n') {
+            Ends.append(kLf);
+            lf = true;
+            start = i + 1;
+        } else {
+            Ends.append(kCr);
+            cr = true;
+            start = i + 1;
+        }
+    }
+    LineEnd = crlf ? kCrLf : lf ? kLf : cr ? kCr : kCrLf;
 }
 
 void TIniFile::InsertLine(int at, const QByteArray &line) {
@@ -114,10 +155,7 @@ TIniFile::Found TIniFile::Find(const QString &section, const QString &key) const
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const {
     const Found f = Find(section, key);
     if (f.KeyLine < 0) return def;
-    const QByteArray &line = Lines[f.KeyLine];
-    QByteArray v = Trimmed(line.mid(line.indexOf('=') + 1));
-    if (Quoted(v)) v = v.mid(1, v.size() - 2);
-    return cp1250::Decode(v);
+    return LineValue(Lines[f.KeyLine]);
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const {
@@ -164,14 +202,30 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const Found f = Find(section, key);
     if (f.KeyLine >= 0) {
         if (Lines[f.KeyLine] == line) return true;
+        NoteChange(section, key, true, LineValue(Lines[f.KeyLine]), LineValue(line));
         Lines[f.KeyLine] = line;
-    } else if (f.SectionLine >= 0) {
+        return Changed();
+    }
+    NoteChange(section, key, false, QString(), LineValue(line));
+    if (f.SectionLine >= 0) {
         InsertLine(f.LastKeyLine + 1, line);
     } else {
         InsertLine(int(Lines.size()), '[' + cp1250::Encode(section) + ']');
         InsertLine(int(Lines.size()), line);
     }
     return Changed();
+}
+
+void TIniFile::NoteChange(const QString &section, const QString &key, bool existed,
+                          const QString &old, const QString &value) {
+    if (BatchDepth == 0 || (existed && old == value)) return;
+    for (TChange &c : ChangeList)
+        if (c.Section.compare(section, Qt::CaseInsensitive) == 0 &&
+            c.Key.compare(key, Qt::CaseInsensitive) == 0) {
+            c.New = value;
+            return;
+        }
+    ChangeList.append({section, key, existed, old, value});
 }
 
 bool TIniFile::WriteText(const QString &section, const QString &key, const QString &text) {
@@ -210,11 +264,21 @@ bool TIniFile::Changed() {
     return BatchDepth > 0 ? true : Save();
 }
 
-bool TIniFile::Save() {
+QByteArray TIniFile::Content() const {
     QByteArray all;
-    all.reserve(Lines.size() * 24);
     for (int i = 0; i < Lines.size(); ++i) all += Lines[i] + Ends[i];
-    if (!SaveFileAtomically(Path, all, &Error)) return false;
+    return all;
+}
+
+bool TIniFile::Save() {
+    // A file too large to have been read is never replaced by what little
+    // the store holds of it.
+    if (TooLarge) {
+        Error = EnglishMessageTexts().sSettingsTooLarge.arg(Path, QString::number(FileSize),
+                                                            QString::number(MaxFileSize));
+        return false;
+    }
+    if (!SaveFileAtomically(Path, Content(), &Error)) return false;
     Dirty = false;
     Error.clear();
     return true;

@@ -11,6 +11,10 @@
 // file renamed over the old one), unless a TIniFile::Batch is open, which saves
 // once at its end. A file that does not parse cleanly is read as far as it
 // makes sense. A value never spans lines (a line break is written as a blank).
+// Lines end in CR LF, LF or CR, each line keeping its own.
+//
+// A file larger than MaxFileSize is not read: every value reads as its
+// default, every write fails (LastError says why) and the file stays as it is.
 
 #include <QByteArray>
 #include <QList>
@@ -20,6 +24,12 @@
 class TIniFile {
   public:
     explicit TIniFile(const QString &path);
+
+    // No settings file of this program comes near this size (a full one holds
+    // some tens of kilobytes).
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    // The file was larger than MaxFileSize when it was last read.
+    bool IsTooLarge() const { return TooLarge; }
 
     const QString &FileName() const { return Path; }
 
@@ -49,11 +59,26 @@ class TIniFile {
 
     QString LastError() const { return Error; }
 
+    // A key whose value a write of the open batch changed: its value before
+    // (Existed false for a new key) and after, as ReadString gives them.
+    struct TChange {
+        QString Section, Key;
+        bool Existed = false;
+        QString Old, New;
+    };
+    // The keys the open batch changed so far, in the order first written.
+    const QList<TChange> &Changes() const { return ChangeList; }
+    // The file as the store holds it now, saved or not.
+    QByteArray Content() const;
+
     // Defers saving until the batch ends: many keys written in one save.
     class Batch {
       public:
         explicit Batch(TIniFile &ini) : Ini(ini) {
-            if (Ini.BatchDepth++ == 0) Ini.Load();
+            if (Ini.BatchDepth++ == 0) {
+                Ini.Load();
+                Ini.ChangeList.clear();
+            }
         }
         ~Batch() {
             if (--Ini.BatchDepth == 0 && Ini.Dirty) Ini.Save();
@@ -61,6 +86,12 @@ class TIniFile {
         // Saves what the batch wrote so far; false (and LastError) when that
         // failed, so an editor can say so and stay open.
         bool Commit() { return !Ini.Dirty || Ini.Save(); }
+        // Forgets what the batch wrote: nothing is saved, and the store
+        // holds the file as it is again.
+        void Discard() {
+            Ini.Dirty = false;
+            Ini.Load();
+        }
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
@@ -83,10 +114,15 @@ class TIniFile {
 
     QString Path;
     void InsertLine(int at, const QByteArray &line);
+    void NoteChange(const QString &section, const QString &key, bool existed, const QString &old,
+                    const QString &value);
+    QList<TChange> ChangeList;
 
-    QList<QByteArray> Lines;      // without their line ends
-    QList<QByteArray> Ends;       // each line's own end ("\r\n", "\n", or none for a last line)
+    QList<QByteArray> Lines;  // without their line ends
+    QList<QByteArray> Ends;   // each line's own end ("\r\n", "\n", "\r", or none for a last line)
     QByteArray LineEnd = "\r\n";  // for lines we add
+    bool TooLarge = false;
+    qint64 FileSize = 0;  // when too large
     int BatchDepth = 0;
     bool Dirty = false;
     QString Error;

@@ -168,12 +168,20 @@ void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
 }
 
 bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, QString *error) {
-    using namespace ecrkeys;
     TIniFile ini(settingsPath);
+    {
+        TIniFile::Batch batch(ini);
+        StoreParameterImage(image, ini);
+    }
+    if (error) *error = ini.LastError();
+    return ini.LastError().isEmpty();
+}
+
+void StoreParameterImage(const TParamImage &image, TIniFile &ini) {
+    using namespace ecrkeys;
     const TParamLayout &at = image.Layout;
     auto text = [&](int offset, int width) { return SettingsText(image.Text(offset, width)); };
     {
-        TIniFile::Batch batch(ini);
         ini.WriteText(
             Default, FisCodeNum,
             text(at.FiscalCode, at.FiscalCodeWidth) + text(at.FiscalNumber, at.FiscalNumberWidth));
@@ -229,6 +237,4 @@ bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, 
         for (int i = 0; i < 2; ++i)
             ini.WriteText(Default, KeeperTelphone(i), text(at.KeeperTelphone(i), w));
     }
-    if (error) *error = ini.LastError();
-    return ini.LastError().isEmpty();
 }

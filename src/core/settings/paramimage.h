@@ -121,3 +121,6 @@ void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
 // is as it was).
 bool StoreParameterImage(const TParamImage &image, const QString &settingsPath,
                          QString *error = nullptr);
+// The same writes into a store whose batch the caller holds open.
+class TIniFile;
+void StoreParameterImage(const TParamImage &image, TIniFile &ini);

@@ -186,6 +186,21 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sAsComNumber", &M::sAsComNumber},
         {"sTcpDeviceInfo", &M::sTcpDeviceInfo},
         {"sKeyRefused", &M::sKeyRefused},
+        {"sSettingsTooLarge", &M::sSettingsTooLarge},
+        {"sLogoPictureTooLarge", &M::sLogoPictureTooLarge},
+        {"sLogoPixelsMissing", &M::sLogoPixelsMissing},
+        {"sSDRefused", &M::sSDRefused},
+        {"sSDNotWholeRecords", &M::sSDNotWholeRecords},
+        {"sSDSystemSetSize", &M::sSDSystemSetSize},
+        {"sSDOutOfRange", &M::sSDOutOfRange},
+        {"sSDNotPrintable", &M::sSDNotPrintable},
+        {"sSDSameTable", &M::sSDSameTable},
+        {"sSDMoreProblems", &M::sSDMoreProblems},
+        {"sSDEmpty", &M::sSDEmpty},
+        {"sSDIgnored", &M::sSDIgnored},
+        {"sSDReplaceSettings", &M::sSDReplaceSettings},
+        {"sSDSettingChange", &M::sSDSettingChange},
+        {"sSDSettingsKept", &M::sSDSettingsKept},
     };
     return keys;
 }

@@ -241,6 +241,33 @@ struct TMessageTexts {
         "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
     // The grid: a key the cell does not take.
     QString sKeyRefused = "%1 does not take the key \"%2\"";
+    QString sSettingsTooLarge =
+        "%1 holds %2 bytes, more than the %3 bytes a settings file of this program may have; it "
+        "was neither read nor changed.";
+    QString sLogoPictureTooLarge = "A logo picture may have at most %1 bytes; %2 has %3 bytes.";
+    QString sLogoPixelsMissing =
+        "The picture %1 is cut short: its header declares %2 x %3 pixels in %4 bytes, but only %5 "
+        "bytes of them are in the file.";
+    QString sSDRefused =
+        "Nothing was loaded from the SD card in %1; the tables and the settings are as they were:";
+    QString sSDNotWholeRecords =
+        "%1 holds %2 bytes, which is not a whole number of %3-byte records";
+    QString sSDSystemSetSize = "%1 holds %2 bytes; the register's parameters are exactly %3 bytes";
+    QString sSDOutOfRange = "%1: %2 = %3 is out of range (%4 to %5)";
+    QString sSDNotPrintable =
+        "%1: %2 holds the byte 0x%3, which is no character the register prints";
+    QString sSDSameTable = "%1 and %2 both hold the %3 table; keep only one of them";
+    QString sSDMoreProblems = "... and %1 more";
+    QString sSDEmpty =
+        "The folder %1 holds no register data (DEP.hex, PLU.hex, RECYCLE.hex, FASTKEY.hex or "
+        "SYSTEMSET.hex with content); nothing was changed.";
+    QString sSDIgnored = "Files ignored (no file kind of the register): %1";
+    QString sSDReplaceSettings =
+        "The SD card changes %1 register settings in %2:\n%3\nThe file as it is now is kept as %4. "
+        "Load the card?";
+    QString sSDSettingChange = "[%1] %2: \"%3\" -> \"%4\"";
+    QString sSDSettingsKept =
+        "%1 register settings changed; the previous settings file is kept as %2";
 };
 
 // The built-in English texts, for code that words a message without a program
