@@ -180,6 +180,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sPortNotSaved", &M::sPortNotSaved},
         {"sAsComNumber", &M::sAsComNumber},
         {"sTcpDeviceInfo", &M::sTcpDeviceInfo},
+        {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
+        {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
     };
     return keys;
 }

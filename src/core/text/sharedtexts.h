@@ -229,6 +229,9 @@ struct TMessageTexts {
     QString sAsComNumber = "as COM%1";
     QString sTcpDeviceInfo =
         "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    // A download item left out: the program holds nothing of the operator's for it.
+    QString sNotSentNeverGiven = "%1 not sent: the table was never opened, typed or uploaded";
+    QString sNotSentNoDepartment = "%1 not sent: no department has a name";
 };
 
 // The built-in English texts, for code that words a message without a program
