@@ -125,15 +125,20 @@ const TCliCommand Commands[] = {
      "Sends the items of --items. plu, department and recycling come from the item file set "
      "FILE.PLU / .DEP / .RCY (FILE without an extension stands for FILE.PLU; the other items "
      "take no FILE); parameter, vat, message, serviceinfo, fastkeys, tariff and cars come from "
-     "SYSTEM.CFG; headlogo and taillogo from the picture of --logo.\n\n"
+     "SYSTEM.CFG; headlogo and taillogo from the picture of --logo. A table is never sent "
+     "without its file: department and recycling named in --items need FILE.DEP and FILE.RCY; "
+     "without --items a table whose file is missing (or departments without a name) is left "
+     "out, and a \"Not sent:\" line says so. Items that the model found by the last test does "
+     "not have (tariff on models without tariffs) are refused.\n\n"
      "The rows about to be sent get the checks of the grid first: nothing is sent when one "
      "fails. Without --range the PLU rows go from 1 to the file's last row with a name; rows of "
      "the range without a name clear those PLUs on the register. serviceinfo goes only with the "
      "service password (--password-file, or typed at the terminal).\n\n"
      "Exit status: 0 done; 1 the session or the backup failed; 2 wrong usage, a file that "
      "cannot be read, a row that fails the checks or a service password that is not right "
-     "(nothing is sent then); 3 the register refused some PLU or department records (they are "
-     "listed); 4 --verify found records that still differ; 130 Ctrl+C. A PLU download that "
+     "(nothing is sent then); 3 the register refused some PLU or department records, or "
+     "SYSTEM.CFG holds cars beyond the 96 the register takes (they are listed); 4 --verify found "
+     "records that still differ; 130 Ctrl+C. A PLU download that "
      "broke off names the --range to go on with.",
      HandleDownload},
     {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range}), true,
@@ -143,9 +148,11 @@ const TCliCommand Commands[] = {
      "Reads the items of --items. plu, department and recycling are saved as the item file set "
      "FILE.PLU / .DEP / .RCY: only the files of the tables read are written, and they must be "
      "writable before anything is read. parameter and fastkeys are stored in SYSTEM.CFG. "
-     "Without --range the whole PLU table of the model is read.\n\n"
+     "Without --range the whole PLU table of the model is read. Items that the model found by "
+     "the last test does not let the operator read (recycling and fastkeys of the taxi model) are "
+     "refused, and left out of the default --items.\n\n"
      "Exit status: 0 done; 1 the session failed or its result could not be saved; 2 wrong "
-     "usage or a file that cannot be written; 130 Ctrl+C.",
+     "usage, an item the model does not have, or a file that cannot be written; 130 Ctrl+C.",
      HandleUpload},
     {"report", "", 0, nullptr, Opts({O::Out}), true, "read the register's text PLU report",
      "The report goes to stdout, or with --out to FILE (in code page 1250, with CR LF line "

@@ -12,11 +12,13 @@
 #include "items/itemtables.h"
 #include "items/selectionchecks.h"
 #include "link/linkengine.h"
+#include "model/model.h"
 #include "servicecommands.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/reportupload.h"
 #include "session/sessions.h"
+#include "settings/registertables.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
 
@@ -39,6 +41,23 @@ bool ParseItems(const QString &list, const Table &table, Items &items, QString &
         items.insert(known->Item);
     }
     return true;
+}
+
+// The first item of `items` that the register's model (the one the last test
+// found) does not have, worded for the user; empty when it has them all.
+template <typename Items, typename Table>
+QString ItemsNotOnModel(const TCliRun &run, const Items &items, const Table &table,
+                        const char *what) {
+    const int model = run.State.Model.ModelNo;
+    for (const auto &info : table)
+        if (*info.CliName && items.contains(info.Item) && !ModelHasItem(model, info.Item))
+            return QString(
+                       "%1: the register's model %2 (%3) has no %1 to %4 (run test first "
+                       "when another register is attached)")
+                .arg(QLatin1String(info.CliName))
+                .arg(model)
+                .arg(run.State.Texts.ModelNames.value(model), QLatin1String(what));
+    return QString();
 }
 
 // The items that read or write the item file set.
@@ -109,6 +128,16 @@ int ReadDownloadTables(TCliRun &run, const TDownloadItems &items, TTransferFiles
     TProgramState &state = run.State;
     const QString plu = ExistingItemFile(t.File);
     if (plu.isEmpty()) return FileError("cannot read", t.File, "no such file", 2);
+    // A table named in --items goes only from its own file: without it the
+    // register would get an empty table.
+    if (run.Has(TCliOpt::Items))
+        for (const auto &[item, ext] : {std::pair{TDownloadItem::Department, ".DEP"},
+                                        std::pair{TDownloadItem::Recycling, ".RCY"}})
+            if (items.contains(item) && ExistingItemFile(WithExtension(t.File, ext)).isEmpty())
+                return FileError("cannot read", WithExtension(t.File, ext),
+                                 QString("no such file, and %1 is sent only from it")
+                                     .arg(QLatin1String(ItemInfo(item).CliName)),
+                                 2);
     for (const QString &f : {plu, ExistingItemFile(WithExtension(t.File, ".DEP")),
                              ExistingItemFile(WithExtension(t.File, ".RCY"))})
         if (const QString why = f.isEmpty() ? QString() : ItemFileReadProblem(f); !why.isEmpty())
@@ -139,9 +168,42 @@ int ReadDownloadTables(TCliRun &run, const TDownloadItems &items, TTransferFiles
     return 0;
 }
 
+// What a download left out because the item file set has nothing for it.
+void SayWhatWasNotSent(const TDownloadItems &skipped, const QString &file) {
+    QStringList left;
+    for (const auto &[item, ext] : {std::pair{TDownloadItem::Department, ".DEP"},
+                                    std::pair{TDownloadItem::Recycling, ".RCY"}}) {
+        if (!skipped.contains(item)) continue;
+        const QString path = WithExtension(file, ext);
+        left << QString("%1 (%2)").arg(QLatin1String(ItemInfo(item).CliName),
+                                       !ExistingItemFile(path).isEmpty()
+                                           ? QStringLiteral("no department has a name")
+                                           : "no " + QDir::toNativeSeparators(path));
+    }
+    if (!left.isEmpty())
+        std::fprintf(stderr, "Not sent: %s\n", left.join(", ").toLocal8Bit().constData());
+}
+
+// Rows 97 to 100 of the car table: eight blocks of twelve cars are all the
+// register takes, so a SYSTEM.CFG that holds more (written by hand or by an
+// older version) has rows that are never sent. Lists them; true when any.
+bool ListCarsNotSent(const TRegisterTables &tables) {
+    QStringList rows;
+    for (int n = CarsSent + 1; n <= CarCount; ++n) {
+        const TCarEntry &car = tables.Cars[size_t(n - 1)];
+        if (!car.Id.isEmpty() || !car.CarNo.isEmpty()) rows << QString::number(n);
+    }
+    if (rows.isEmpty()) return false;
+    std::fprintf(stderr, "Cars %s of SYSTEM.CFG were not sent: the register holds %d cars\n",
+                 rows.join(", ").toLocal8Bit().constData(), CarsSent);
+    return true;
+}
+
 // What a download sent, for the log of whoever runs it.
-void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &request) {
+void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &asked, const TDownloadItems &sent) {
     const TItemTable &dept = run.State.Tables.Dept;
+    TDownloadRequest request = asked;
+    request.Items = sent;
     QStringList done;
     if (request.Items.contains(TDownloadItem::PLU))
         done << QString("%1 PLU records (%2-%3)")
@@ -158,6 +220,7 @@ void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &request) {
         if (request.Items.contains(info.Item) && info.Item != TDownloadItem::PLU &&
             info.Item != TDownloadItem::Department)
             done << (info.Item == TDownloadItem::Logo ? LogoItemName(request.Logo) : info.CliName);
+    if (done.isEmpty()) done << "nothing";
     std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
 }
 
@@ -199,6 +262,8 @@ int HandleDownload(TCliRun &run) {
     } else if (run.Has(TCliOpt::Logo)) {
         return Usage(OptionMisuse(TCliOpt::Logo, run.Command));
     }
+    if (const QString why = ItemsNotOnModel(run, items, DownloadItemTable, "send"); !why.isEmpty())
+        return Usage(why);
     TTransferFiles t;
     if (const int status = TakeFilesAndRange(run, items, t)) return status;
 
@@ -221,14 +286,16 @@ int HandleDownload(TCliRun &run) {
                         .arg(n)));
 
     const TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
-    if (run.Has(TCliOpt::Backup) && ItemsToBackUp(items).isEmpty()) {
+    // What the download leaves out needs no backup.
+    const TDownloadItems overwritten = items.Without(ItemsWithoutData(state, items));
+    if (run.Has(TCliOpt::Backup) && ItemsToBackUp(overwritten).isEmpty()) {
         if (!run.Quiet())
             std::fprintf(stderr,
                          "Backup: none of these items can be read back from the register\n");
     } else if (run.Has(TCliOpt::Backup)) {
         TBackup backup;
         run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-            backup = BackupRegister(s, link, op, {items, t.Range, {}}, BackupRoot(run));
+            backup = BackupRegister(s, link, op, {overwritten, t.Range, {}}, BackupRoot(run));
             return TSessionResult{};
         });
         if (run.Cancelled()) return ExitCancelled;
@@ -251,17 +318,23 @@ int HandleDownload(TCliRun &run) {
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
         return run.Failed(result, items.contains(TDownloadItem::PLU) ? range : TPLURange{});
     }
-    if (!run.Quiet()) SayWhatWasSent(run, request);
+    if (!run.Quiet()) SayWhatWasSent(run, request, result.DownloadedItems);
+    // What was left out is said even when nothing else is.
+    SayWhatWasNotSent(result.SkippedItems, t.File);
     // What the register refused is listed before the verification marks the
-    // rows that still differ.
+    // rows that still differ; so are cars it was never given.
     const bool refused =
         ListRefused(state.Tables.PLU, "PLU", range.First, range.Last) |
-        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow()) |
+        (result.DownloadedItems.contains(TDownloadItem::Cars) &&
+         ListCarsNotSent(state.RegisterTables));
     int status = 0;
-    if (run.Has(TCliOpt::Verify)) {
+    // Only what was sent can be compared.
+    const TDownloadItems sent = result.DownloadedItems;
+    if (run.Has(TCliOpt::Verify) && !sent.isEmpty()) {
         TVerifyResult v;
         run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-            v = VerifyDownload(s, link, op, items, range.First, range.Last);
+            v = VerifyDownload(s, link, op, sent, range.First, range.Last);
             return TSessionResult{};
         });
         if (run.Cancelled()) return ExitCancelled;
@@ -285,6 +358,12 @@ int HandleUpload(TCliRun &run) {
     TUploadItems items;
     if (!ParseItems(ItemList(run), UploadItemTable, items, bad))
         return Usage("unknown item " + bad);
+    // The default items are those the model has; named ones it lacks are refused.
+    if (!run.Has(TCliOpt::Items))
+        for (const TUploadItemInfo &info : UploadItemTable)
+            if (!ModelHasItem(run.State.Model.ModelNo, info.Item)) items.remove(info.Item);
+    if (const QString why = ItemsNotOnModel(run, items, UploadItemTable, "read"); !why.isEmpty())
+        return Usage(why);
     TTransferFiles t;
     if (const int status = TakeFilesAndRange(run, items, t)) return status;
 

@@ -246,10 +246,13 @@ void TSessionController::DownloadItemClick() {
         const bool withPLU = items.contains(TDownloadItem::PLU);
         const int first = request.Range.First, last = request.Range.Last;
         QStringList result;
-        if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(items).isEmpty()) {
+        // What the download leaves out needs no backup.
+        TDownloadRequest overwritten = request;
+        overwritten.Items = items.Without(ItemsWithoutData(State, items));
+        if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(overwritten.Items).isEmpty()) {
             TBackup backup;
             Call([&](TSessionSide &side) {
-                backup = BackupRegister(side.State, side.Link, side.Operator, request,
+                backup = BackupRegister(side.State, side.Link, side.Operator, overwritten,
                                         DefaultBackupRoot(State));
             });
             if (!backup.Ok()) {
@@ -259,13 +262,22 @@ void TSessionController::DownloadItemClick() {
             }
             result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
         }
-        const bool ok = Download(request).Ok();
+        const TSessionResult sent = Download(request);
+        const bool ok = sent.Ok();
         // What the register refused, before the verification marks what differs.
         if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
-        if (ok && DownloadDlg->VerifyBox->isChecked()) {
+        // A table the program holds nothing of the operator's for was left out.
+        for (const TDownloadItem item : {TDownloadItem::Department, TDownloadItem::Recycling})
+            if (ok && sent.SkippedItems.contains(item))
+                result << (item == TDownloadItem::Department ? t.sNotSentNoDepartment
+                                                             : t.sNotSentNeverGiven)
+                              .arg(Sessions->DownloadItemName(item));
+        // Only what was sent can be compared.
+        const TDownloadItems sentItems = sent.DownloadedItems;
+        if (ok && DownloadDlg->VerifyBox->isChecked() && !sentItems.isEmpty()) {
             TVerifyResult v;
             Call([&](TSessionSide &side) {
-                v = VerifyDownload(side.State, side.Link, side.Operator, items, first, last);
+                v = VerifyDownload(side.State, side.Link, side.Operator, sentItems, first, last);
             });
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;

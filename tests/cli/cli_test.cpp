@@ -467,9 +467,82 @@ TEST_F(CliFixture, DownloadSaysWhatItSent) {
     dir.WriteFile("shop.PLU", "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n");
     dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t\r\nDRINK\t1\t0.00\t\r\n");
     ASSERT_EQ(Run({"download", "--range", "1-5", dir.Path("shop.PLU")}), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains("Sent: 5 PLU records (1-5), 2 departments, recycling\n"))
+    EXPECT_TRUE(err.contains("Sent: 5 PLU records (1-5), 2 departments\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Not sent: recycling (no " + dir.Path("shop.RCY") + ")\n"))
         << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
+}
+
+// A table without its file beside the .PLU is not sent: the register keeps
+// its own and the run says what it left out, --quiet or not. A table named in
+// --items without its file stops the run before anything is sent.
+TEST_F(CliFixture, DownloadSendsNoTableWithoutItsFile) {
+    QByteArray area(1792, '\0');
+    area[7] = 0x32;  // package 1 at 0.50
+    SetSimRecyclingArea(sim.Register(), area);
+    dir.WriteFile("shop.PLU", "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
+    ASSERT_EQ(Run({"download", dir.Path("shop.PLU")}), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString("Not sent: department (no %1), recycling (no %2)\n")
+                                 .arg(dir.Path("shop.DEP"), dir.Path("shop.RCY"))))
+        << err.toStdString();
+    EXPECT_EQ(SimRecyclingArea(sim.Register()), area);
+    EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 5), QByteArray("BREAD"));
+
+    for (const char *items : {"recycling", "plu,department"}) {
+        SCOPED_TRACE(items);
+        sim.Register().ClearLog();
+        EXPECT_EQ(Run({"download", "--items", items, dir.Path("shop.PLU")}), 2);
+        EXPECT_TRUE(
+            err.contains(", and " + QString(items).section(',', -1) + " is sent only from it"))
+            << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+    EXPECT_EQ(SimRecyclingArea(sim.Register()), area);
+}
+
+// An item that the register's model (found by the last test) does not have is
+// refused before the register is called, naming the model; an upload without
+// --items reads what the model has.
+TEST_F(CliFixture, ItemsTheModelDoesNotHaveAreRefused) {
+    const QString shop = dir.Path("shop.PLU");
+    const struct {
+        int model;
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {0,
+         {"download", "--items", "tariff"},
+         "tariff: the register's model 0 (Kalmiron Plus) has no tariff to send"},
+        {3, {"download", "--items", "cars,tariff"}, "tariff: the register's model 3 (Tessik E)"},
+        {4,
+         {"upload", "--items", "recycling", shop},
+         "recycling: the register's model 4 (VODEN T) has no recycling to read"},
+        {4, {"upload", "--items", "fastkeys"}, "fastkeys: the register's model 4 (VODEN T)"},
+        {4, {"upload", "--items", "fastsalebutton"}, "fastkeys: the register's model 4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        dir.WriteSettings(QString("[Other]\r\nService=%1\r\n").arg(c.model).toLatin1());
+        sim.Register().ClearLog();
+        EXPECT_EQ(Run(c.args), 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_TRUE(sim.Register().Log().isEmpty());
+    }
+    sim.Register().SetModel(4);
+    ASSERT_EQ(Run({"upload", "--range", "1-4", shop}), 0) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.Path("shop.DEP")));
+    EXPECT_FALSE(QFileInfo::exists(dir.Path("shop.RCY")));
+}
+
+// Cars 97 to 100 that a SYSTEM.CFG holds (the editor keeps only the 96 the
+// register takes) are named as not sent, and the exit status says so.
+TEST_F(CliFixture, CarsTheRegisterDoesNotTakeAreNamed) {
+    dir.WriteSettings("[Cars]\r\nCarID1=AB\r\nCarID98=LOST\r\nCarNO100=9\r\n");
+    EXPECT_EQ(Run({"download", "--items", "cars"}), 3) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains("Cars 98, 100 of SYSTEM.CFG were not sent: the register holds 96 cars"))
+        << err.toStdString();
+    EXPECT_EQ(sim.Register().Block(112, 0).mid(0, 3), QByteArray("\0AB", 3));
 }
 
 // --backup keeps what the register had, --verify catches a record the register
@@ -656,7 +729,7 @@ TEST(CliCsv, ImportRefusesWhatWouldLoseItemsAndOddCellsRoundTrip) {
     EXPECT_TRUE(dir.ReadFile("target.PLU").startsWith("\tKawa\t42.00\t"));
 }
 
-// The fast sale buttons, tariffs and cars travel from SYSTEM.CFG to the
+// The fast sale buttons and cars travel from SYSTEM.CFG to the
 // register, in the layout of the model, and an upload of the fast sale
 // buttons stores them there and writes nothing else; a SYSTEM.CFG that cannot
 // take them fails the upload and stays as it was.
@@ -687,11 +760,10 @@ TEST_F(CliFixture, KeptTablesGoFromAndComeIntoTheSettingsFile) {
         }
         dir.WriteFile("shop.PLU", "42\tBREAD\t1.20\t1\t0.000\t0\t0\t0\t0\t\r\n");
 
-        ASSERT_EQ(Run({"download", "--items", "fastkeys,tariff,cars"}), 0) << err.toStdString();
+        ASSERT_EQ(Run({"download", "--items", "fastkeys,cars"}), 0) << err.toStdString();
         const QByteArray key = QByteArray::fromHex(m.sentKey);
         EXPECT_EQ(sim.Register().Block(98, 0).left(key.size()).toHex(), key.toHex());
         EXPECT_EQ(sim.Register().HasBlock(98, 1), m.typeCode == 11);
-        EXPECT_EQ(sim.Register().Block(159, 0).at(9), 'B');  // tariff A
         EXPECT_EQ(sim.Register().Block(112, 0).mid(0, 3), QByteArray("\0AB", 3));
 
         // The register's table comes back into SYSTEM.CFG (under the name the

@@ -193,6 +193,7 @@ TEST_P(ModelMatrix, TestDownloadVerifyAndUploadRoundTrip) {
     }
     pc.state.Tables.Recy.Entry(1).Price = "0.50";
     pc.state.Tables.Recy.Entry(100).Price = "-1.20";
+    pc.state.Tables.Recy.Given = true;
     TFastKeyTables &keys = pc.state.FastKeys;
     keys.FastKeys[0] = {0, "1234", 1};
     keys.FastKeys[7] = {7, "5901234123457", 0};

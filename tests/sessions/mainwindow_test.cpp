@@ -407,6 +407,38 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     EXPECT_EQ(form.Status()->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
 }
 
+// A table the operator never opened, typed or uploaded is not sent: the
+// register keeps its recycling prices, and the status bar says what was left out.
+TEST(MainWindowSessions, DownloadLeavesOutTablesThatHoldNothingOfTheOperators) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    QByteArray area(1792, '\0');
+    area[7] = 0x32;  // package 1 at 0.50
+    SetSimRecyclingArea(w.sim.Register(), area);
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    plu.SetCell(1, pcBarcode, "1");
+    plu.SetCell(1, pcName, "ITEM 1");
+    plu.SetCell(1, pcDept, "1");
+    w.closeModals = false;
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    QTimer::singleShot(0, [&] {
+        for (int item : {0, 1, 2}) download->SetTicked(item, true);
+        download->BackupBox->setChecked(false);
+        download->RangeBeginEdit->setValue(1);
+        download->RangeEndEdit->setValue(1);
+        download->OKBtn->click();
+        if (download->isVisible()) download->CancelBtn->click();
+    });
+    Part(form, "DownloadItem")->trigger();
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_EQ(SimRecyclingArea(w.sim.Register()), area);
+    EXPECT_EQ(SimPLURecord(w.sim.Register(), 1).mid(7, 6), QByteArray("ITEM 1"));
+    EXPECT_EQ(form.Status()->CaptionArea->text(),
+              "1 PLU record sent, none refused; department not sent: no department has a name; "
+              "recycling not sent: the table was never opened, typed or uploaded");
+}
+
 // The download dialog's backup and verification: the register's rows are kept
 // in a backup folder first, and a row the register keeps wrong is found, sent
 // again, reported and marked.

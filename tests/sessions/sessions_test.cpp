@@ -4,6 +4,7 @@
 
 #include "fastkeys/fastkeys.h"
 #include "framelog.h"
+#include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "items/selectionchecks.h"
@@ -89,6 +90,7 @@ TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisc
     state.Tables.Dept.SetCell(3, dcPrice, "10.00");
     state.Tables.Recy.Entry(1).Price = "0.50";
     state.Tables.Recy.Entry(100).Price = "1.20";
+    state.Tables.Recy.Given = true;  // typed
     ASSERT_TRUE(
         Download({TDownloadItem::PLU, TDownloadItem::Department, TDownloadItem::Recycling}, 1, 2));
     EXPECT_EQ(Frames(),
@@ -106,6 +108,41 @@ TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisc
     area.replace(7, 4, Hex("32000000"));
     area.replace(1591, 4, Hex("78000000"));
     EXPECT_EQ(SimRecyclingArea(sim.Register()), area);
+}
+
+// What the program holds nothing of the operator's for is not sent: a
+// recycling table never read, typed or uploaded, departments without a name.
+// With nothing else to send the register is not called at all.
+TEST_F(SessionFixture, TablesWithoutTheOperatorsDataAreNotSent) {
+    using I = TDownloadItem;
+    NamePLU(1, "A", "1");
+    const struct {
+        TDownloadItems items;
+        TDownloadItems skipped;
+        QStringList frames;
+    } cases[] = {
+        {{I::Recycling}, {I::Recycling}, {}},
+        {{I::Department, I::Recycling}, {I::Department, I::Recycling}, {}},
+        {{I::PLU, I::Department, I::Recycling},
+         {I::Department, I::Recycling},
+         kOpening + Blocks(13, 0, 0) + QStringList{"14/2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.items.Mask());
+        sim.Register().ClearLog();
+        const TSessionResult r = Download(c.items, 1, 1);
+        EXPECT_TRUE(r.Ok());
+        EXPECT_EQ(r.SkippedItems, c.skipped);
+        EXPECT_EQ(Frames(), c.frames);
+        EXPECT_TRUE(op.ErrorLines().isEmpty());
+    }
+    EXPECT_EQ(SimRecyclingArea(sim.Register()), QByteArray(1792, '\0'));
+    // Read from a file, the same table goes.
+    dir.WriteFile("shop.RCY", "1\t0.50\r\n");
+    ASSERT_TRUE(ReadRecyclingText(state.Tables.Recy, dir.Path("shop.RCY")).Ok);
+    const TSessionResult r = Download({I::Recycling});
+    EXPECT_TRUE(r.SkippedItems.isEmpty());
+    EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(7, 4), Hex("32000000"));
 }
 
 TEST_F(SessionFixture, RegisterStateChecksEndWithTheirLines) {
@@ -242,6 +279,7 @@ TEST_F(SessionFixture, RecyclingRoundTripKeepsNegativePrices) {
     state.Tables.Recy.Entry(1).Price = "-1.00";
     state.Tables.Recy.Entry(50).Price = "12.34";
     state.Tables.Recy.Entry(2).No = "101";  // not sent
+    state.Tables.Recy.Given = true;
     ASSERT_TRUE(Download({TDownloadItem::Recycling}));
     EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(7, 4), Hex("9cffffff"));
     EXPECT_EQ(SimRecyclingArea(sim.Register()).mid(16 + 7, 4), Hex("00000000"));

@@ -505,19 +505,19 @@ TEST_F(GridFixture, TariffTitlesAndLettersOnly) {
     EXPECT_EQ(tables.Tariff[4], 0x43);
 }
 
-TEST_F(GridFixture, CarsTakeTenCharactersAndStoreEveryRow) {
+TEST_F(GridFixture, CarsTakeTenCharactersAndStoreEveryRowSent) {
     cars.Open();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &cars; }));
     EXPECT_EQ(cars.windowTitle(), "Car Message");
     TRegisterGrid *g = cars.StringGrid1;
-    EXPECT_EQ(g->rowCount(), 100);
+    EXPECT_EQ(g->rowCount(), CarsSent);
     EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "CAR ID");
     EXPECT_EQ(g->horizontalHeaderItem(1)->text(), "CAR NO.");
-    EXPECT_EQ(g->verticalHeaderItem(99)->text(), "100");
+    EXPECT_EQ(g->verticalHeaderItem(95)->text(), "96");
 
     TypeInto(g, 1, 1, "WX12345ABCDEF");
     TypeInto(g, 1, 2, "KR 1A");
-    TypeInto(g, 100, 2, "LAST");
+    TypeInto(g, 96, 2, "LAST");
     EXPECT_EQ(g->Cell(1, 1), "WX12345ABC");
     // Typing over a filled cell starts it afresh.
     TypeInto(g, 1, 2, "PO 2");
@@ -525,8 +525,8 @@ TEST_F(GridFixture, CarsTakeTenCharactersAndStoreEveryRow) {
     EXPECT_EQ(tables.Cars[0].Number, 0);
     EXPECT_EQ(tables.Cars[0].Id, "WX12345ABC");
     EXPECT_EQ(tables.Cars[0].CarNo, "PO 2");
-    EXPECT_EQ(tables.Cars[99].Number, 99);
-    EXPECT_EQ(tables.Cars[99].CarNo, "LAST");
+    EXPECT_EQ(tables.Cars[95].Number, 95);
+    EXPECT_EQ(tables.Cars[95].CarNo, "LAST");
     EXPECT_EQ(tables.Cars[50].Id, "");
 }
 

@@ -324,7 +324,7 @@ TEST(KeptRegisterTables, OKKeepsThemForTheNextStart) {
         tariff.btn1->click();
         ASSERT_TRUE(OpenActive(cars));
         TypeInto(cars.StringGrid1, 2, 1, "AB 12");
-        TypeInto(cars.StringGrid1, 100, 2, "LAST");
+        TypeInto(cars.StringGrid1, 96, 2, "LAST");
         cars.btn1->click();
         EXPECT_FALSE(cars.isVisible());
 
@@ -350,10 +350,31 @@ TEST(KeptRegisterTables, OKKeepsThemForTheNextStart) {
     EXPECT_EQ(restarted.RegisterTables, dir.State.RegisterTables);
     EXPECT_EQ(restarted.RegisterTables.Tariff[4], 'C');
     EXPECT_EQ(restarted.RegisterTables.Cars[1], (TCarEntry{1, "AB 12", ""}));
-    EXPECT_EQ(restarted.RegisterTables.Cars[99].CarNo, "LAST");
+    EXPECT_EQ(restarted.RegisterTables.Cars[95].CarNo, "LAST");
     // The editors of the next start show the kept tables.
     TTariffEditor tariff(restarted, restarted.RegisterTables);
     TCarsEditor cars(restarted, restarted.RegisterTables);
     EXPECT_EQ(tariff.StringGrid1->Cell(5, 1), "C");
     EXPECT_EQ(cars.StringGrid1->Cell(2, 1), "AB 12");
+}
+
+// The car editor holds the 96 cars the register takes; rows 97 to 100 that a
+// SYSTEM.CFG holds stay in the file line for line and in the table.
+TEST(KeptRegisterTables, CarsEditorHoldsTheCarsTheRegisterTakes) {
+    TTempProgramDir dir;
+    const QByteArray beyond = "CarID97=KEPT 97\r\nCarNO100=\" OLD \"\r\n";
+    dir.WriteSettings("[Cars]\r\nCarID1=A\r\n" + beyond);
+    dir.State.LoadStartSettings();
+    TCarsEditor cars(dir.State, dir.State.RegisterTables);
+    ASSERT_TRUE(OpenActive(cars));
+    EXPECT_EQ(cars.StringGrid1->rowCount(), 96);
+    TypeInto(cars.StringGrid1, 96, 2, "LAST");
+    cars.btn1->click();
+    EXPECT_FALSE(cars.isVisible());
+    EXPECT_TRUE(dir.Settings().contains(beyond)) << dir.Settings().toStdString();
+    EXPECT_FALSE(dir.Settings().contains("CarID98")) << "rows the editor does not hold";
+    const TRegisterTables &t = dir.State.RegisterTables;
+    EXPECT_EQ(t.Cars[95], (TCarEntry{95, "", "LAST"}));
+    EXPECT_EQ(t.Cars[96], (TCarEntry{96, "KEPT 97", ""}));
+    EXPECT_EQ(t.Cars[99], (TCarEntry{99, "", " OLD "}));
 }

@@ -214,6 +214,8 @@ TReadResult ReadRecyclingText(TRecyTable &recy, const QString &path, const TMess
     bool missing;
     if (!OpenForReading(path, file, result, missing, t)) return result;
 
+    // A file beside the PLU file is the operator's table, even a short one.
+    recy.Given = true;
     TLineReader reader(file);
     QString line;
     int next = 1;

@@ -210,6 +210,7 @@ void TItemTables::FillTestData() {
     }
     for (int n = 1; n <= TRecyTable::Count; ++n)
         Recy.Entry(n) = {QString::number(n), FormatFixed(n * 9.0, 2)};
+    Recy.Given = true;
 }
 
 QStringList TItemTables::PrintLines() const {

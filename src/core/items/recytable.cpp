@@ -2,4 +2,5 @@
 
 void TRecyTable::Reset(const QString &priceDefault) {
     for (int n = 1; n <= Count; ++n) Entry(n) = {QString::number(n), priceDefault};
+    Given = false;
 }

@@ -68,6 +68,7 @@ bool ImportSDRecycling(TRecyTable &recy, const QString &path, QString *error) {
     QByteArray bytes;
     if (!Load(path, TRecyTable::Count * RecySlotSize, bytes, error)) return false;
     if (bytes.isEmpty()) return true;
+    recy.Given = true;
     const TByteView all(bytes);
     for (int j = 1; j <= TRecyTable::Count; ++j) {
         const TByteView slot = all.Sub((j - 1) * RecySlotSize, RecySlotSize);

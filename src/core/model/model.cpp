@@ -131,6 +131,29 @@ TModelMenus ModelMenus(int modelNo) {
     return ModelRow(modelNo).Menus;
 }
 
+bool ModelHasItem(int modelNo, TDownloadItem item) {
+    const TModelRecord &m = ModelRow(modelNo);
+    switch (item) {
+        case TDownloadItem::Tariff:
+            return m.Menus.Tariff;
+        case TDownloadItem::Logo:
+            return m.Menus.Logos;
+        default:
+            return true;
+    }
+}
+
+bool ModelHasItem(int modelNo, TUploadItem item) {
+    const TModelRecord &m = ModelRow(modelNo);
+    switch (item) {
+        case TUploadItem::Recycling:
+        case TUploadItem::FastSaleButton:
+            return m.UploadsRecycling;
+        default:
+            return true;
+    }
+}
+
 QStringList ModelDisplayNames() {
     QStringList names;
     for (const TModelRecord &m : Rows) names << QString::fromUtf8(m.Name);

@@ -6,6 +6,8 @@
 #include <array>
 #include <span>
 
+#include "model/transferitems.h"
+
 // Which model-dependent commands a model offers (menu items and the toolbar
 // buttons of the same commands).
 struct TModelMenus {
@@ -76,6 +78,13 @@ inline bool HasJournal(int modelNo) {
 int ModelOfTypeCode(int typeCode);
 
 TModelMenus ModelMenus(int modelNo);
+
+// Whether a model has what an item transfers, from its columns: the tariff
+// table only where the tariff commands are, a logo only where it prints logos;
+// its recycling area and fast sale buttons are read back only where
+// UploadsRecycling says. Every other item every model has.
+bool ModelHasItem(int modelNo, TDownloadItem item);
+bool ModelHasItem(int modelNo, TUploadItem item);
 
 // The display names of the models, by model number, before any language file.
 QStringList ModelDisplayNames();

@@ -83,6 +83,12 @@ class TItemSet {
     constexpr void insert(Item i) { Bits |= 1u << unsigned(i); }
     constexpr void remove(Item i) { Bits &= ~(1u << unsigned(i)); }
     constexpr void clear() { Bits = 0; }
+    // The items of this set that `other` does not hold.
+    constexpr TItemSet Without(const TItemSet &other) const {
+        TItemSet rest;
+        rest.Bits = Bits & ~other.Bits;
+        return rest;
+    }
     constexpr bool isEmpty() const { return Bits == 0; }
     constexpr int size() const {
         int n = 0;

@@ -314,5 +314,6 @@ TLinkResult UploadRecycling(TTransferContext &c) {
         entry.Price =
             FormatNumber(a.I32le((j - 1) * recyclingslot::Size + recyclingslot::Price) / factor, 2);
     }
+    c.State.Tables.Recy.Given = true;
     return TLinkResult::Ok;
 }

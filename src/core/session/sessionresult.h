@@ -61,6 +61,9 @@ struct TSessionResult {
     // Items that ran to their end, and their names in order.
     TDownloadItems DownloadedItems;
     TUploadItems UploadedItems;
+    // Items of a download that were not sent because this side holds nothing
+    // of the operator's for them (see ItemsWithoutData).
+    TDownloadItems SkippedItems;
     QStringList DoneNames;
     // Counted over the whole session: records sent, refused by the register,
     // and (for a verification) compared.

@@ -1,5 +1,7 @@
 #include "sessions.h"
 
+#include <algorithm>
+
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
 #include "session/programstate.h"
@@ -8,6 +10,20 @@
 #include "settings/inifile.h"
 #include "text/byteview.h"
 #include "text/operator.h"
+
+TDownloadItems ItemsWithoutData(const TProgramState &state, const TDownloadItems &items) {
+    TDownloadItems without;
+    if (items.contains(TDownloadItem::Recycling) && !state.Tables.Recy.Given)
+        without.insert(TDownloadItem::Recycling);
+    if (items.contains(TDownloadItem::Department)) {
+        const TItemTable &dept = state.Tables.Dept;
+        bool named = false;
+        for (int n = 1; n <= std::min(8, dept.LastRow()) && !named; ++n)
+            named = !dept.Name(n).trimmed().isEmpty();
+        if (!named) without.insert(TDownloadItem::Department);
+    }
+    return without;
+}
 
 TSessions::TSessions(TProgramState &state, TLinkEngine &link, IOperator &op)
     : StateRef(state), Link(link), Operator(op) {
@@ -205,9 +221,23 @@ bool TSessions::CheckBeforeItem(TDownloadItem item) {
     return false;
 }
 
-TSessionResult TSessions::Download(const TDownloadRequest &request) {
+TSessionResult TSessions::Download(const TDownloadRequest &asked) {
     PLUItemRan = false;
-    if (!OpenSession(TKind::Download)) return Result;
+    // What the program has nothing of the operator's for is not sent; when
+    // that leaves nothing, the register is not called at all.
+    const TDownloadItems skipped = ItemsWithoutData(StateRef, asked.Items);
+    TDownloadRequest request = asked;
+    request.Items = asked.Items.Without(skipped);
+    if (!skipped.isEmpty() && request.Items.isEmpty()) {
+        Result = {};
+        Result.SkippedItems = skipped;
+        return Result;
+    }
+    if (!OpenSession(TKind::Download)) {
+        Result.SkippedItems = skipped;
+        return Result;
+    }
+    Result.SkippedItems = skipped;
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     for (const TDownloadItemInfo &info : DownloadItemTable) {
         const TDownloadItem item = info.Item;

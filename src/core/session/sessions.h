@@ -17,6 +17,12 @@ class IOperator;
 class TLinkEngine;
 struct TProgramState;
 
+// The items of `items` that a download leaves out because the program holds
+// nothing of the operator's for them: the recycling table when it was never
+// given (read, typed, uploaded), the departments when none has a name. The
+// register keeps what it has for them.
+TDownloadItems ItemsWithoutData(const TProgramState &state, const TDownloadItems &items);
+
 // What an upload item does besides its transfer: the preparation (resetting its
 // table) and a snapshot that puts the table back when the transfer fails, so an
 // upload that breaks off half way never costs the operator the table.

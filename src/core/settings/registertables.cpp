@@ -21,7 +21,7 @@ QByteArray TariffBlock(const TRegisterTables &tables) {
 
 QByteArray CarBlocks(const TRegisterTables &tables) {
     QByteArray all(CarBlockCount * kBlockSize, '\0');
-    for (int e = 0; e < CarBlockCount * CarsPerBlock; ++e) {
+    for (int e = 0; e < CarsSent; ++e) {
         const TCarEntry &car = tables.Cars[size_t(e)];
         const int at = (e / CarsPerBlock) * kBlockSize + (e % CarsPerBlock) * CarRecordSize;
         QByteArray record =

@@ -41,4 +41,7 @@ QByteArray TariffBlock(const TRegisterTables &tables);
 constexpr int CarRecordSize = 21;
 constexpr int CarsPerBlock = 12;
 constexpr int CarBlockCount = CarCount / CarsPerBlock;  // 8
+// The cars that travel (1..96): the car editor holds these rows only; rows
+// 97..100 of SYSTEM.CFG are kept as they are and never sent.
+constexpr int CarsSent = CarBlockCount * CarsPerBlock;
 QByteArray CarBlocks(const TRegisterTables &tables);

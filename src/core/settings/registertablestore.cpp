@@ -1,5 +1,7 @@
 #include "registertablestore.h"
 
+#include <algorithm>
+
 #include "settings/inifile.h"
 
 QString tablekeys::TariffKey(int i) {
@@ -37,8 +39,8 @@ void WriteTariffTable(TIniFile &ini, const TRegisterTables &tables) {
     }
 }
 
-void WriteCarTable(TIniFile &ini, const TRegisterTables &tables) {
-    for (int n = 1; n <= CarCount; ++n) {
+void WriteCarTable(TIniFile &ini, const TRegisterTables &tables, int rows) {
+    for (int n = 1; n <= std::min(rows, CarCount); ++n) {
         const TCarEntry &car = tables.Cars[size_t(n - 1)];
         ini.WriteText(tablekeys::Cars, tablekeys::CarID(n), car.Id);
         ini.WriteText(tablekeys::Cars, tablekeys::CarNO(n), car.CarNo);

@@ -36,4 +36,6 @@ QString CarNO(int n);  // n = 1..100
 void ReadRegisterTables(const TIniFile &ini, TRegisterTables &tables);
 // Each table into its own section (inside the caller's batch, if any).
 void WriteTariffTable(TIniFile &ini, const TRegisterTables &tables);
-void WriteCarTable(TIniFile &ini, const TRegisterTables &tables);
+// Rows 1..`rows` of the car table (the car editor writes the rows it holds and
+// leaves the keys of the others as they are).
+void WriteCarTable(TIniFile &ini, const TRegisterTables &tables, int rows = CarCount);

@@ -201,6 +201,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sSDReplaceSettings", &M::sSDReplaceSettings},
         {"sSDSettingChange", &M::sSDSettingChange},
         {"sSDSettingsKept", &M::sSDSettingsKept},
+        {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
+        {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
     };
     return keys;
 }

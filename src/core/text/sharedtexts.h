@@ -268,6 +268,9 @@ struct TMessageTexts {
     QString sSDSettingChange = "[%1] %2: \"%3\" -> \"%4\"";
     QString sSDSettingsKept =
         "%1 register settings changed; the previous settings file is kept as %2";
+    // A download item left out: the program holds nothing of the operator's for it.
+    QString sNotSentNeverGiven = "%1 not sent: the table was never opened, typed or uploaded";
+    QString sNotSentNoDepartment = "%1 not sent: no department has a name";
 };
 
 // The built-in English texts, for code that words a message without a program

@@ -149,6 +149,8 @@ bool EditRecycling(TItemTables &tables, TRecyForm &form,
     if (exec(form) != QDialog::Accepted) return false;
     const TRecyTable before = tables.Recy;
     form.Store(tables.Recy);
+    // Prices confirmed with OK are the operator's, changed or not.
+    tables.Recy.Given = true;
     if (!(tables.Recy == before)) tables.Modified = true;
     return true;
 }

@@ -164,10 +164,10 @@ TUploadDlg::TUploadDlg(TProgramState &state, IOperator *messages, QWidget *paren
 
 bool TUploadDlg::ShowUploadDialog() {
     Prepare(State.Texts.UploadItemNames);
-    // A model without recycling has no recycling area and no fast sale buttons to read.
-    if (!ModelRow(State.Model.ModelNo).UploadsRecycling)
-        for (TUploadItem item : {TUploadItem::Recycling, TUploadItem::FastSaleButton})
-            if (QListWidgetItem *i = ItemCheckList->item(int(item)))
+    // What the model does not have is shown but cannot be ticked.
+    for (const TUploadItemInfo &info : UploadItemTable)
+        if (!ModelHasItem(State.Model.ModelNo, info.Item))
+            if (QListWidgetItem *i = ItemCheckList->item(int(info.Item)))
                 i->setFlags(Qt::ItemIsUserCheckable);
     if (exec() != QDialog::Accepted) return false;
     return !Request().Items.isEmpty();

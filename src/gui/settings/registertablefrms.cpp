@@ -254,7 +254,7 @@ void TTariffEditor::ShowTable() {
 }
 
 TCarsEditor::TCarsEditor(TProgramState &state, TRegisterTables &tables, QWidget *parent)
-    : TRegisterTableEditor(state, tables, CarCount + 1, 3, state.Texts.Cars.Limits, {}, parent) {
+    : TRegisterTableEditor(state, tables, CarsSent + 1, 3, state.Texts.Cars.Limits, {}, parent) {
     setObjectName("frmCarMsg");
     setWindowTitle("Car Message");
     ShowTitles();
@@ -266,22 +266,27 @@ TCarsEditor::TCarsEditor(TProgramState &state, TRegisterTables &tables, QWidget 
 
 void TCarsEditor::ShowTitles() {
     QStringList rows;
-    for (int r = 1; r <= CarCount; ++r) rows << QString::number(r);
+    for (int r = 1; r <= CarsSent; ++r) rows << QString::number(r);
     StringGrid1->SetTitles(State.Texts.Cars.Titles, rows);
 }
 
+// Rows beyond the grid (97..100, which the register never takes) keep the
+// texts SYSTEM.CFG gave them; every row gets its number, as a later start
+// reads it.
 void TCarsEditor::StoreInto(TRegisterTables &tables) const {
-    for (int row = 1; row <= CarCount; ++row)
+    for (int row = 1; row <= CarsSent; ++row)
         tables.Cars[size_t(row - 1)] = {row - 1, StringGrid1->Cell(row, 1),
                                         StringGrid1->Cell(row, 2)};
+    for (int row = CarsSent + 1; row <= CarCount; ++row)
+        tables.Cars[size_t(row - 1)].Number = row - 1;
 }
 
 void TCarsEditor::WriteSettings(TIniFile &ini, const TRegisterTables &tables) const {
-    WriteCarTable(ini, tables);
+    WriteCarTable(ini, tables, CarsSent);
 }
 
 void TCarsEditor::ShowTable() {
-    for (int row = 1; row <= CarCount; ++row) {
+    for (int row = 1; row <= CarsSent; ++row) {
         const TCarEntry &car = Tables.Cars[size_t(row - 1)];
         StringGrid1->SetCell(row, 1, car.Id);
         StringGrid1->SetCell(row, 2, car.CarNo);

@@ -1,6 +1,6 @@
 #pragma once
 // The editors of two register tables: the tariff table (the VAT letter of each
-// of 22 tariffs) and the car messages (100 cars). Each shows without blocking
+// of 22 tariffs) and the car messages (the 96 cars the register takes). Each shows without blocking
 // the main window; OK stores the grid into its table and into SYSTEM.CFG and
 // closes, Close closes without storing. A table that SYSTEM.CFG does not take
 // is not stored: the operator is told why and the editor stays open. The grid
