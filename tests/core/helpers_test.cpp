@@ -146,7 +146,7 @@ TEST(SharedTexts, DecimalDefaultsFollowTheLocale) {
     EXPECT_EQ(t.PLU.Defaults[pcUpdate], QString());
     EXPECT_EQ(t.PLU.Limits.size(), 11);
     EXPECT_EQ(t.MessageTexts.sPLURecycleInvalid, "The value of Recycle  is no valid");
-    EXPECT_EQ(MessageLanguageKeys().size(), 175u);  // 42 of the register family, 125 of our own
+    EXPECT_EQ(MessageLanguageKeys().size(), 176u);  // 42 of the register family, 134 of our own
 }
 
 TEST(ByteView, NamedByteOrdersAndNoAccessOutsideTheView) {

@@ -58,13 +58,12 @@ TEST(LinkEngine, WriteRetriesAreCountedExactly) {
         bool success;
         int sends;
     };
+    // An ack to the last permitted send counts: the register has stored the
+    // record (with no repetitions at all, the one send's ack).
     const Case cases[] = {
         {6, -1, false, 7},  // silent register: RetryCount + 1 sends
-        {6, 6, true, 7},    // an ack to the last permitted send: the record is stored
-        {6, 5, true, 6},   {6, 0, true, 1},     {2, -1, false, 3}, {2, 1, true, 2},
-        {2, 2, true, 3},   {10, -1, false, 11}, {0, 0, true, 1},  // no repetitions: the one send's
-                                                                  // ack counts
-        {0, -1, false, 1},
+        {6, 6, true, 7},   {6, 5, true, 6},     {6, 0, true, 1}, {2, -1, false, 3}, {2, 1, true, 2},
+        {2, 2, true, 3},   {10, -1, false, 11}, {0, 0, true, 1}, {0, -1, false, 1},
     };
     for (const Case &c : cases) {
         ScriptedLink s;

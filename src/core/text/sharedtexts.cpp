@@ -180,6 +180,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sPortNotSaved", &M::sPortNotSaved},
         {"sAsComNumber", &M::sAsComNumber},
         {"sTcpDeviceInfo", &M::sTcpDeviceInfo},
+        {"sStagingNotSaved", &M::sStagingNotSaved},
     };
     return keys;
 }

@@ -229,6 +229,9 @@ struct TMessageTexts {
     QString sAsComNumber = "as COM%1";
     QString sTcpDeviceInfo =
         "A serial device server over the network (raw TCP): set its line to 115200 baud, 8N1.";
+    QString sStagingNotSaved =
+        "Warning: the copy of the transfer's data in %1 could not be saved (%2); it holds "
+        "older data. The transfer itself is not affected.";
 };
 
 // The built-in English texts, for code that words a message without a program
