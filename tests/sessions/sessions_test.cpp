@@ -2,6 +2,7 @@
 // against the simulated register on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -90,15 +91,18 @@ TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
               sim.Link.Timing.DownloadBlockReply);  // put back after the PLUs
 }
 
-// Every file below a folder with its bytes, by relative path.
-QMap<QString, QByteArray> FolderFiles(const QString &folder) {
-    QMap<QString, QByteArray> files;
+// Every file below a folder, by relative path, with its size and digest.
+QMap<QString, QString> FolderFiles(const QString &folder) {
+    QMap<QString, QString> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?");
         files[QDir(folder).relativeFilePath(path)] =
-            f.open(QIODevice::ReadOnly) ? f.readAll() : "?";
+            QString("%1 bytes, %2")
+                .arg(bytes.size())
+                .arg(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     }
     return files;
 }
@@ -113,7 +117,7 @@ TEST_F(SessionFixture, StagingCopiesThatCannotBeSavedAreToldAndABackupIsNeverWri
     const TBackup backup = BackupRegister(state, sim.Link, op, {{TDownloadItem::PLU}, {1, 10}, {}},
                                           dir.Path("backups"));
     ASSERT_TRUE(backup.Ok()) << backup.Error.toStdString();
-    const QMap<QString, QByteArray> backupFiles = FolderFiles(backup.Dir);
+    const QMap<QString, QString> backupFiles = FolderFiles(backup.Dir);
     ASSERT_TRUE(backupFiles.contains(backupfiles::ItemSet));
     struct Case {
         const char *what;
@@ -141,12 +145,12 @@ TEST_F(SessionFixture, StagingCopiesThatCannotBeSavedAreToldAndABackupIsNeverWri
         const QByteArray staged = dir.ReadFile("staging/downloadplu.hex");
         if (c.full) {
             EXPECT_EQ(staged, "an older copy");
-            ASSERT_EQ(result.Warnings.size(), 1);
-            EXPECT_TRUE(
-                result.Warnings[0].startsWith("Warning: the copy of the transfer's data in " +
-                                              dir.Path("staging/downloadplu.hex")))
-                << result.Warnings[0].toStdString();
-            EXPECT_EQ(op.Boxes, QStringList{"information: " + result.Warnings[0]});
+            EXPECT_EQ(result.Warnings.size(), 1);
+            const QString warning = result.Warnings.value(0);
+            EXPECT_TRUE(warning.startsWith("Warning: the copy of the transfer's data in " +
+                                           dir.Path("staging/downloadplu.hex")))
+                << warning.toStdString();
+            EXPECT_EQ(op.Boxes, QStringList{"information: " + warning});
         } else {
             EXPECT_EQ(staged.size(), 10 * 256);
             EXPECT_TRUE(result.Warnings.isEmpty());
