@@ -17,10 +17,21 @@
 // the line had changed them (counted by the simulator on each way), the
 // records the register refused, and the records that differ afterwards.
 //
-//     build/bin/bench_soak [--quick] [--plu N] [--seeds N] [--budget N]
+// For each download it also prints the link's waits: reply windows that ran
+// out, waits for late answers after a repeated write (and how many of those
+// answers came), and the longest the simulated register took to answer. From
+// those counts it works out what the waits cost at the register's own timing
+// (3 s reply windows while PLU records go out): with the settle of two reply
+// windows per extra copy the link had before, and with the settle it has now
+// (the register's turnaround plus the answer's wire time at 115200 baud).
 //
-// Defaults: 7000 PLUs, seeds 1 and 2, 300 given-up frames per transfer.
-// --quick: 300 PLUs, one seed, 60 given-up frames (for scripts/bench.sh).
+//     build/bin/bench_soak [--quick] [--plu N] [--seeds N] [--budget N] [--rate R]
+//                          [--download-only]
+//
+// Defaults: 7000 PLUs, seeds 1 and 2, 300 given-up frames per transfer, rates
+// 0.1 % and 1 %. --quick: 300 PLUs, one seed, 60 given-up frames (for
+// scripts/bench.sh). --rate: only this rate (0.001 = 0.1 %).
+// --download-only: no verification and no upload.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -57,6 +68,8 @@ struct TPhase {
     int Differ = 0;           // records that differ afterwards
     int NotReached = 0;       // records not transferred when the budget ran out
     int64_t WrongFrames = 0;  // frames that passed the byte sum though changed
+    int Frames = 0;           // frames sent in all
+    TLinkCounts Waits;        // the link's waits during the phase
     double Seconds = 0;
 };
 
@@ -64,7 +77,20 @@ struct TOptions {
     int PLUs = 7000;
     int Seeds = 2;
     int Budget = 300;
+    double Rate = 0;  // 0: 0.1 % and 1 %
+    bool DownloadOnly = false;
 };
+
+// What the link's waits came to between two readings of its counts.
+TLinkCounts WaitsSince(const TLinkCounts &before, const TLinkCounts &now) {
+    TLinkCounts d;
+    d.RetryTimeouts = now.RetryTimeouts - before.RetryTimeouts;
+    d.SettleWaits = now.SettleWaits - before.SettleWaits;
+    d.SettleQuiet = now.SettleQuiet - before.SettleQuiet;
+    d.LateAnswers = now.LateAnswers - before.LateAnswers;
+    d.LongestAnswerMs = now.LongestAnswerMs;
+    return d;
+}
 
 // The model with 7000 PLUs and wide records, its table filled.
 void PrepareState(TProgramState &s, const QString &dir) {
@@ -88,7 +114,9 @@ bool Connect(TSimFixture &sim, TPhase &phase) {
 }
 
 // Reply windows for a simulator that answers within a millisecond: a lost
-// frame costs its repeat 10 ms rather than the register's 3 s.
+// frame costs its repeat 10 ms rather than the register's 3 s. The wait for
+// late answers keeps the register's turnaround as the link has it: if the
+// simulator took longer, its late answers would show here as wrong records.
 TLinkTiming SoakTiming() {
     TLinkTiming t;
     t.BlockReply = t.DownloadBlockReply = t.TableBlockReply = t.HandshakeReply = 10;
@@ -121,14 +149,22 @@ TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     QElapsedTimer clock;
     clock.start();
     int next = 1, frames = 0;
+    TLinkCounts waits;
     while (next <= o.PLUs && phase.GivenUp < o.Budget) {
         if (!Connect(sim, phase)) break;
         op.Progress = 0;
         TTransferContext c{s, sim.Link, op, status};
         c.Range = {next, o.PLUs};
         const int before = sim.Link.FramesSent();
+        const TLinkCounts waitsBefore = sim.Link.Counts();
         const TLinkResult r = DownloadPLU(c);
         frames += sim.Link.FramesSent() - before;
+        const TLinkCounts d = WaitsSince(waitsBefore, sim.Link.Counts());
+        waits.RetryTimeouts += d.RetryTimeouts;
+        waits.SettleWaits += d.SettleWaits;
+        waits.SettleQuiet += d.SettleQuiet;
+        waits.LateAnswers += d.LateAnswers;
+        waits.LongestAnswerMs = d.LongestAnswerMs;
         if (r == TLinkResult::Ok) {
             next = o.PLUs + 1;
             break;
@@ -139,6 +175,8 @@ TPhase Download(TSimFixture &sim, TProgramState &s, const TOptions &o) {
     phase.Seconds = clock.nsecsElapsed() / 1e9;
     phase.NotReached = o.PLUs - next + 1;
     phase.Repeats = frames - (next - 1);
+    phase.Frames = frames;
+    phase.Waits = waits;
     phase.WrongFrames = sim.Sim.LineCounts().FramesHeardWrong - wrongBefore;
     // What the register holds against what the table says.
     for (int p = 1; p < next; ++p)
@@ -203,6 +241,31 @@ void Print(const char *what, const TPhase &p, int plus) {
     std::printf("  [%.1f s]\n", p.Seconds);
 }
 
+// What the download's waits cost at the register's timing, before and now.
+void PrintWaits(const TPhase &p) {
+    const TLinkCounts &w = p.Waits;
+    const TLinkTiming real;  // the register's reply windows
+    const int window = real.TableBlockReply;
+    const double oldSettle = 2.0 * window;  // two reply windows per extra copy
+    const double newSettle = real.AnswerTurnaround + TLinkEngine::AnswerWireMs(115200);
+    const double wire = p.Frames * double(frame::Size) * 10 / 115200 * 1000;  // ms
+    const auto minutes = [](double ms) { return ms / 60000; };
+    std::printf(
+        "    waits    %d retry timeouts, %d settle waits (%d quiet, %d late answers dropped), "
+        "longest answer %d ms\n",
+        w.RetryTimeouts, w.SettleWaits, w.SettleQuiet, w.LateAnswers, w.LongestAnswerMs);
+    std::printf(
+        "    at the register's timing (computed: %d ms reply windows, frames' wire time at "
+        "115200 baud %.1f min):\n"
+        "      before: settle %.0f ms per wait -> %.1f min waiting, %.1f min in all\n"
+        "      now:    settle %.0f ms per wait -> %.1f min waiting, %.1f min in all\n",
+        window, minutes(wire), oldSettle,
+        minutes(w.RetryTimeouts * double(window) + w.SettleWaits * oldSettle),
+        minutes(w.RetryTimeouts * double(window) + w.SettleWaits * oldSettle + wire), newSettle,
+        minutes(w.RetryTimeouts * double(window) + w.SettleWaits * newSettle),
+        minutes(w.RetryTimeouts * double(window) + w.SettleWaits * newSettle + wire));
+}
+
 bool Run(double rate, uint32_t seed, const TOptions &o) {
     QTemporaryDir dir;
     TProgramState s;
@@ -218,6 +281,19 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
         return false;
     }
     const TPhase down = Download(sim, s, o);
+    if (o.DownloadOnly) {
+        const TSimLineCounts c = sim.Sim.LineCounts();
+        std::printf(
+            "  %.1f %% byte faults, seed %u, %d PLUs: %lld of %lld bytes heard and %lld of %lld "
+            "sent had a bit flipped\n",
+            rate * 100, seed, o.PLUs, static_cast<long long>(c.FlipsHeard),
+            static_cast<long long>(c.BytesHeard), static_cast<long long>(c.FlipsSent),
+            static_cast<long long>(c.BytesSent));
+        Print("download", down, o.PLUs);
+        PrintWaits(down);
+        std::fflush(stdout);
+        return true;
+    }
     // The download's read-back check on the same faulty line: what still
     // differs afterwards, and what it cost.
     int differAfterVerify = 0, resent = 0;
@@ -250,6 +326,7 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
         static_cast<long long>(c.BytesHeard), static_cast<long long>(c.FlipsSent),
         static_cast<long long>(c.BytesSent));
     Print("download", down, o.PLUs);
+    PrintWaits(down);
     Print("upload", up, o.PLUs);
     std::fflush(stdout);
     return true;
@@ -272,16 +349,22 @@ int main(int argc, char **argv) {
             o.Seeds = std::max(1, std::atoi(argv[++i]));
         } else if (value && std::strcmp(argv[i], "--budget") == 0) {
             o.Budget = std::max(0, std::atoi(argv[++i]));
+        } else if (value && std::strcmp(argv[i], "--rate") == 0) {
+            o.Rate = std::clamp(std::atof(argv[++i]), 0.0, 1.0);
+        } else if (std::strcmp(argv[i], "--download-only") == 0) {
+            o.DownloadOnly = true;
         } else {
             std::fprintf(stderr,
-                         "usage: bench_soak [--quick] [--plu N] [--seeds N] [--budget N]\n");
+                         "usage: bench_soak [--quick] [--plu N] [--seeds N] [--budget N] "
+                         "[--rate R] [--download-only]\n");
             return 2;
         }
     }
     std::printf(
         "soak: PLU download and upload over a line that flips bits (goal: 0 records "
         "differ)\n");
-    for (double rate : {0.001, 0.01})
+    const QList<double> rates = o.Rate > 0 ? QList<double>{o.Rate} : QList<double>{0.001, 0.01};
+    for (double rate : rates)
         for (uint32_t seed = 1; seed <= uint32_t(o.Seeds); ++seed)
             if (!Run(rate, seed, o)) return 1;
     return 0;

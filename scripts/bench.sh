@@ -7,16 +7,26 @@
 # seed 1).
 #
 #   scripts/bench.sh [--full]
+#   scripts/bench.sh --settle
+#
+# --settle prints only what the link's waits cost in a 2000-PLU download over
+# a line with 0.1 % byte faults (seed 1): the reply windows that ran out and
+# the waits for late answers after repeated writes, counted against the
+# simulated register and multiplied by their durations at the register's own
+# timing, with the wait for late answers the link had before and the one it
+# has now.
 #
 # Builds the benchmark programs in release mode in build-release/ when
 # needed. A figure without a goal of its own says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full=0
+settle=0
 for a in "$@"; do
   case $a in
     --full) full=1 ;;
-    *) echo "usage: scripts/bench.sh [--full]" >&2; exit 2 ;;
+    --settle) settle=1 ;;
+    *) echo "usage: scripts/bench.sh [--full | --settle]" >&2; exit 2 ;;
   esac
 done
 
@@ -26,6 +36,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && args+=(-G Ninja)
   command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S . -B "$build" "${args[@]}" >/dev/null
+fi
+if [ "$settle" -eq 1 ]; then
+  cmake --build "$build" -j"$(nproc)" --target bench_soak >/dev/null
+  exec "$build/bin/bench_soak" --plu 2000 --seeds 1 --rate 0.001 --download-only
 fi
 cmake --build "$build" -j"$(nproc)" \
   --target bench_startup bench_items bench_csv bench_link bench_sessions bench_soak >/dev/null

@@ -314,7 +314,7 @@ void TSimRegister::SetCorruptEvery(int n) {
 
 QList<TSimLogEntry> TSimRegister::Log() const {
     Lock l(Mutex);
-    return Entries;
+    return Entries.size() > LogLimit ? Entries.mid(Entries.size() - LogLimit) : Entries;
 }
 
 void TSimRegister::ClearLog() {
@@ -495,6 +495,8 @@ void TSimRegister::AddLog(TSimLogEntry e) {
     if (Sink) Sink(e.Text());
     Entries.append(std::move(e));
     ++FramesLogged;
+    // The oldest entries go a quarter of the limit at a time.
+    if (Entries.size() >= LogLimit + LogLimit / 4) Entries.remove(0, Entries.size() - LogLimit);
 }
 
 // ---------------------------------------------------------------- built-in commands

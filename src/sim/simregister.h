@@ -193,6 +193,9 @@ class TSimRegister {
     void SetCorruptEvery(int n);
 
     // --- What happened
+    // The frames heard, oldest first: the last LogLimit of them, so that a
+    // register left running for hours does not grow without end.
+    static constexpr int LogLimit = 8192;
     QList<TSimLogEntry> Log() const;
     void ClearLog();
     // Every frame the register has taken in since it was made, understood or

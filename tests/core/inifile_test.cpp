@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "filesizelimit.h"
 #include "settings/inifile.h"
@@ -153,6 +155,63 @@ TEST(SaveFile, FullDiskKeepsTheOldFileByteForByte) {
     QString why;
     EXPECT_FALSE(SaveFileAtomically(dir.filePath("no-folder/x.bin"), "x", &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// A save removes the complete or cut temporaries that a killed save of the
+// same file left beside it, and nothing else: not another file's, not a
+// name of another shape, not one young enough to belong to a save running
+// now, not a link.
+TEST(SaveFile, StaleTemporariesOfTheSameFileGoAtItsNextSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shop.PLU");
+    ASSERT_TRUE(SaveFileAtomically(path, "old contents"));
+    struct Case {
+        const char *name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"shop.PLU.aBcDeF", true, true},      {"shop.PLU.QWERTY", true, true},
+        {"shop.PLU.aBcDeF", false, false},  // a minute has not passed
+        {"shop.PLU.abc12F", true, false},     {"shop.PLU.aBcDeFg", true, false},
+        {"shop.PLU.aBcDe", true, false},      {"shop.PLUaBcDeF", true, false},
+        {"shop.DEP.aBcDeF", true, false},     {"xshop.PLU.aBcDeF", true, false},
+        {"shop.PLU.aBcDeF.txt", true, false},
+    };
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString temp = dir.filePath(c.name);
+        {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("a complete copy");
+            ASSERT_TRUE(f.flush());
+            if (c.old) {
+                ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+            }
+        }
+        ASSERT_TRUE(SaveFileAtomically(path, "new contents"));
+        EXPECT_EQ(QFile::exists(temp), !c.removed);
+        QFile::remove(temp);
+    }
+    // A link of that name is not ours, nor what it points to.
+    const QString elsewhere = dir.filePath("kept.bin");
+    ASSERT_TRUE(SaveFileAtomically(elsewhere, "kept"));
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("shop.PLU.LnKLnK")));
+    ASSERT_TRUE(SaveFileAtomically(path, "newer contents"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("shop.PLU.LnKLnK")).isSymLink());
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    // Saved through a link, the file's temporaries lie beside the file itself.
+    const QString old = dir.filePath("shop.PLU.XyZxYz");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link.PLU")));
+    ASSERT_TRUE(SaveFileAtomically(dir.filePath("link.PLU"), "through the link"));
+    EXPECT_FALSE(QFile::exists(old));
 }
 
 TEST_F(IniFixture, BatchWritesOnceAndFileStaysCompleteMeanwhile) {

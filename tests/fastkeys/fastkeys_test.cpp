@@ -6,6 +6,7 @@
 #include "fastkeys/fastkeystore.h"
 #include "filesizelimit.h"
 #include "framelog.h"
+#include "session/fastkeytransfer.h"
 #include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/registertablestore.h"
@@ -201,10 +202,14 @@ TEST_F(UploadFixture, UploadThatCannotBeKeptFailsAndChangesNothing) {
         ok = Upload().Ok();
     }
     EXPECT_FALSE(ok);
-    ASSERT_EQ(op.Boxes.size(), 1);
+    // The copy of what was read could not be saved either: told at the end.
+    ASSERT_EQ(op.Boxes.size(), 2);
     EXPECT_TRUE(
         op.Boxes[0].startsWith("error: The settings could not be saved in " + state.SettingsPath()))
         << op.Boxes[0].toStdString();
+    EXPECT_TRUE(op.Boxes[1].startsWith("information: Warning: the copy of the transfer's data in " +
+                                       state.StagingDir() + staging::FastKeysRead))
+        << op.Boxes[1].toStdString();
     EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:FastSaleButton...Error!"});
     EXPECT_EQ(dir.Settings(), before);
     EXPECT_EQ(state.FastKeys, held);

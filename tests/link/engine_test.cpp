@@ -58,10 +58,12 @@ TEST(LinkEngine, WriteRetriesAreCountedExactly) {
         bool success;
         int sends;
     };
+    // An ack to the last permitted send counts: the register has stored the
+    // record (with no repetitions at all, the one send's ack).
     const Case cases[] = {
         {6, -1, false, 7},  // silent register: RetryCount + 1 sends
-        {6, 6, false, 7},   // an ack to the last permitted send is not taken
-        {6, 5, true, 6},   {6, 0, true, 1}, {2, -1, false, 3}, {2, 1, true, 2}, {10, -1, false, 11},
+        {6, 6, true, 7},   {6, 5, true, 6},     {6, 0, true, 1}, {2, -1, false, 3}, {2, 1, true, 2},
+        {2, 2, true, 3},   {10, -1, false, 11}, {0, 0, true, 1}, {0, -1, false, 1},
     };
     for (const Case &c : cases) {
         ScriptedLink s;
@@ -297,11 +299,18 @@ TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
          {{70, Ack}, {0, QByteArray()}, {30, Nak}},
          TLinkResult::Ok,
          TLinkResult::Refused},
+        // Every answer takes 70 ms, and the register answers one frame after
+        // the other: the repeat's answer comes 70 ms after the first one.
+        {"slower than the window",
+         {{70, Ack}, {90, Ack}, {30, Nak}},
+         TLinkResult::Ok,
+         TLinkResult::Refused},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedLink s;
         s.link.RetryInterval = 50;
+        s.link.Timing.AnswerTurnaround = 80;  // what this register takes at most
         s.port->OnWrite = [&c](TScriptComm &p, int i, const QByteArray &) {
             if (i < c.answers.size() && !c.answers[i].second.isEmpty())
                 p.Deliver(c.answers[i].second, c.answers[i].first);
@@ -310,6 +319,49 @@ TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
         EXPECT_EQ(s.link.WriteBlock(13, 2), c.second);
         EXPECT_EQ(s.port->Writes.size(), 3);
     }
+}
+
+// After a repeated write the link waits for answers still on their way: as
+// long as the register takes to answer plus the answer byte's wire time, not
+// a multiple of the (much longer) reply window.
+TEST(LinkEngine, SettleWindowIsTheTurnaroundAndTheAnswersWireTime) {
+    struct Case {
+        int baudIndex;
+        int turnaround;
+        int window;
+    };
+    const Case cases[] = {
+        {Baud115200, 100, 101},
+        {Baud9600, 100, 102},
+        {Baud19200, 40, 41},
+        {Baud115200, 5, 6},
+    };
+    for (const Case &c : cases) {
+        ScriptedLink s;
+        s.link.SetTiming(TLinkTiming{}.Scaled(1));
+        s.link.Timing.AnswerTurnaround = c.turnaround;
+        s.link.SetBaudIndex(c.baudIndex);
+        EXPECT_EQ(s.link.SettleWindow(), c.window) << c.baudIndex << " " << c.turnaround;
+    }
+    // In a PLU download (3 s reply windows) at the register's timing.
+    TLinkEngine link(new TScriptComm);
+    link.SetTiming(TLinkTiming{});
+    link.RetryInterval = link.Timing.TableBlockReply;
+    EXPECT_EQ(link.SettleWindow(), link.Timing.AnswerTurnaround + 1);
+    EXPECT_LT(link.SettleWindow(), link.RetryInterval / 10);
+
+    // A register seen taking longer than the turnaround gets that long, until
+    // the port is opened again.
+    ScriptedLink s;
+    s.link.Timing.AnswerTurnaround = 5;
+    s.link.RetryInterval = 2000;
+    s.AnswerSend(0, Ack, 80);
+    ASSERT_EQ(s.link.WriteBlock(13, 0), TLinkResult::Ok);
+    EXPECT_GE(s.link.SettleWindow(), 70);
+    EXPECT_GE(s.link.Counts().LongestAnswerMs, 70);
+    s.link.ClosePort();
+    ASSERT_TRUE(s.link.OpenDevice("/dev/scripted"));
+    EXPECT_EQ(s.link.SettleWindow(), 5 + 1);
 }
 
 // What the port holds when a frame goes out answers something earlier: it is
@@ -330,7 +382,7 @@ TEST(LinkEngine, InputHeldBeforeAFrameIsNotItsAnswer) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ScriptedLink s;
-        s.link.RetryCount = 1;  // an acknowledgement of the last permitted send would not count
+        s.link.RetryCount = 1;
         ASSERT_TRUE(s.link.Trace().Open(dir.filePath("trace.txt")));
         s.port->Hold(c.held);
         EXPECT_EQ(c.read ? s.link.ReadBlock(11, 0) : s.link.WriteBlock(13, 0),

@@ -2,13 +2,23 @@
 // against the simulated register on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <functional>
+#include <optional>
+
 #include "fastkeys/fastkeys.h"
+#include "filesizelimit.h"
 #include "framelog.h"
 #include "items/itemfiles.h"
 #include "items/itemtables.h"
 #include "items/records.h"
 #include "items/selectionchecks.h"
 #include "session/itemtransfers.h"
+#include "session/registercopy.h"
 #include "session/reportupload.h"
 #include "sessionfixture.h"
 #include "settings/inifile.h"
@@ -80,6 +90,75 @@ TEST_F(SessionFixture, OnePLUDownloadSendsTheWorkedRecordAndItsFrameSequence) {
     EXPECT_EQ(staged.mid(261, 251), QByteArray(251, char(0xFF)));
     EXPECT_EQ(sim.Link.RetryInterval,
               sim.Link.Timing.DownloadBlockReply);  // put back after the PLUs
+}
+
+// Every file below a folder, by relative path, with its size and digest.
+QMap<QString, QString> FolderFiles(const QString &folder) {
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?");
+        files[QDir(folder).relativeFilePath(path)] =
+            QString("%1 bytes, %2")
+                .arg(bytes.size())
+                .arg(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    }
+    return files;
+}
+
+// A staging copy that cannot be saved (a full disk) leaves the older copy and
+// is told when the session ends; the transfer's own result stands. A restore
+// puts its copies into the program's staging folder, never into the backup
+// it restores from.
+TEST_F(SessionFixture, StagingCopiesThatCannotBeSavedAreToldAndABackupIsNeverWritten) {
+    NamePLU(1, "MILK", "5901234123457", "2.49", "1");
+    ASSERT_TRUE(Download({TDownloadItem::PLU}, 1, 10));
+    const TBackup backup = BackupRegister(state, sim.Link, op, {{TDownloadItem::PLU}, {1, 10}, {}},
+                                          dir.Path("backups"));
+    ASSERT_TRUE(backup.Ok()) << backup.Error.toStdString();
+    const QMap<QString, QString> backupFiles = FolderFiles(backup.Dir);
+    ASSERT_TRUE(backupFiles.contains(backupfiles::ItemSet));
+    struct Case {
+        const char *what;
+        bool full;
+        std::function<TSessionResult()> run;
+    };
+    const Case cases[] = {
+        {"download", false, [&] { return Download({TDownloadItem::PLU}, 1, 10); }},
+        {"download, full disk", true, [&] { return Download({TDownloadItem::PLU}, 1, 10); }},
+        {"restore", false, [&] { return RestoreBackup(state, sim.Link, op, backup); }},
+        {"restore, full disk", true, [&] { return RestoreBackup(state, sim.Link, op, backup); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        op = TRecordingOperator();
+        dir.WriteFile("staging/downloadplu.hex", "an older copy");
+        TSessionResult result;
+        {
+            std::optional<TFileSizeLimit> full;
+            if (c.full) full.emplace(100);  // the 2560-byte copy does not fit
+            result = c.run();
+        }
+        EXPECT_TRUE(result.Ok());
+        EXPECT_EQ(SimPLURecord(sim.Register(), 1).mid(7, 4), "MILK");
+        const QByteArray staged = dir.ReadFile("staging/downloadplu.hex");
+        if (c.full) {
+            EXPECT_EQ(staged, "an older copy");
+            EXPECT_EQ(result.Warnings.size(), 1);
+            const QString warning = result.Warnings.value(0);
+            EXPECT_TRUE(warning.startsWith("Warning: the copy of the transfer's data in " +
+                                           dir.Path("staging/downloadplu.hex")))
+                << warning.toStdString();
+            EXPECT_EQ(op.Boxes, QStringList{"information: " + warning});
+        } else {
+            EXPECT_EQ(staged.size(), 10 * 256);
+            EXPECT_TRUE(result.Warnings.isEmpty());
+            EXPECT_TRUE(op.Boxes.isEmpty()) << op.Boxes.join('\n').toStdString();
+        }
+        EXPECT_EQ(FolderFiles(backup.Dir), backupFiles);
+    }
 }
 
 TEST_F(SessionFixture, ThreeItemDownloadBracketsEveryItemAndEndsWithoutFinalDisconnect) {

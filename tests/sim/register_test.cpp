@@ -94,6 +94,27 @@ TEST(SimRegister, HearsOnlyItsSpeedAndFollowsTheHandshake) {
     EXPECT_EQ(r.AbandoningDisconnects(), 1);
 }
 
+// A register left running keeps the last LogLimit frames it heard, and
+// counts every one.
+TEST(SimRegister, FrameLogKeepsARecentWindowAndCountsEveryFrame) {
+    TSimRegister r;
+    PlainStore(r);
+    const int total = TSimRegister::LogLimit * 3 / 2 + 7;
+    const QByteArray data(256, char(0x41));
+    for (int i = 0; i < total; ++i) Feed(r, FrameOf(13, i, data), 115200);
+    EXPECT_EQ(r.FramesHeard(), total);
+    const QList<TSimLogEntry> log = r.Log();
+    ASSERT_EQ(log.size(), TSimRegister::LogLimit);
+    EXPECT_EQ(log.first().BlockNo, total - TSimRegister::LogLimit);
+    EXPECT_EQ(log.last().BlockNo, total - 1);
+    EXPECT_EQ(log.last().Data, data);
+    r.ClearLog();
+    EXPECT_TRUE(r.Log().isEmpty());
+    Feed(r, FrameOf(13, 1, data), 115200);
+    EXPECT_EQ(r.Log().size(), 1);
+    EXPECT_EQ(r.FramesHeard(), total + 1);
+}
+
 TEST(SimRegister, BadChecksumGetsNoAnswer) {
     TSimRegister r;
     PlainStore(r);

@@ -94,6 +94,7 @@ bool TLinkEngine::OpenDevice(const QString &device) {
     }
     SendFinished = true;
     AbortRequest = false;  // a new session
+    LongestAnswerMs = 0;   // perhaps another register
     TraceLog.Note(Port->BaudRate(), -1, -1, "open " + device);
     return true;
 }
@@ -246,11 +247,20 @@ TReplyKind TLinkEngine::WaitReply(int windowMs, bool abortable) {
     RunUntil([this, abortable] { return SendFinished || (abortable && AbortRequest); });
 
     TimerExpired = false;
+    QElapsedTimer answerClock;
+    answerClock.start();
     ReplyTimer.start(std::max(0, windowMs));
     RunUntil([this, abortable] {
         return TimerExpired || (abortable && AbortRequest) || RxState == TRxState::Complete;
     });
     ReplyTimer.stop();
+    // How long the register took to answer (a frame's time includes its own
+    // 301 bytes on the wire: only the one-byte answers say it).
+    if (!TimerExpired && RxState == TRxState::Complete && RxMode == TRxMode::Answer) {
+        const int took = int(std::min<qint64>(answerClock.elapsed(), 1 << 30));
+        LongestAnswerMs = std::max(LongestAnswerMs, took);
+        WaitCounts.LongestAnswerMs = std::max(WaitCounts.LongestAnswerMs, took);
+    }
 
     TReplyKind r;
     if (abortable && AbortRequest)
@@ -271,7 +281,8 @@ TReplyKind TLinkEngine::WaitReply(int windowMs, bool abortable) {
     return r;
 }
 
-// The answer to the last permitted send counts only as busy or NAK.
+// Every answer counts, also the one to the last permitted send: the register
+// that acknowledged a record has stored it.
 TLinkResult TLinkEngine::TransportWrite() {
     const int limit = std::clamp(RetryCount, 0, 10);
     for (int n = 0;; ++n) {
@@ -285,16 +296,17 @@ TLinkResult TLinkEngine::TransportWrite() {
             result = TLinkResult::Busy;
         else if (r == TReplyKind::Nak)
             result = TLinkResult::Refused;
+        else if (r == TReplyKind::Ack)
+            result = TLinkResult::Ok;
         else if (r == TReplyKind::Aborted)
             return TLinkResult::Aborted;
         else if (r == TReplyKind::PortClosed)
             return TLinkResult::PortClosed;
-        else if (n >= limit)
+        else {
+            ++WaitCounts.RetryTimeouts;
+            if (n < limit) continue;
             result = TLinkResult::Timeout;
-        else if (r == TReplyKind::Ack)
-            result = TLinkResult::Ok;
-        else
-            continue;
+        }
         // n copies were sent besides the one just answered: their answers may
         // still come. (After the last timeout the command fails, and what comes
         // late meets only the abandoning disconnects.)
@@ -303,14 +315,27 @@ TLinkResult TLinkEngine::TransportWrite() {
     }
 }
 
+int TLinkEngine::AnswerWireMs(int baud) {
+    return baud > 0 ? (10 * 1000 + baud - 1) / baud : 0;
+}
+
+int TLinkEngine::SettleWindow() const {
+    return std::max(Timing.AnswerTurnaround, LongestAnswerMs) + AnswerWireMs(Port->BaudRate());
+}
+
 void TLinkEngine::SettleAfterRepeats(int pendingAnswers) {
-    // A copy went out about one reply window after the one answered, so its
-    // answer is due about one window after that answer; allow twice that.
+    // The register answers its frames one after another, each within its
+    // turnaround: an answer still on its way comes within one settle window
+    // of the answer before it (or of the end of the last copy, which lies
+    // before that answer). A quiet window means no answer is left.
     for (int i = 0; i < pendingAnswers && isActive() && !AbortRequest; ++i) {
         RxMode = TRxMode::Answer;
-        const TReplyKind r = WaitReply(2 * RetryInterval);
+        ++WaitCounts.SettleWaits;
+        const TReplyKind r = WaitReply(SettleWindow());
+        if (r == TReplyKind::Timeout) ++WaitCounts.SettleQuiet;
         if (r == TReplyKind::Timeout || r == TReplyKind::Aborted || r == TReplyKind::PortClosed)
             break;
+        ++WaitCounts.LateAnswers;
         if (TraceLog.IsOn())
             TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
                           QString("late answer dropped: ") + ReplyKindName(r));
@@ -341,6 +366,7 @@ TLinkResult TLinkEngine::TransportRead() {
         }
         if (r == TReplyKind::Aborted) return TLinkResult::Aborted;
         if (r == TReplyKind::PortClosed) return TLinkResult::PortClosed;
+        if (r == TReplyKind::Timeout) ++WaitCounts.RetryTimeouts;
         if (n >= limit) return TLinkResult::Timeout;
     }
 }

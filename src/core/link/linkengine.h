@@ -45,6 +45,15 @@ constexpr std::array<int, 5> BaudTable{9600, 19200, 38400, 57600, 115200};
 constexpr int WakeUpBaud = 4800;
 
 enum class TReplyKind { Ack, Frame, Busy, Nak, Timeout, Aborted, PortClosed };
+
+// What the engine's waits came to since it was made (diagnostics, benchmarks).
+struct TLinkCounts {
+    int RetryTimeouts = 0;    // reply windows of block writes and reads that ran out
+    int SettleWaits = 0;      // waits for a late answer after a repeated write
+    int SettleQuiet = 0;      // ... that ran out without one
+    int LateAnswers = 0;      // late answers dropped
+    int LongestAnswerMs = 0;  // the longest an answer byte took after its send had gone out
+};
 const char *ReplyKindName(TReplyKind r);
 
 // The register's one-byte answers.
@@ -165,6 +174,16 @@ class TLinkEngine : public QObject {
     TComm *Comm() const { return Port; }
     // The frames sent since the component was made (diagnostics, benchmarks).
     int FramesSent() const { return SentFrames; }
+    const TLinkCounts &Counts() const { return WaitCounts; }
+
+    // How long, after a repeated write was answered, the engine waits for
+    // each answer still on its way: what the register takes to answer (the
+    // timing's turnaround, or the longest answer seen since the port was
+    // opened when that was longer) plus the answer byte's wire time at the
+    // current speed.
+    int SettleWindow() const;
+    // The wire time of one answer byte at `baud` (10 bits), whole ms rounded up.
+    static int AnswerWireMs(int baud);
 
   private:
     enum class TRxMode { Answer, Frame };
@@ -185,8 +204,9 @@ class TLinkEngine : public QObject {
     // Sends `burst` once at the wake-up speed; false on Cancel or a closed port.
     TLinkResult SendWakeUpBurst();
     // After a write that had to be sent again, each extra copy may still be
-    // answered: wait for those answers (or a quiet reply window) and drop
-    // them, so that no late answer is taken for the next frame's.
+    // answered: wait for those answers (each within SettleWindow() of the one
+    // before) and drop them, so that no late answer is taken for the next
+    // frame's.
     void SettleAfterRepeats(int pendingAnswers);
     void SetPortSpeed(int baud);
     void RestoreSessionSpeed();
@@ -216,4 +236,6 @@ class TLinkEngine : public QObject {
     TBlock Outgoing;
     TBlock Incoming;
     int SentFrames = 0;
+    TLinkCounts WaitCounts;
+    int LongestAnswerMs = 0;  // since the port was opened
 };

@@ -15,6 +15,7 @@ TLinkTiming TLinkTiming::Scaled(double factor) const {
     t.DisconnectReply = scale(DisconnectReply);
     t.Second = scale(Second);
     t.FailurePause = scale(FailurePause);
+    t.AnswerTurnaround = scale(AnswerTurnaround);
     return t;
 }
 

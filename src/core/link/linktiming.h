@@ -13,6 +13,10 @@ struct TLinkTiming {
     int DisconnectReply = 100;      // ms, per send of a disconnect
     int Second = 1000;              // ms, the unit of the program's waits in seconds
     int FailurePause = 100;         // ms, after a failed department download
+    // ms, the longest the register takes from the end of a frame to its
+    // answer. After a repeated write, an answer still on its way comes
+    // within this (plus its own wire time) of the event before it.
+    int AnswerTurnaround = 100;
 
     // Every value multiplied by `factor` (at least 1 ms each).
     TLinkTiming Scaled(double factor) const;

@@ -41,7 +41,7 @@ TLinkResult DownloadFastKeys(TTransferContext &c) {
     const QByteArray image =
         NineByteLayout(c) ? NineByteImage(t.FastKeys) : JournalImage(t.FastKeysEJ);
     const int blocks = int(image.size() / TBlockData::Size);
-    SaveStagingFile(c.State, staging::FastKeysSent, image);
+    SaveStagingFile(c, staging::FastKeysSent, image);
     c.Operator.SetTotal(blocks);
     for (int n = 0; n < blocks; ++n) {
         if (const TLinkResult r =
@@ -72,7 +72,7 @@ TLinkResult UploadFastKeys(TTransferContext &c) {
             ReadJournalBlock(block, n, t.FastKeysEJ);
     }
     // What came, also when not all of it did.
-    SaveStagingFile(c.State, staging::FastKeysRead, read);
+    SaveStagingFile(c, staging::FastKeysRead, read);
     if (result != TLinkResult::Ok) return result;
     QString error;
     if (!SaveFastKeyTable(c.State, nine, t, error)) {

@@ -135,7 +135,7 @@ TLinkResult DownloadPLU(TTransferContext &c) {
     QByteArray sent;
     sent.reserve((last - first + 1) * TBlockData::Size);
     const TLinkResult r = SendPLURows(c, rows, sent);
-    SaveStagingFile(c.State, staging::DownloadPLU, sent);
+    SaveStagingFile(c, staging::DownloadPLU, sent);
     return r;
 }
 
@@ -149,7 +149,7 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
         return TLinkResult::Failed;
     QByteArray sent;
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) {
-        SaveStagingFile(c.State, staging::DownloadDep, sent);
+        SaveStagingFile(c, staging::DownloadDep, sent);
         return r;
     }
     TItemTable &dept = c.State.Tables.Dept;
@@ -184,7 +184,7 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
         if (result != TLinkResult::Ok) Pause(c.Link.Timing.FailurePause);
         if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     }
-    SaveStagingFile(c.State, staging::DownloadDep, sent);
+    SaveStagingFile(c, staging::DownloadDep, sent);
     return result;
 }
 
@@ -217,7 +217,7 @@ TLinkResult UploadPLU(TTransferContext &c) {
             c.Progress.LastAcknowledged = p;
         }
     }
-    SaveStagingFile(c.State, staging::UploadPLU, read);
+    SaveStagingFile(c, staging::UploadPLU, read);
 
     // The sales figures: 17-byte records packed across the report blocks.
     const int n = int(c.EcrStatus.SalesCount);
@@ -266,7 +266,7 @@ TLinkResult UploadDepartments(TTransferContext &c) {
                                 block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()), defaultName);
         }
     }
-    SaveStagingFile(c.State, staging::UploadDep, read);
+    SaveStagingFile(c, staging::UploadDep, read);
     return result;
 }
 
@@ -304,7 +304,7 @@ TLinkResult UploadRecycling(TTransferContext &c) {
             return r;
         area.append(data);
     }
-    SaveStagingFile(c.State, staging::Recycle, area);
+    SaveStagingFile(c, staging::Recycle, area);
     const TByteView a(area);
     const double factor = double(IntPower(10, c.EcrStatus.PriceDecimals));
     for (int j = 1; j <= TRecyTable::Count; ++j) {

@@ -31,7 +31,7 @@ TLinkResult DownloadParameters(TTransferContext &c) {
     TParamImage image(c.State.Model.HeaderWidth);
     if (const TLinkResult r = ReadImage(c, image, false); r != TLinkResult::Ok) return r;
     BuildParameterImage(image, c.Items, c.State.SettingsPath());
-    SaveStagingFile(c.State, staging::Para, image.Bytes());
+    SaveStagingFile(c, staging::Para, image.Bytes());
 
     c.Operator.SetTotal(ParamBlockCount);
     for (int n = 0; n < ParamBlockCount; ++n) {
@@ -47,7 +47,7 @@ TLinkResult UploadParameters(TTransferContext &c) {
     TParamImage image(c.State.Model.HeaderWidth);
     // A read that fails leaves SYSTEM.CFG and the staging copy as they were.
     if (const TLinkResult r = ReadImage(c, image, true); r != TLinkResult::Ok) return r;
-    SaveStagingFile(c.State, staging::UpFun, image.Bytes());
+    SaveStagingFile(c, staging::UpFun, image.Bytes());
     QString error;
     if (!StoreParameterImage(image, c.State.SettingsPath(), &error)) {
         c.Operator.Error(

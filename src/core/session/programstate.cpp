@@ -15,7 +15,7 @@ QString WithTrailingSeparator(const QString &dir) {
 }
 
 QString TProgramState::StagingDir() const {
-    const QString dir = ProgramDir + "staging/";
+    const QString dir = (StagingHome.isEmpty() ? ProgramDir : StagingHome) + "staging/";
     QDir().mkpath(dir);
     return dir;
 }
@@ -54,6 +54,7 @@ QString TProgramState::ApplyModel() {
 std::unique_ptr<TProgramState> TProgramState::CopyForSession() const {
     auto copy = std::make_unique<TProgramState>();
     copy->ProgramDir = ProgramDir;
+    copy->StagingHome = StagingHome;
     copy->PortNo = PortNo;
     copy->BaudIndex = BaudIndex;
     copy->PortDevice = PortDevice;

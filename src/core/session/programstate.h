@@ -54,6 +54,9 @@ struct TProgramState {
     QString TraceFailureShown;
 
     QString SettingsPath() const { return ProgramDir + "SYSTEM.CFG"; }
+    // The folder that holds staging/ when it is not ProgramDir (a restore
+    // reads a backup's folder as its program folder and writes nothing there).
+    QString StagingHome;
     // The staging folder for the raw data of transfers (made when missing).
     QString StagingDir() const;
 

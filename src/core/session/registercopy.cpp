@@ -208,6 +208,9 @@ TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOper
     // holds the register's parameters as they were read.
     TProgramState state;
     state.ProgramDir = backup.Dir;
+    // A backup is never written to: the copies of what the restore sends go
+    // to the program's own staging folder.
+    state.StagingHome = live.StagingHome.isEmpty() ? live.ProgramDir : live.StagingHome;
     // The fast sale buttons the backup read are in its SYSTEM.CFG.
     state.LoadStartSettings();
     state.PortNo = live.PortNo;

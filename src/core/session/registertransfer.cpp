@@ -34,7 +34,7 @@ void SaveCarsCopy(const TProgramState &state, const QByteArray &bytes) {
 
 TLinkResult DownloadTariff(TTransferContext &c, const TRegisterTables &tables) {
     const QByteArray block = TariffBlock(tables);
-    SaveStagingFile(c.State, staging::Tariff, block);
+    SaveStagingFile(c, staging::Tariff, block);
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
     if (const TLinkResult r = WriteBlocks(c, tablecmd::TariffWrite, block, 1); r != TLinkResult::Ok)
         return r;

@@ -72,6 +72,7 @@ struct TSessionResult {
     int Verified = 0;
     int ModelNo = -1;      // the model the register reported; -1 before its status
     QStringList Messages;  // the error lines the operator was shown
+    QStringList Warnings;  // told when the session ended; they do not change its result
 
     bool Ok() const { return Failure == TSessionFailure::None; }
     explicit operator bool() const { return Ok(); }

@@ -100,6 +100,7 @@ void TSessions::EndSession() {
     if (const QString failure = Link.Trace().WriteFailureText(); !failure.isEmpty())
         Operator.Error(
             StateRef.Texts.MessageTexts.sTraceNotOpened.arg(Link.Trace().Path(), failure));
+    for (const QString &warning : Result.Warnings) Operator.Information(warning);
 }
 
 bool TSessions::OpenSession(TKind kind) {
@@ -262,6 +263,7 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
         TLinkResult r = transfer->second(context);
         Result.Progress = context.Progress;
         Result.Messages << context.Messages;
+        Result.Warnings << context.Warnings;
         // A Cancel during the transfer's own closing disconnect still stops the session.
         if (r == TLinkResult::Ok && Link.Aborted()) r = TLinkResult::Aborted;
         if (r != TLinkResult::Ok) {
@@ -333,6 +335,7 @@ TSessionResult TSessions::Upload(const TUploadRequest &request) {
         const TLinkResult r = step.Transfer(context);
         Result.Progress = context.Progress;
         Result.Messages << context.Messages;
+        Result.Warnings << context.Warnings;
         if (Link.Aborted()) return cancelled();
         if (r != TLinkResult::Ok) {
             if (restore) restore();

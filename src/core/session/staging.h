@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct TProgramState;
+struct TTransferContext;
 
 namespace staging {
 inline const QString DownloadPLU = "downloadplu.hex";
@@ -17,5 +17,7 @@ inline const QString Recycle = "Recycle.hex";
 }  // namespace staging
 
 // Replaces the staging file `name` with `bytes`; false when it could not be
-// written (a transfer goes on regardless: the copy is for support only).
-bool SaveStagingFile(const TProgramState &state, const QString &name, const QByteArray &bytes);
+// written. A transfer goes on regardless (the copy is for support only), but
+// the operator hears of it when the session ends: the copy then holds older
+// data than the transfer's.
+bool SaveStagingFile(TTransferContext &c, const QString &name, const QByteArray &bytes);

@@ -37,6 +37,9 @@ struct TTransferContext {
     TItemProgress Progress;
     // Error lines the transfer showed itself (a bracket's connect that failed).
     QStringList Messages;
+    // What the operator is told when the session ends, whatever its result (a
+    // staging copy that could not be saved).
+    QStringList Warnings;
 };
 
 using TItemTransfer = std::function<TLinkResult(TTransferContext &)>;

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
@@ -26,7 +30,40 @@ QString WriteComplete(QSaveFile &file, const QByteArray &bytes) {
     return QString();
 }
 
+// The name QSaveFile gives the temporary of `name`: a dot and six letters.
+bool IsTemporaryName(const QString &candidate, const QString &name) {
+    if (candidate.size() != name.size() + 7 || !candidate.startsWith(name) ||
+        candidate[name.size()] != u'.')
+        return false;
+    for (qsizetype i = name.size() + 1; i < candidate.size(); ++i) {
+        const char16_t c = candidate[i].unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QStringList StaleTemporaries(const QString &path) {
+    // A save writes beside the file a link points to.
+    QFileInfo target(path);
+    if (target.isSymLink() && !target.canonicalFilePath().isEmpty())
+        target = QFileInfo(target.canonicalFilePath());
+    const QString name = target.fileName();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-StaleTemporaryAge);
+    QStringList stale;
+    const QFileInfoList entries = target.absoluteDir().entryInfoList(
+        {name + ".??????"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &f : entries)
+        if (IsTemporaryName(f.fileName(), name) && f.isFile() && !f.isSymLink() &&
+            f.ownerId() == ::getuid() && f.lastModified().toUTC() < before)
+            stale << f.absoluteFilePath();
+    return stale;
+}
+
+void RemoveStaleTemporaries(const QString &path) {
+    for (const QString &f : StaleTemporaries(path)) QFile::remove(f);
+}
 
 bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
     return SaveFilesAtomically({{path, bytes}}, error);
@@ -53,5 +90,6 @@ bool SaveFilesAtomically(const QList<TFileToSave> &files, QString *error, qsizet
     for (qsizetype i = 0; i < files.size(); ++i)
         if (!temporaries[size_t(i)]->commit())
             return fail(i, temporaries[size_t(i)]->errorString());
+    for (const TFileToSave &f : files) RemoveStaleTemporaries(f.Path);
     return true;
 }

@@ -11,10 +11,23 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // True when `path` now holds `bytes`; otherwise false with the system's reason
-// in `error` (when given).
+// in `error` (when given). A save that succeeds also removes what an earlier
+// save of the same file left behind when the program was killed in it: its
+// temporaries beside the file (the file's name, a dot and six letters, such
+// as shop.PLU.aBcDeF) that are older than StaleTemporaryAge, so that no save
+// running now loses its own.
 bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+constexpr int StaleTemporaryAge = 60;  // s
+
+// The temporaries of earlier saves of `path` that RemoveStaleTemporaries
+// would remove now.
+QStringList StaleTemporaries(const QString &path);
+// Removes them; a temporary that cannot be removed stays (the save stands).
+void RemoveStaleTemporaries(const QString &path);
 
 // One file of a set that is saved as a whole.
 struct TFileToSave {

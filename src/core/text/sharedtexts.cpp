@@ -203,6 +203,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sSDSettingsKept", &M::sSDSettingsKept},
         {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
         {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
+        {"sStagingNotSaved", &M::sStagingNotSaved},
     };
     return keys;
 }

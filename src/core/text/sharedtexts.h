@@ -271,6 +271,9 @@ struct TMessageTexts {
     // A download item left out: the program holds nothing of the operator's for it.
     QString sNotSentNeverGiven = "%1 not sent: the table was never opened, typed or uploaded";
     QString sNotSentNoDepartment = "%1 not sent: no department has a name";
+    QString sStagingNotSaved =
+        "Warning: the copy of the transfer's data in %1 could not be saved (%2); it holds "
+        "older data. The transfer itself is not affected.";
 };
 
 // The built-in English texts, for code that words a message without a program
