@@ -144,8 +144,8 @@ classify() {  # $1 = expected folder; adds to the counters
   # Temporary files a save left beside its target (complete copies; a rename
   # did not happen).
   strays=$((strays + $(find "$run/data" "$run/prog" -maxdepth 2 -type f \
-    \( -name '*.PLU.??????' -o -name '*.DEP.??????' -o -name '*.RCY.??????' \
-       -o -name '*.CFG.??????' -o -name '*.hex.??????' \) | wc -l)))
+    \( -name '*.PLU.veltrano-??????' -o -name '*.DEP.veltrano-??????' -o -name '*.RCY.veltrano-??????' \
+       -o -name '*.CFG.veltrano-??????' -o -name '*.hex.veltrano-??????' \) | wc -l)))
 }
 
 kill_loop() {  # name

@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "text/outputfile.h"
+#include "text/savefile.h"
 
 namespace {
 
@@ -17,16 +17,6 @@ const QString IsFolder = QStringLiteral("is a folder");
 // A file that exists and is a device, a pipe or a socket.
 bool IsDeviceOrPipe(const QFileInfo &info) {
     return info.exists() && !info.isFile() && !info.isDir();
-}
-
-// Whether a save file for `path` can be started: its temporary file is made
-// beside the target and removed again; the target is not touched.
-QString SaveProbe(const QString &path) {
-    if (QFileInfo(path).isDir()) return IsFolder;
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
-    probe.cancelWriting();
-    return QString();
 }
 
 }  // namespace
@@ -63,5 +53,5 @@ QString ItemFileReadProblem(const QString &path) {
 
 QString ItemFileSaveProblem(const QString &path) {
     if (IsDeviceOrPipe(QFileInfo(path))) return NotRegular;
-    return SaveProbe(path);
+    return SaveProblem(path);
 }

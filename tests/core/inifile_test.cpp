@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -171,12 +172,13 @@ TEST(SaveFile, StaleTemporariesOfTheSameFileGoAtItsNextSave) {
         bool removed;
     };
     const Case cases[] = {
-        {"shop.PLU.aBcDeF", true, true},      {"shop.PLU.QWERTY", true, true},
-        {"shop.PLU.aBcDeF", false, false},  // a minute has not passed
-        {"shop.PLU.abc12F", true, false},     {"shop.PLU.aBcDeFg", true, false},
-        {"shop.PLU.aBcDe", true, false},      {"shop.PLUaBcDeF", true, false},
-        {"shop.DEP.aBcDeF", true, false},     {"xshop.PLU.aBcDeF", true, false},
-        {"shop.PLU.aBcDeF.txt", true, false},
+        {"shop.PLU.veltrano-aBcDeF", true, true},   {"shop.PLU.veltrano-QW3RT9", true, true},
+        {"shop.PLU.veltrano-aBcDeF", false, false},  // a minute has not passed
+        {"shop.PLU.backup", true, false},            // a user's copy, six letters
+        {"shop.PLU.aBcDeF", true, false},           {"shop.PLU.veltrano-aBcDe", true, false},
+        {"shop.PLU.veltrano-aBcDeFg", true, false}, {"shop.PLU.veltrano-aB.DeF", true, false},
+        {"shop.PLUveltrano-aBcDeF", true, false},   {"shop.DEP.veltrano-aBcDeF", true, false},
+        {"xshop.PLU.veltrano-aBcDeF", true, false}, {"shop.PLU.veltrano-aBcDeF.txt", true, false},
     };
     const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
     for (const Case &c : cases) {
@@ -198,12 +200,12 @@ TEST(SaveFile, StaleTemporariesOfTheSameFileGoAtItsNextSave) {
     // A link of that name is not ours, nor what it points to.
     const QString elsewhere = dir.filePath("kept.bin");
     ASSERT_TRUE(SaveFileAtomically(elsewhere, "kept"));
-    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("shop.PLU.LnKLnK")));
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("shop.PLU.veltrano-LnKLnK")));
     ASSERT_TRUE(SaveFileAtomically(path, "newer contents"));
-    EXPECT_TRUE(QFileInfo(dir.filePath("shop.PLU.LnKLnK")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath("shop.PLU.veltrano-LnKLnK")).isSymLink());
     EXPECT_TRUE(QFile::exists(elsewhere));
     // Saved through a link, the file's temporaries lie beside the file itself.
-    const QString old = dir.filePath("shop.PLU.XyZxYz");
+    const QString old = dir.filePath("shop.PLU.veltrano-XyZxYz");
     {
         QFile f(old);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -212,6 +214,28 @@ TEST(SaveFile, StaleTemporariesOfTheSameFileGoAtItsNextSave) {
     ASSERT_TRUE(QFile::link(path, dir.filePath("link.PLU")));
     ASSERT_TRUE(SaveFileAtomically(dir.filePath("link.PLU"), "through the link"));
     EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.PLU")).isSymLink());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "through the link");
+}
+
+// A save keeps the permissions of the file it replaces; a new file gets what
+// the process's umask gives; no temporary stays after a save.
+TEST(SaveFile, ReplacedFileKeepsItsPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SYSTEM.CFG");
+    ASSERT_TRUE(SaveFileAtomically(path, "first"));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(SaveFileAtomically(path, "second"));
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"SYSTEM.CFG"});
 }
 
 TEST_F(IniFixture, BatchWritesOnceAndFileStaysCompleteMeanwhile) {

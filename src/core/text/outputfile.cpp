@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "savefile.h"
@@ -42,12 +41,7 @@ QString OutputProblem(const QString &path) {
     const QFileInfo info(path);
     if (IsDeviceOrPipe(info))
         return info.isWritable() ? QString() : QStringLiteral("Permission denied");
-    if (info.isDir()) return QStringLiteral("is a folder");
-    // A save file's temporary is made beside the target and removed again.
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
-    probe.cancelWriting();
-    return QString();
+    return SaveProblem(path);
 }
 
 QString WriteOutput(const QString &path, const QByteArray &bytes) {

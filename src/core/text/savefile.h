@@ -5,8 +5,8 @@
 // failure (a full disk, a file size limit, a read-only folder) the old file
 // stays byte for byte and the reason comes back.
 //
-// Written unbuffered: QSaveFile's buffered writes can fail at the flush of its
-// commit and still report success, leaving an empty file.
+// The temporary is our own (not QSaveFile's): its name marks it as ours, so
+// that one a killed save left can be told from a user's file and removed.
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +16,11 @@
 // True when `path` now holds `bytes`; otherwise false with the system's reason
 // in `error` (when given). A save that succeeds also removes what an earlier
 // save of the same file left behind when the program was killed in it: its
-// temporaries beside the file (the file's name, a dot and six letters, such
-// as shop.PLU.aBcDeF) that are older than StaleTemporaryAge, so that no save
-// running now loses its own.
+// temporaries beside the file (the file's name, ".veltrano-" and six letters
+// or digits, such as shop.PLU.veltrano-aBc1eF) that are older than
+// StaleTemporaryAge, so that no save running now loses its own. A save keeps
+// the permissions of the file it replaces, and writes through a link into
+// the file it points to.
 bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 constexpr int StaleTemporaryAge = 60;  // s
@@ -28,6 +30,10 @@ constexpr int StaleTemporaryAge = 60;  // s
 QStringList StaleTemporaries(const QString &path);
 // Removes them; a temporary that cannot be removed stays (the save stands).
 void RemoveStaleTemporaries(const QString &path);
+
+// Whether a save of `path` can start: its temporary is made beside it and
+// removed again, the target untouched. The reason why not, or empty.
+QString SaveProblem(const QString &path);
 
 // One file of a set that is saved as a whole.
 struct TFileToSave {
