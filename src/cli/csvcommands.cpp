@@ -9,6 +9,7 @@
 #include "items/itemfiles.h"
 #include "session/programstate.h"
 #include "terminaloperator.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -89,13 +90,13 @@ int ImportCsvCommand(TProgramState &state, IOperator &op, const QString &csvFile
     if (!r.Error.isEmpty()) return Fail(r.Error);
     if (!r.IgnoredColumns.isEmpty()) Say(msg.sCsvIgnored.arg(r.IgnoredColumns.join(", ")));
     if (!r.Ok) {
-        for (const TCsvRefusal &x : r.Refused) Say(msg.sCsvLine.arg(x.Line).arg(x.Reason));
+        for (const TCsvRefusal &x : r.Refused) Say(Fill(msg.sCsvLine, x.Line, x.Reason));
         if (r.RefusedCount > r.Refused.size()) Say(QStringLiteral("..."));
-        return Fail(msg.sCsvRefused.arg(r.RefusedCount).arg(csvFile));
+        return Fail(Fill(msg.sCsvRefused, r.RefusedCount, csvFile));
     }
     // Only the imported table's file is written; the others stay as they are.
     if (!WriteItemFiles(state.Tables, itemFile, op, TItemFileSet{plu, !plu, false})) return 1;
-    Say(msg.sCsvImported.arg(r.Rows).arg(csvFile));
+    Say(Fill(msg.sCsvImported, r.Rows, csvFile));
     for (const QString &note : r.Notes) Say(note);
     return 0;
 }

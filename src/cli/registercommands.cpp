@@ -21,6 +21,7 @@
 #include "settings/registertables.h"
 #include "terminaloperator.h"
 #include "text/cp1250.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ QString ItemsNotOnModel(const TCliRun &run, const Items &items, const Table &tab
             return QString(
                        "%1: the register's model %2 (%3) has no %1 to %4 (run test first "
                        "when another register is attached)")
-                .arg(QLatin1String(info.CliName))
-                .arg(model)
-                .arg(run.State.Texts.ModelNames.value(model), QLatin1String(what));
+                .arg(QLatin1String(info.CliName), QString::number(model),
+                     run.State.Texts.ModelNames.value(model), QLatin1String(what));
     return QString();
 }
 
@@ -113,9 +113,8 @@ int TakeFilesAndRange(const TCliRun &run, const TItemSet<Item> &items, TTransfer
         bool ok1 = false, ok2 = false;
         const int first = r.value(0).toInt(&ok1), last = r.value(1).toInt(&ok2);
         if (r.size() != 2 || !ok1 || !ok2 || first < 1 || last > pluCount || last < first)
-            return Usage(QString("%1 (PLU numbers 1 to %2)")
-                             .arg(run.State.Texts.MessageTexts.sRangeError)
-                             .arg(pluCount));
+            return Usage(Fill(QString("%1 (PLU numbers 1 to %2)"),
+                              run.State.Texts.MessageTexts.sRangeError, pluCount));
         t.Range = {first, last};
     }
     return 0;
@@ -206,10 +205,8 @@ void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &asked, const TDo
     request.Items = sent;
     QStringList done;
     if (request.Items.contains(TDownloadItem::PLU))
-        done << QString("%1 PLU records (%2-%3)")
-                    .arg(request.Range.Count())
-                    .arg(request.Range.First)
-                    .arg(request.Range.Last);
+        done << Fill(QString("%1 PLU records (%2-%3)"), request.Range.Count(), request.Range.First,
+                     request.Range.Last);
     if (request.Items.contains(TDownloadItem::Department)) {
         int named = 0;
         for (int r = 1; r <= std::min(8, dept.LastRow()); ++r)
@@ -237,9 +234,8 @@ int HandleTest(TCliRun &run) {
         [](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) { return s.Test(); });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
-    const QString line = QString("Register model %1: %2\n")
-                             .arg(run.State.Model.ModelNo)
-                             .arg(run.State.Texts.ModelNames.value(run.State.Model.ModelNo));
+    const QString line = Fill(QString("Register model %1: %2\n"), run.State.Model.ModelNo,
+                              run.State.Texts.ModelNames.value(run.State.Model.ModelNo));
     if (const QString why = WriteStdout(line.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);
     return 0;
@@ -433,12 +429,10 @@ int HandleBackups(TCliRun &run) {
         for (const TUploadItemInfo &info : UploadItemTable)
             if (b.Items.contains(info.Item)) items << info.CliName;
         list += QString("%1  model %2 (%3)  %4  PLU %5-%6  %7\n")
-                    .arg(b.Taken)
-                    .arg(b.ModelNo)
-                    .arg(run.State.Texts.ModelNames.value(b.ModelNo), items.join(','))
-                    .arg(b.RangeFirst)
-                    .arg(b.RangeLast)
-                    .arg(QDir::toNativeSeparators(b.Dir));
+                    .arg(b.Taken, QString::number(b.ModelNo),
+                         run.State.Texts.ModelNames.value(b.ModelNo), items.join(','),
+                         QString::number(b.RangeFirst), QString::number(b.RangeLast),
+                         QDir::toNativeSeparators(b.Dir));
     }
     if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);

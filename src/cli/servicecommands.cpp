@@ -10,6 +10,7 @@
 #include "session/servicesessions.h"
 #include "settings/servicepassword.h"
 #include "terminaloperator.h"
+#include "text/helpers.h"
 #include "text/outputfile.h"
 
 namespace {
@@ -93,16 +94,14 @@ int HandleDump(TCliRun &run) {
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
     if (!run.Quiet())
-        Say(QString("Wrote %1 (%2 page%3 of %4 from page %5) %6")
-                .arg(IsStandardOutputName(files.Binary) ? QStringLiteral("stdout")
-                                                        : QDir::toNativeSeparators(files.Binary))
-                .arg(range.PageCount)
-                .arg(range.PageCount == 1 ? "" : "s")
-                .arg(range.Area ? "RAM" : "ROM")
-                .arg(QString::number(range.BasePage, 16).toUpper())
-                .arg(files.Listing.isEmpty()
-                         ? QStringLiteral("without a listing (none beside a device or pipe)")
-                         : "and the listing " + QDir::toNativeSeparators(files.Listing)));
+        Say(Fill(QString("Wrote %1 (%2 page%3 of %4 from page %5) %6"),
+                 IsStandardOutputName(files.Binary) ? QStringLiteral("stdout")
+                                                    : QDir::toNativeSeparators(files.Binary),
+                 range.PageCount, range.PageCount == 1 ? "" : "s", range.Area ? "RAM" : "ROM",
+                 QString::number(range.BasePage, 16).toUpper(),
+                 files.Listing.isEmpty()
+                     ? QStringLiteral("without a listing (none beside a device or pipe)")
+                     : "and the listing " + QDir::toNativeSeparators(files.Listing)));
     return 0;
 }
 
@@ -132,10 +131,8 @@ int HandleProgram(TCliRun &run) {
     }
     if (!result.Ok()) return run.Failed(result, {});
     if (!run.Quiet())
-        Say(QString("Sent the program: %1 blocks from page %2, sum %3.")
-                .arg(checked.BlockCount)
-                .arg(checked.FirstPage)
-                .arg(QString("%1").arg(checked.Sum, 4, 16, QChar('0')).toUpper()));
+        Say(Fill(QString("Sent the program: %1 blocks from page %2, sum %3."), checked.BlockCount,
+                 checked.FirstPage, QString("%1").arg(checked.Sum, 4, 16, QChar('0')).toUpper()));
     return 0;
 }
 

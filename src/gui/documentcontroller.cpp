@@ -11,6 +11,7 @@
 #include "items/itemfiles.h"
 #include "items/tablehistory.h"
 #include "session/programstate.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 
 namespace {
@@ -182,9 +183,9 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
         return;
     }
     if (!r.Ok) {
-        QStringList lines{msg.sCsvRefused.arg(r.RefusedCount).arg(path)};
+        QStringList lines{Fill(msg.sCsvRefused, r.RefusedCount, path)};
         for (int i = 0; i < r.Refused.size() && i < ListedRefusals; ++i)
-            lines << msg.sCsvLine.arg(r.Refused[i].Line).arg(r.Refused[i].Reason);
+            lines << Fill(msg.sCsvLine, r.Refused[i].Line, r.Refused[i].Reason);
         if (r.RefusedCount > ListedRefusals) lines << QStringLiteral("...");
         ItemMessages->Error(lines.join('\n'));
         return;
@@ -192,7 +193,7 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
     State.Tables.Modified = true;
     CheckpointTables("Import");
     UpdateCaption();
-    QString text = msg.sCsvImported.arg(r.Rows).arg(path);
+    QString text = Fill(msg.sCsvImported, r.Rows, path);
     for (const QString &note : r.Notes) text += '\n' + note;
     if (!r.IgnoredColumns.isEmpty())
         text += '\n' + msg.sCsvIgnored.arg(r.IgnoredColumns.join(", "));

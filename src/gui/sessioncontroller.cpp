@@ -30,6 +30,7 @@
 #include "settings/logopreviewdlg.h"
 #include "settings/logosddialogs.h"
 #include "settings/registertablefrms.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -287,10 +288,8 @@ void TSessionController::DownloadItemClick() {
                 result << t.sRecordsDiffer.arg(v.Differences.size());
                 QStringList lines{t.sRecordsStillDiffer.arg(v.Differences.size())};
                 for (int i = 0; i < v.Differences.size() && i < 20; ++i)
-                    lines << QString("%1 %2: %3")
-                                 .arg(v.Differences[i].Item)
-                                 .arg(v.Differences[i].Record)
-                                 .arg(v.Differences[i].Field);
+                    lines << Fill(QString("%1 %2: %3"), v.Differences[i].Item,
+                                  v.Differences[i].Record, v.Differences[i].Field);
                 Document.Messages().Error(lines.join('\n'));
             }
         }
@@ -420,9 +419,8 @@ bool TSessionController::SendLogo(TLogoKind kind) {
         const bool ok = Download(LogoDownload(kind)).Ok();
         if (ok) {
             const QImage logo = LogoImage(record);
-            emit StatusLine(State.Texts.MessageTexts.sLogoSent.arg(caption)
-                                .arg(logo.width())
-                                .arg(logo.height()));
+            emit StatusLine(
+                Fill(State.Texts.MessageTexts.sLogoSent, caption, logo.width(), logo.height()));
         }
         return ok;
     });

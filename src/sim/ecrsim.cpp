@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "link/linkengine.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -134,11 +135,10 @@ bool TEcrSimulator::MakeLink(const QString &path, QString *error) {
             qint64 pid = 0;
             QString host, app;
             if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app))
-                *error = QStringLiteral(
-                             "%1 belongs to another simulator (process %2, lock file "
-                             "%1.lock); stop that one or name another link")
-                             .arg(path)
-                             .arg(pid);
+                *error =
+                    Fill(QStringLiteral("%1 belongs to another simulator (process %2, lock file "
+                                        "%1.lock); stop that one or name another link"),
+                         path, pid);
             else
                 *error = "cannot make the lock file " + path + ".lock";
         }
@@ -189,7 +189,7 @@ bool TEcrSimulator::ListenTcp(const QString &host, uint16_t port, QString *error
     }
     freeaddrinfo(found);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(why);
+        if (error) *error = Fill(QStringLiteral("%1:%2: %3"), host, port, why);
         return false;
     }
     sockaddr_storage bound{};
@@ -208,7 +208,7 @@ bool TEcrSimulator::ListenTcp(const QString &host, uint16_t port, QString *error
 QString TEcrSimulator::TcpAddress() const {
     if (Listener < 0) return QString();
     const QString host = ListenHost.contains(':') ? "[" + ListenHost + "]" : ListenHost;
-    return QStringLiteral("tcp://%1:%2").arg(host).arg(ListenPort);
+    return Fill(QStringLiteral("tcp://%1:%2"), host, ListenPort);
 }
 
 bool TEcrSimulator::Start(QString *error) {

@@ -33,8 +33,7 @@ QString ModelList() {
     QStringList lines;
     for (const TModelRecord &m : ModelTable())
         lines << QString("  %1  %2, %3")
-                     .arg(m.Index)
-                     .arg(QString::fromUtf8(m.Name),
+                     .arg(QString::number(m.Index), QString::fromUtf8(m.Name),
                           m.TypeCode >= 0 ? QString("type code %1").arg(m.TypeCode)
                                           : QString("no type code (the program keeps the "
                                                     "model SYSTEM.CFG names)"));

@@ -6,6 +6,7 @@
 // page of the program. When everything fits, the new program replaces the
 // ROM, as it would in a register.
 #include "simregister.h"
+#include "text/helpers.h"
 
 #include <algorithm>
 #include <mutex>
@@ -21,12 +22,9 @@ QString Hex4(int v) {
 
 QString TSimFirmware::Report() const {
     if (!Ended) return QStringLiteral("no program download has ended");
-    QString line = QStringLiteral("program received: blocks %1..%2 (%3), start word %4, %5 bytes")
-                       .arg(FirstBlock)
-                       .arg(LastBlock)
-                       .arg(Blocks)
-                       .arg(Hex4(StartWord))
-                       .arg(Image.size());
+    QString line =
+        Fill(QStringLiteral("program received: blocks %1..%2 (%3), start word %4, %5 bytes"),
+             FirstBlock, LastBlock, Blocks, Hex4(StartWord), Image.size());
     line += SumMatches() ? QStringLiteral(", sum %1 matches").arg(Hex4(Sum))
                          : QStringLiteral(", SUM MISMATCH");
     if (!Problems.isEmpty()) line += ": " + Problems.join("; ");
@@ -79,16 +77,14 @@ void TSimRegister::ProgramEnded(int sum) {
         f.LastBlock = ProgramBlocks.lastKey();
         const QByteArray closing = ProgramBlocks.value(f.LastBlock);
         if (f.Blocks < 2 || ProgramBlocks.value(f.LastBlock - 1) != closing)
-            f.Problems << QStringLiteral("the closing block %1 does not repeat block %2")
-                              .arg(f.LastBlock)
-                              .arg(f.LastBlock - 1);
+            f.Problems << Fill(QStringLiteral("the closing block %1 does not repeat block %2"),
+                               f.LastBlock, f.LastBlock - 1);
         QList<int> missing;
         for (int b = f.FirstBlock; b < f.LastBlock; ++b)
             if (!ProgramBlocks.contains(b)) missing << b;
         if (!missing.isEmpty())
-            f.Problems << QStringLiteral("%1 blocks missing, the first %2")
-                              .arg(missing.size())
-                              .arg(missing.first());
+            f.Problems << Fill(QStringLiteral("%1 blocks missing, the first %2"), missing.size(),
+                               missing.first());
         // The loader's pages from the ROM, then the program's pages.
         f.Image = RomImage.left(qsizetype(f.FirstBlock) * PageSize);
         f.Image.append(QByteArray(qsizetype(f.FirstBlock) * PageSize - f.Image.size(), '\0'));
@@ -99,9 +95,9 @@ void TSimRegister::ProgramEnded(int sum) {
     for (const char c : f.Image) total += uint8_t(c);
     f.Sum = int(total & 0xFFFF);
     if (f.Sum != f.SentSum)
-        f.Problems.prepend(QStringLiteral("the PC sent the sum %1, the program received sums to %2")
-                               .arg(Hex4(f.SentSum))
-                               .arg(Hex4(f.Sum)));
+        f.Problems.prepend(
+            Fill(QStringLiteral("the PC sent the sum %1, the program received sums to %2"),
+                 Hex4(f.SentSum), Hex4(f.Sum)));
     if (f.Problems.isEmpty()) {
         // The register now runs the new program.
         if (RomImage.size() < f.Image.size()) RomImage.resize(f.Image.size(), '\0');

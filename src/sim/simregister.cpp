@@ -14,6 +14,7 @@
 
 #include "link/linkengine.h"
 #include "model/model.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -82,14 +83,10 @@ QString TSimLogEntry::Text() const {
     QString head = QStringLiteral("%1 ms  %2 baud  ").arg(AtMs, 8).arg(Baud, 6);
     if (!SpeedOk) return head + QStringLiteral("frame at another speed, not understood");
     if (!ChecksumOk)
-        return head + QStringLiteral("cmd %1 blk %2 bad checksum -> %3")
-                          .arg(Command)
-                          .arg(BlockNo)
-                          .arg(Reply);
-    return head + QStringLiteral("cmd %1 blk %2 data %3 -> %4")
-                      .arg(Command)
-                      .arg(BlockNo)
-                      .arg(TrimmedHex(Data), Reply);
+        return head +
+               Fill(QStringLiteral("cmd %1 blk %2 bad checksum -> %3"), Command, BlockNo, Reply);
+    return head + Fill(QStringLiteral("cmd %1 blk %2 data %3 -> %4"), Command, BlockNo,
+                       TrimmedHex(Data), Reply);
 }
 
 bool TSimFault::ParseList(const QString &text, Kind what, QList<TSimFault> &out, QString *error) {
@@ -563,7 +560,7 @@ bool TSimRegister::Save(const QString &path, QString *error) const {
     o["ram"] = QString::fromLatin1(RamImage.toBase64());
     QJsonObject blocks;
     for (const auto &k : BlockKeys())
-        blocks[QStringLiteral("%1:%2").arg(k.first).arg(k.second)] =
+        blocks[Fill(QStringLiteral("%1:%2"), k.first, k.second)] =
             QString::fromLatin1(Store.value(Key(k.first, k.second)).toHex());
     o["blocks"] = blocks;
     return SaveFileAtomically(path, QJsonDocument(o).toJson(), error);

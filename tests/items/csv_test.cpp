@@ -207,6 +207,13 @@ TEST(Csv, FilesThatWouldLoseOrCorruptItemsAreRefused) {
         {"ESC", "NO.,Name\n4,A\x1B[31mB\n", {"U+001B", "A<U+001B>[31mB"}, 2},
         {"BEL", "NO.,Name\n4,A\aB\n", {"U+0007"}, 2},
         {"letters in a quantity", "Name,Quantity\nWoda,1e5\n", {"Quantity", "(U+0065)"}, 2},
+        // What the file holds is shown as it is, also when it looks like a
+        // placeholder of the message.
+        {"a row number of %1", "NO.,Name\n%1,Kawa\n", {"\"%1\" is not a row number", "(1 to "}, 2},
+        {"a long name of %1%2",
+         "NO.,Name\n4,%1%2 Kawa ziarnista 1000 g\n",
+         {"\"%1%2 Kawa ziarnista 1000 g\" is longer than 24"},
+         2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "fastkeystore.h"
 
 #include "settings/inifile.h"
+#include "text/helpers.h"
 
 namespace fastkeykeys {
 QString Index(int n) {
@@ -19,7 +20,7 @@ QString KeyType(int n) {
     return QString("KeyType%1").arg(n);
 }
 QString Slot(int n, int k) {
-    return QString("Barcode%1.%2").arg(n).arg(k);
+    return Fill(QString("Barcode%1.%2"), n, k);
 }
 }  // namespace fastkeykeys
 

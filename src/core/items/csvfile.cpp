@@ -9,6 +9,7 @@
 #include "itemtables.h"
 #include "text/cp1250.h"
 #include "text/decimal.h"
+#include "text/helpers.h"
 #include "text/outputfile.h"
 
 namespace {
@@ -279,7 +280,7 @@ TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text)
     // The import replaces the table: without names it would empty it.
     const int nameColumn = current.NameColumn();
     if (!fieldColumn.contains(nameColumn)) {
-        result.Error = msg.sCsvNoNameColumn.arg(current.Title(nameColumn)).arg(ItemCount(current));
+        result.Error = Fill(msg.sCsvNoNameColumn, current.Title(nameColumn), ItemCount(current));
         return result;
     }
 
@@ -309,14 +310,14 @@ TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text)
         nextRow = row + 1;
         if (row < 1 || row > table.LastRow()) {
             refuse(rec.Line, [&] {
-                return msg.sCsvNoRow
-                    .arg(Shown(rec.Fields.value(numberField >= 0 ? numberField : 0)))
-                    .arg(table.LastRow());
+                return Fill(msg.sCsvNoRow,
+                            Shown(rec.Fields.value(numberField >= 0 ? numberField : 0)),
+                            table.LastRow());
             });
             continue;
         }
         if (const int first = lineOfRow.value(row)) {
-            refuse(rec.Line, [&] { return msg.sCsvRowTwice.arg(row).arg(first); });
+            refuse(rec.Line, [&] { return Fill(msg.sCsvRowTwice, row, first); });
             continue;
         }
         lineOfRow.insert(row, rec.Line);
@@ -343,7 +344,7 @@ TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text)
             if (col == table.RefusalColumn()) continue;
             const QString typed = table.Cell(row, col);
             const QString title = table.Title(col);
-            const QString tooLong = msg.sCsvTooLong.arg(title, Shown(typed)).arg(table.Limit(col));
+            const QString tooLong = Fill(msg.sCsvTooLong, title, Shown(typed), table.Limit(col));
             if (typed.size() > MaxCheckedChars) {
                 refuseRow(tooLong);
                 break;
@@ -382,14 +383,14 @@ TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text)
     for (auto it = lineOfRow.cbegin(); it != lineOfRow.cend(); ++it)
         if (!table.Name(it.key()).isEmpty()) ++result.Rows;
     if (result.Rows == 0) {
-        result.Error = msg.sCsvNoItemRow.arg(current.Title(nameColumn)).arg(ItemCount(current));
+        result.Error = Fill(msg.sCsvNoItemRow, current.Title(nameColumn), ItemCount(current));
         return result;
     }
     const int priceColumn = table.IsPLU() ? int(pcPrice) : int(dcPrice);
     if (const int n = rounded.value(priceColumn))
-        result.Notes << msg.sCsvPricesRounded.arg(n).arg(NumberDecimals(table, priceColumn));
+        result.Notes << Fill(msg.sCsvPricesRounded, n, NumberDecimals(table, priceColumn));
     if (const int n = table.IsPLU() ? rounded.value(pcStock) : 0)
-        result.Notes << msg.sCsvStocksRounded.arg(n).arg(NumberDecimals(table, pcStock));
+        result.Notes << Fill(msg.sCsvStocksRounded, n, NumberDecimals(table, pcStock));
     (kind == TTableKind::PLU ? tables.PLU : tables.Dept) = table;
     result.Ok = true;
     return result;

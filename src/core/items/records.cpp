@@ -65,8 +65,7 @@ void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &l, int decima
 void StoreDeptRecord(TItemTable &dept, int row, const TRecordLayout &l, int decimals,
                      const TByteView r, const QString &defaultName) {
     const bool unnamed = r.U8(0) == 0xFF || r.U8(0) == 0;
-    dept.SetCell(row, dcName,
-                 unnamed ? QString("%1 %2").arg(defaultName).arg(row) : r.Text(0, l.W));
+    dept.SetCell(row, dcName, unnamed ? Fill(QString("%1 %2"), defaultName, row) : r.Text(0, l.W));
     dept.SetCell(row, dcTax, QString::number(r.U8(l.DeptTax()) + 1));
     dept.SetCell(row, dcPrice,
                  FormatNumber(r.I32be(l.DeptPrice()) / double(IntPower(10, decimals)), 2));

@@ -17,10 +17,8 @@ QString FirstFailingCell(TItemTables &tables, TItemTable &table, const TMessageT
         for (int col = 1; col <= table.LastColumn(); ++col) {
             const TCellCheck check = tables.ValidateCell(table, col, row);
             if (check.Ok) continue;
-            return QString("%1 NR.%2: %3")
-                .arg(table.Title(col))
-                .arg(row)
-                .arg(check.Message.isEmpty() ? t.sInputDataError : check.Message);
+            return Fill(QString("%1 NR.%2: %3"), table.Title(col), row,
+                        check.Message.isEmpty() ? t.sInputDataError : check.Message);
         }
     }
     return QString();

@@ -1,4 +1,5 @@
 #include "languagetexts.h"
+#include "text/helpers.h"
 
 const std::vector<TNumberedSection> &NumberedSections() {
     using T = TSharedTexts;
@@ -37,7 +38,7 @@ QStringList SharedTextsTemplate(const TSharedTexts &texts) {
         lines << QString("[%1]").arg(s.Name);
         const QStringList &list = s.List(t);
         for (int n = 0; n < list.size(); ++n)
-            lines << QString("%1=%2").arg(n).arg(TLanguageFile::Value(list[n]));
+            lines << Fill(QString("%1=%2"), n, TLanguageFile::Value(list[n]));
         lines << QString();
     }
     lines << QString("[%1]").arg(StringSection);

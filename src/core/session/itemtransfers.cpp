@@ -76,10 +76,8 @@ bool NumbersFit(TTransferContext &c, const TItemTable &table,
         if (table.Name(row).trimmed().isEmpty()) continue;
         for (const auto &[col, decimals] : columnsAndDecimals) {
             if (FitsField(table.Cell(row, col), decimals)) continue;
-            c.Operator.Error(c.State.Texts.MessageTexts.sCellDoesNotFit.arg(table.Title(col))
-                                 .arg(row)
-                                 .arg(table.Cell(row, col))
-                                 .arg(decimals));
+            c.Operator.Error(Fill(c.State.Texts.MessageTexts.sCellDoesNotFit, table.Title(col), row,
+                                  table.Cell(row, col), decimals));
             return false;
         }
     }

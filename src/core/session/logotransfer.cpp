@@ -5,6 +5,7 @@
 #include "link/linkengine.h"
 #include "session/programstate.h"
 #include "session/transferbracket.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 #include "text/savefile.h"
 
@@ -46,8 +47,7 @@ bool ConvertLogoFile(const TProgramState &state, const QString &path, IOperator 
             path, QString::number(problem.Width), QString::number(problem.Height),
             QString::number(problem.PixelBytes), QString::number(problem.PresentBytes)));
     else if (problem.What == TLogoProblem::TooTall)
-        op.Error(
-            t.sLogoTooTall.arg(path).arg(problem.Height).arg(problem.Width).arg(problem.MaxHeight));
+        op.Error(Fill(t.sLogoTooTall, path, problem.Height, problem.Width, problem.MaxHeight));
     else
         op.Error(t.sLogoNotRead.arg(path, problem.ReaderError));
     return false;

@@ -141,14 +141,11 @@ TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &
     if ((files.PLU || files.Dept || files.Recy) &&
         !WriteItemFiles(copy->Tables, b.Dir + backupfiles::ItemSet, op, files))
         return fail(t.sBackupNotWritten);
-    const QString about = QString("%1: %2 %3\r\n%4: %5\r\n%6: %7-%8\r\n%9: %10\r\n")
-                              .arg(kModelKey)
-                              .arg(b.ModelNo)
-                              .arg(live.Texts.ModelNames.value(b.ModelNo))
-                              .arg(kItemsKey, ItemNames(b.Items).join(','), kRangeKey)
-                              .arg(b.RangeFirst)
-                              .arg(b.RangeLast)
-                              .arg(kTakenKey, b.Taken);
+    const QString about =
+        QString("%1: %2 %3\r\n%4: %5\r\n%6: %7-%8\r\n%9: %10\r\n")
+            .arg(kModelKey, QString::number(b.ModelNo), live.Texts.ModelNames.value(b.ModelNo),
+                 kItemsKey, ItemNames(b.Items).join(','), kRangeKey, QString::number(b.RangeFirst),
+                 QString::number(b.RangeLast), kTakenKey, b.Taken);
     if (!SaveFileAtomically(b.Dir + backupfiles::About, about.toUtf8(), &error)) return fail(error);
     return b;
 }

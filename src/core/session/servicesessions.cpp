@@ -11,6 +11,7 @@
 #include "session/sessions.h"
 #include "session/transfercontext.h"
 #include "text/byteview.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 #include "text/outputfile.h"
 
@@ -88,7 +89,7 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
     // Beyond this the closing block's number would not fit its 16 bits: no
     // need to read such a file at all.
     if (size / MemoryPageSize > pf::MaxPages)
-        return t.sProgramTooLarge.arg(path).arg(size / MemoryPageSize);
+        return Fill(t.sProgramTooLarge, path, size / MemoryPageSize);
     out = TProgramFile();
     out.Path = path;
     out.Bytes = f.readAll();
@@ -97,7 +98,7 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
 
     const TByteView v = TByteView::Of(out.Bytes);
     const auto missing = [&](const QString &what) {
-        return t.sProgramFileShort.arg(path).arg(size).arg(what);
+        return Fill(t.sProgramFileShort, path, size, what);
     };
     if (!v.Holds(size - pf::StartWordFromEnd, 2))
         return missing(t.sProgramStartWord.arg(pf::StartWordFromEnd));
@@ -112,9 +113,9 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
         return missing(t.sProgramVectorEntry.arg(QString::number(entry, 16).toUpper()));
 
     // Block numbers 0 and 1 of the program command are its start and end.
-    if (firstPage < pf::LowestFirstPage) return t.sUpdateTooLow.arg(path).arg(firstPage);
+    if (firstPage < pf::LowestFirstPage) return Fill(t.sUpdateTooLow, path, firstPage);
     if (firstPage >= out.Pages)
-        return t.sUpdateBeyondEnd.arg(path).arg(out.Pages).arg(out.Pages - 1).arg(firstPage);
+        return Fill(t.sUpdateBeyondEnd, path, out.Pages, out.Pages - 1, firstPage);
     out.FirstPage = firstPage;
     out.BlockCount = out.Pages - firstPage + 1;
     return QString();
@@ -122,13 +123,8 @@ QString ReadProgramFile(const QString &path, int firstPage, const TMessageTexts 
 
 QString ProgramConfirmText(const TProgramFile &file, const TMessageTexts &t) {
     const auto hex4 = [](int v) { return QString("%1").arg(v, 4, 16, QChar('0')).toUpper(); };
-    return t.sProgramConfirm.arg(file.Path)
-        .arg(file.Bytes.size())
-        .arg(file.Pages)
-        .arg(file.FirstPage)
-        .arg(file.BlockCount)
-        .arg(hex4(file.StartWord))
-        .arg(hex4(file.Sum));
+    return Fill(t.sProgramConfirm, file.Path, file.Bytes.size(), file.Pages, file.FirstPage,
+                file.BlockCount, hex4(file.StartWord), hex4(file.Sum));
 }
 
 // ---------------------------------------------------------------- the sessions

@@ -1,5 +1,6 @@
 #include "sessionresult.h"
 
+#include "text/helpers.h"
 #include "text/sharedtexts.h"
 
 TSessionFailure FailureOf(TLinkResult r) {
@@ -44,7 +45,7 @@ QString DescribeFailure(const TSessionResult &result, const TMessageTexts &t) {
     const TItemProgress &p = result.Progress;
     if (p.Sent > 0)
         line +=
-            ": " + (p.LastAcknowledged > 0 ? t.sSessionProgress.arg(p.Sent).arg(p.LastAcknowledged)
+            ": " + (p.LastAcknowledged > 0 ? Fill(t.sSessionProgress, p.Sent, p.LastAcknowledged)
                                            : t.sSessionNoneAcknowledged.arg(p.Sent));
     if (!result.DoneNames.isEmpty())
         line += "; " + t.sSessionItemsDone.arg(result.DoneNames.join(", "));

@@ -9,7 +9,7 @@
 namespace ecrkeys {
 
 QString Flag(int byte, int bit) {
-    return QString("Flag%1%2").arg(byte).arg(bit);
+    return Fill(QString("Flag%1%2"), byte, bit);
 }
 QString ClerkName(int n) {
     return QString("ClerkName%1").arg(n);

@@ -13,6 +13,7 @@
 
 #include "lang/languageapplier.h"
 #include "tablehistory.h"
+#include "text/helpers.h"
 
 // ---------------------------------------------------------------------------
 // TItemTableModel
@@ -358,7 +359,7 @@ bool TItemGrid::PasteText(const QString &text) {
     QString refusal;
     int refusedRow = 0, refusedCol = 0;
     const auto refuse = [&](int row, int col, const QString &why) {
-        refusal = QString("%1 NR.%2: %3").arg(t.Title(col)).arg(row).arg(why);
+        refusal = Fill(QString("%1 NR.%2: %3"), t.Title(col), row, why);
         refusedRow = row;
         refusedCol = col;
     };
@@ -395,7 +396,7 @@ bool TItemGrid::PasteText(const QString &text) {
                 refuse(p.Row, p.Col,
                        !check.Message.isEmpty() ? check.Message
                        : typed.size() > t.Limit(p.Col)
-                           ? msg.sCsvTooLong.arg(t.Title(p.Col), typed).arg(t.Limit(p.Col))
+                           ? Fill(msg.sCsvTooLong, t.Title(p.Col), typed, t.Limit(p.Col))
                            : msg.sCsvNotAccepted.arg(t.Title(p.Col), typed));
         }
     }
@@ -422,7 +423,7 @@ void TItemGrid::ApplyOperatorWidths() {
 QString TItemGrid::OperatorWidthsText() const {
     QStringList parts;
     for (auto it = OperatorWidths.cbegin(); it != OperatorWidths.cend(); ++it)
-        parts << QString("%1:%2").arg(it.key()).arg(it.value());
+        parts << Fill(QString("%1:%2"), it.key(), it.value());
     return parts.join(',');
 }
 

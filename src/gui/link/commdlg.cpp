@@ -20,6 +20,7 @@
 #include "session/programstate.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ QGroupBox *RadioGroup(QWidget *parent, const char *name, const QString &title,
     const int rows = (int(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto *r = new QRadioButton(items[i], box);
-        r->setObjectName(QString("%1%2").arg(name).arg(i));
+        r->setObjectName(Fill(QString("%1%2"), name, i));
         grid->addWidget(r, i % rows, i / rows);
         buttons->addButton(r, i);
     }

@@ -17,6 +17,7 @@
 #include "session/programstate.h"
 #include "session/sessionworker.h"
 #include "session/transfercontext.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 
 TDetectPortDlg::TDetectPortDlg(TProgramState &state, IOperator *op, QWidget *parent)
@@ -174,7 +175,7 @@ void TDetectPortDlg::DetectBtnClick() {
         if (found) {
             SetField(n, t.sRegisterFound);
             const QString device = ComDevice(n, State.SettingsPath());
-            Offer(n, QString(), QStringLiteral("COM%1: %2").arg(n).arg(device));
+            Offer(n, QString(), Fill(QStringLiteral("COM%1: %2"), n, device));
         } else if (!Closed) {
             SetField(n, t.sNoRegisterFound);
         }

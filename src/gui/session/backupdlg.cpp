@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lang/languageapplier.h"
+#include "text/helpers.h"
 
 TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const TSharedTexts &texts, QWidget *parent)
     : QDialog(parent), Backups(backups) {
@@ -19,10 +20,9 @@ TBackupDlg::TBackupDlg(const QList<TBackup> &backups, const TSharedTexts &texts,
         for (const TUploadItemInfo &info : UploadItemTable)
             if (b.Items.contains(info.Item))
                 items << texts.UploadItemNames.value(int(info.Item), info.CliName);
-        BackupList->addItem(QString("%1    %2    %3    PLU %4-%5")
-                                .arg(b.Taken, texts.ModelNames.value(b.ModelNo), items.join(", "))
-                                .arg(b.RangeFirst)
-                                .arg(b.RangeLast));
+        BackupList->addItem(Fill(QString("%1    %2    %3    PLU %4-%5"), b.Taken,
+                                 texts.ModelNames.value(b.ModelNo), items.join(", "), b.RangeFirst,
+                                 b.RangeLast));
     }
     if (BackupList->count() > 0) BackupList->setCurrentRow(0);
     OKBtn = new QPushButton("OK", this);

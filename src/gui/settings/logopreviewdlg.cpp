@@ -9,6 +9,7 @@
 
 #include "lang/languageapplier.h"
 #include "logo/logo.h"
+#include "text/helpers.h"
 #include "text/sharedtexts.h"
 
 TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &caption, QWidget *parent,
@@ -48,8 +49,8 @@ TLogoPreviewDlg::TLogoPreviewDlg(const QByteArray &record, const QString &captio
     const TMessageTexts &t = texts ? *texts : english;
     const int blocks = LogoBlockCount(record.size());
     const QString size =
-        (blocks == 1 ? t.sLogoSizeOne : t.sLogoSize).arg(image.width()).arg(image.height());
-    SizeLbl->setText(blocks == 1 ? size.arg(record.size()) : size.arg(record.size()).arg(blocks));
+        Fill((blocks == 1 ? t.sLogoSizeOne : t.sLogoSize), image.width(), image.height());
+    SizeLbl->setText(blocks == 1 ? size.arg(record.size()) : Fill(size, record.size(), blocks));
     column->addWidget(SizeLbl);
 
     SendBtn = new QPushButton("Send", this);
