@@ -7,6 +7,7 @@
 #include "filesizelimit.h"
 #include "framelog.h"
 #include "session/fastkeytransfer.h"
+#include "session/registercopy.h"
 #include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "settings/registertablestore.h"
@@ -62,8 +63,8 @@ TEST(FastKeyLayouts, NineByteCodesReadBack) {
 }
 
 // Entries of different kinds in one block are each read from their own 64
-// bytes; an entry that starts with FF leaves its key as it was, and slots
-// beyond a key's kind keep their codes.
+// bytes, every key as its entry holds it: all eight slots whatever the kind,
+// and an entry that starts with FF as kind 255.
 TEST(FastKeyLayouts, JournalEntriesOfOneBlockEachFromTheirOwnSlot) {
     const char *empty = "000000000000ff";
     const QByteArray block =
@@ -80,13 +81,13 @@ TEST(FastKeyLayouts, JournalEntriesOfOneBlockEachFromTheirOwnSlot) {
     keys[4] = {5, 2, {"other block"}, 0};
     ReadJournalBlock(block, 0, keys);
 
-    EXPECT_EQ(keys[0], (TSignEJ{1, 2, {"11", "22", "", "44", "kept"}, 1}));
+    EXPECT_EQ(keys[0], (TSignEJ{1, 2, {"11", "22", "", "44", "55"}, 1}));
     EXPECT_EQ(keys[1], (TSignEJ{2,
                                 3,
                                 {"101", "102", "103", "104", "105", "106", "107", "5901234123457"},
                                 0}));  // a sign byte FF reads as 0
-    EXPECT_EQ(keys[2], (TSignEJ{3, 1, {"untouched"}, 1}));
-    EXPECT_EQ(keys[3], (TSignEJ{4, 1, {"", "also kept"}, 1}));  // a code 0 is no code
+    EXPECT_EQ(keys[2], (TSignEJ{0, 255, {}, 0}));
+    EXPECT_EQ(keys[3], (TSignEJ{4, 1, {"", "999"}, 1}));  // a code 0 is no code
     EXPECT_EQ(keys[4], (TSignEJ{5, 2, {"other block"}, 0}));
 }
 
@@ -183,11 +184,15 @@ struct UploadFixture : SessionTest {
 
 TEST_F(UploadFixture, UploadKeepsTheTableInTheSettingsFile) {
     ASSERT_TRUE(Upload()) << op.ErrorLines().join('\n').toStdString();
-    EXPECT_EQ(state.FastKeys.FastKeysEJ[0], (TSignEJ{1, 1, {"777", "2"}, 1}));
+    // Every slot as the register holds it, also those beyond the kind.
+    EXPECT_EQ(state.FastKeys.FastKeysEJ[0], (TSignEJ{1, 1, {"777"}, 1}));
     TFastKeyTables read;
     ReadFastKeyTables(TIniFile(state.SettingsPath()), read);
     EXPECT_EQ(read.FastKeysEJ, state.FastKeys.FastKeysEJ);
-    EXPECT_EQ(read.FastKeys, TFastKeyTables().FastKeys);  // the other table is not written
+    EXPECT_EQ(read.JournalRead, sim.Register().Block(98, 0) + sim.Register().Block(98, 1));
+    // The other table is not written.
+    EXPECT_EQ(read.FastKeys, TFastKeyTables().FastKeys);
+    EXPECT_EQ(read.NineRead, QByteArray());
 }
 
 // A settings file that cannot take the table fails the upload with the reason;
@@ -225,4 +230,125 @@ TEST_F(UploadFixture, CancelAfterTheTableWasKeptPutsTheFileBackToo) {
     TFastKeyTables read;
     ReadFastKeyTables(TIniFile(state.SettingsPath()), read);
     EXPECT_EQ(read.FastKeysEJ, held.FastKeysEJ);
+}
+
+namespace {
+
+// An ordinary 64-byte table as a register holds it, with one entry replaced.
+QByteArray JournalBlocks(int entry, const QByteArray &bytes) {
+    TFastKeyTables t;
+    t.FastKeysEJ[0] = {1, 1, {"5901234123457"}, 1};
+    t.FastKeysEJ[4] = {5, 2, {"1", "2", "3", "4"}, 0};
+    QByteArray image = JournalImage(t.FastKeysEJ);
+    image.replace(256 * (entry / 4) + 64 * (entry % 4), 64, bytes);
+    return image;
+}
+
+// An ordinary nine-byte block with some bytes replaced.
+QByteArray NineBlock(int at, const QByteArray &bytes) {
+    TFastKeyTables t;
+    t.FastKeys[0] = {0, "1234", 1};
+    t.FastKeys[6] = {6, "5901234123457", 0};
+    QByteArray image = NineByteImage(t.FastKeys);
+    image.replace(at, bytes.size(), bytes);
+    return image;
+}
+
+const char *const kNoCode = "000000000000ff";
+
+}  // namespace
+
+// Upload, a new start of the program (the tables come from SYSTEM.CFG), and a
+// download of keys nobody edited: the register holds again the bytes it had,
+// and a verification of that download finds nothing to report.
+TEST_F(UploadFixture, RoundTripThroughTheSettingsGivesTheRegisterItsBytesBack) {
+    struct Case {
+        const char *name;
+        int model, typeCode;
+        QByteArray blocks;
+    };
+    const Case cases[] = {
+        {"codes beyond a kind-1 key's slot", 1, 11,
+         JournalBlocks(
+             1, JournalEntry("010201", {"00000000000777", kNoCode, "00000000000011",
+                                        "00000000000022", kNoCode, kNoCode, kNoCode, kNoCode}))},
+        {"an empty entry", 1, 11, JournalBlocks(2, QByteArray(64, char(0xFF)))},
+        {"an empty entry with bytes after its mark", 1, 11,
+         JournalBlocks(5, Hex("ff0607") + QByteArray(61, '\x12'))},
+        {"a sign byte FF", 1, 11,
+         JournalBlocks(3, JournalEntry("0104ff", {"00000000000005", kNoCode, kNoCode, kNoCode,
+                                                  kNoCode, kNoCode, kNoCode, kNoCode}))},
+        {"a code of seven zero bytes", 1, 11,
+         JournalBlocks(6, JournalEntry("020700", {"00000000000009", "00000000000000", kNoCode,
+                                                  kNoCode, kNoCode, kNoCode, kNoCode, kNoCode}))},
+        {"bytes 59-63 of an entry", 3, 13,
+         JournalBlocks(7, JournalEntry("000800", {kNoCode, kNoCode, kNoCode, kNoCode, kNoCode,
+                                                  kNoCode, kNoCode, kNoCode})
+                                  .left(59) +
+                              Hex("0102030405"))},
+        {"a code of seven FF bytes", 0, 10, NineBlock(9 + 2, QByteArray(7, char(0xFF)))},
+        {"a code whose first byte is FF", 2, 12, NineBlock(18 + 2, Hex("ff000000001234"))},
+        {"a sign byte 5 and a key number 7", 0, 10, NineBlock(27, Hex("0705"))},
+        {"bytes after the entries", 0, 10, NineBlock(72, QByteArray(184, '\x5a'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpModel(c.model, c.typeCode);
+        const int blocks = int(c.blocks.size() / 256);
+        for (int n = 0; n < blocks; ++n) sim.Register().SetBlock(98, n, c.blocks.mid(256 * n, 256));
+        dir.WriteSettings("");
+        ASSERT_TRUE(Upload()) << op.ErrorLines().join('\n').toStdString();
+
+        state.FastKeys = TFastKeyTables();
+        ReadFastKeyTables(TIniFile(state.SettingsPath()), state.FastKeys);
+        for (int n = 0; n < blocks; ++n) sim.Register().SetBlock(98, n, QByteArray(256, '\0'));
+        ASSERT_TRUE(sessions->Download({{TDownloadItem::FastSaleButton}, {1, 10}, {}}));
+        QByteArray now;
+        for (int n = 0; n < blocks; ++n) now += sim.Register().Block(98, n);
+        EXPECT_EQ(now.toHex(), c.blocks.toHex());
+
+        const TVerifyResult v =
+            VerifyDownload(state, sim.Link, op, {TDownloadItem::FastSaleButton}, 1, 10);
+        EXPECT_TRUE(v.ReadOk);
+        EXPECT_EQ(v.Checked, FastKeyCount);
+        EXPECT_EQ(v.Differences.size(), 0) << v.Differences.value(0).Record;
+    }
+}
+
+// What the operator changes goes as the key says; the fields left alone keep
+// the bytes they were read with, and so do the bytes no field covers.
+TEST(FastKeyLayouts, ChangedFieldsGoAsTheKeySaysTheRestAsRead) {
+    const QByteArray read = JournalBlocks(
+        2, JournalEntry("0103ff", {"00000000000777", "00000000000000", kNoCode, "00000000000022",
+                                   kNoCode, kNoCode, kNoCode, kNoCode})
+                   .left(59) +
+               Hex("0102030405"));
+    std::array<TSignEJ, FastKeyCount> keys;
+    ReadJournalBlock(read.left(256), 0, keys);
+    ReadJournalBlock(read.mid(256), 1, keys);
+    EXPECT_EQ(JournalImage(keys, read), read);
+
+    keys[2].Barcode[0] = "778";
+    QByteArray expected = read;
+    expected.replace(128 + 3, 7, Hex("00000000000778"));
+    EXPECT_EQ(JournalImage(keys, read).toHex(), expected.toHex());
+    keys[2].Sign = 1;
+    expected[128 + 2] = 1;
+    EXPECT_EQ(JournalImage(keys, read).toHex(), expected.toHex());
+    keys[2].Barcode[3] = "";  // a code taken out: the empty-slot mark
+    expected.replace(128 + 3 + 21, 7, Hex(kNoCode));
+    EXPECT_EQ(JournalImage(keys, read).toHex(), expected.toHex());
+
+    // Without blocks read, or blocks of another size: the keys alone.
+    EXPECT_EQ(JournalImage(keys, QByteArray()), JournalImage(keys));
+    EXPECT_EQ(JournalImage(keys, read.left(256)), JournalImage(keys));
+
+    const QByteArray nine = NineBlock(9, Hex("0100ffffffffffffff") + QByteArray(183, '\x01'));
+    std::array<TSign, FastKeyCount> simple;
+    ReadNineByteBlock(nine, simple);
+    EXPECT_EQ(NineByteImage(simple, nine), nine);
+    simple[1].Barcode = "0";
+    QByteArray typed = nine;
+    typed.replace(9 + 2, 7, QByteArray(7, '\0'));
+    EXPECT_EQ(NineByteImage(simple, nine).toHex(), typed.toHex());
 }

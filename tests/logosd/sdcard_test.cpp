@@ -193,6 +193,18 @@ TEST_F(SDFixture, AParameterImageIsStoredAsAnUploadStoresItWithACopyOfTheOldFile
     EXPECT_EQ(dir.ReadFile("SYSTEM.CFG.bak"), settings);
 }
 
+// The register keeps any 16-bit clerk password, and so do the settings.
+TEST_F(SDFixture, ClerkPasswordsOfEveryDigitAreTaken) {
+    TParamImage edit(48, SimDefaultParamImage(48));
+    edit.SetU16(edit.Layout.ClerkPWD(1), 1234);
+    edit.SetU16(edit.Layout.ClerkPWD(4), 65535);
+    Put("SYSTEMSET.hex", edit.Bytes());
+    ASSERT_TRUE(LoadSDData(state, folder, op)) << op.Boxes.join('\n').toStdString();
+    const TIniFile s(state.SettingsPath());
+    EXPECT_EQ(s.ReadString("Default", "ClerkPWD1", "-"), "1234");
+    EXPECT_EQ(s.ReadString("Default", "ClerkPWD4", "-"), "65535");
+}
+
 TEST_F(SDFixture, AFileThatCannotBeReadRefusesTheWholeCard) {
     Put("DEP.hex", Bytes(64, {{0, 'F'}}));
     // A file whose every read fails (as root too): the test process's memory

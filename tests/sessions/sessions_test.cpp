@@ -697,8 +697,8 @@ TEST_F(SessionFixture, FastKeysTravelInTheirModelsLayout) {
     const TFastKeyTables sent = keys;
     keys = TFastKeyTables();
     ASSERT_TRUE(Upload({TUploadItem::FastSaleButton}));
-    EXPECT_EQ(keys.FastKeysEJ[0].Barcode[1], "22");
-    EXPECT_EQ(keys.FastKeysEJ[0].Barcode[4], QString());  // kind 2 reads slots 0..3 only
+    // Every slot comes back, also those beyond the kind.
+    EXPECT_EQ(keys.FastKeysEJ[0], sent.FastKeysEJ[0]);
     EXPECT_EQ(keys.FastKeysEJ[5], sent.FastKeysEJ[5]);
     EXPECT_EQ(dir.ReadFile("staging/upFastKey.hex"), b0 + b1);
 }

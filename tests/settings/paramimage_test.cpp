@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <functional>
 
 #include "framelog.h"
 #include "settings/ecrsettings.h"
@@ -235,17 +236,18 @@ TEST_F(ImageFixture, RegisterNumberIsSentLessOneAndStoredUnderOneKey) {
     EXPECT_EQ(fresh.U8(988), 4);
 }
 
-TEST_F(ImageFixture, ClerkPasswordsTravelAsNumbersAndComeBackAsThreeDigits) {
+TEST_F(ImageFixture, ClerkPasswordsTravelAsNumbersAndComeBackWithEveryDigit) {
     dir.WriteSettings("[Default]\r\nClerkPWD1= 12 \r\nClerkPWD2=0\r\nClerkPWD3=abc\r\n");
     TParamImage image(24, RegisterBytes());
     BuildParameterImage(image, {TDownloadItem::Parameter}, path());
     EXPECT_EQ(image.Bytes().mid(341, 8), Hex("0c00000000000000"));  // absent and "abc" are 0
 
-    image.SetU16(341 + 6, 1234);  // a longer number keeps its last three digits
+    image.SetU16(341 + 4, 65535);
+    image.SetU16(341 + 6, 1234);  // a longer number keeps every digit
     TTempProgramDir other;
     ASSERT_TRUE(StoreParameterImage(image, other.Path("SYSTEM.CFG")));
     TIniFile stored(other.Path("SYSTEM.CFG"));
-    const QStringList expected = {"012", "000", "000", "234"};
+    const QStringList expected = {"012", "000", "65535", "1234"};
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(stored.ReadString("Default", ecrkeys::ClerkPWD(n), "-"), expected[n - 1]) << n;
 }
@@ -392,28 +394,38 @@ TEST_F(ImageFixture, RatesUseTheLocalesSeparatorBothWays) {
     EXPECT_EQ(point.U16(41), 1225);
 }
 
+namespace {
+
+// A register's image with ordinary values in every field the keys hold.
+QByteArray OrdinaryImage(int L) {
+    const TParamLayout at(L);
+    QByteArray b = RegisterBytes();
+    Put(b, at.HeaderLine(1), QByteArray("Sklep\0", 6));
+    Put(b, at.HeaderLine(2), Hex("015801590120015a") + QByteArray(L - 8, '\0'));
+    Put(b, at.HeaderLine(3), QByteArray(L, 'x'));
+    Put(b, at.HeaderLine(4), QByteArray("\0", 1));
+    Put(b, at.HeaderLine(5), QByteArray("  two blanks  \0", 15));
+    for (int n = 1; n <= 10; ++n) b[at.BarcodeTypes() + n - 1] = char(n == 3 ? 0 : n * 3);
+    for (int n = 1; n <= 4; ++n) {
+        Put(b, at.ClerkPWD(n), Hex(n == 2 ? "0000" : "e703"));
+        Put(b, at.ClerkName(n), QByteArray("Clerk") + QByteArray(5, '\0'));
+    }
+    for (int n = 1; n <= 9; ++n) Put(b, at.Vat(n), n == 4 ? Hex("1027") : Hex("fc08"));
+    Put(b, at.KeeperFirmname(), QByteArray("Serwis\0", 7));
+    Put(b, at.KeeperServicename(0), "ABCDEFGHIJKLMNOPQRST");
+    Put(b, at.KeeperServicename(1), QByteArray("\0", 1));
+    Put(b, at.KeeperTelphone(0), QByteArray("601200300\0", 10));
+    Put(b, at.KeeperTelphone(1), QByteArray("+48 22 1234567\0", 15));
+    return b;
+}
+
+}  // namespace
+
 // Upload then download against the same register: the image goes back as it came.
 TEST_F(ImageFixture, UploadThenDownloadLeavesTheRegistersImageByteIdentical) {
     for (int L : {24, 48}) {
         SCOPED_TRACE(L);
-        const TParamLayout at(L);
-        QByteArray b = RegisterBytes();
-        Put(b, at.HeaderLine(1), QByteArray("Sklep\0", 6));
-        Put(b, at.HeaderLine(2), Hex("015801590120015a") + QByteArray(L - 8, '\0'));
-        Put(b, at.HeaderLine(3), QByteArray(L, 'x'));
-        Put(b, at.HeaderLine(4), QByteArray("\0", 1));
-        Put(b, at.HeaderLine(5), QByteArray("  two blanks  \0", 15));
-        for (int n = 1; n <= 10; ++n) b[at.BarcodeTypes() + n - 1] = char(n == 3 ? 0 : n * 3);
-        for (int n = 1; n <= 4; ++n) {
-            Put(b, at.ClerkPWD(n), Hex(n == 2 ? "0000" : "e703"));
-            Put(b, at.ClerkName(n), QByteArray("Clerk") + QByteArray(5, '\0'));
-        }
-        for (int n = 1; n <= 9; ++n) Put(b, at.Vat(n), n == 4 ? Hex("1027") : Hex("fc08"));
-        Put(b, at.KeeperFirmname(), QByteArray("Serwis\0", 7));
-        Put(b, at.KeeperServicename(0), "ABCDEFGHIJKLMNOPQRST");
-        Put(b, at.KeeperServicename(1), QByteArray("\0", 1));
-        Put(b, at.KeeperTelphone(0), QByteArray("601200300\0", 10));
-        Put(b, at.KeeperTelphone(1), QByteArray("+48 22 1234567\0", 15));
+        const QByteArray b = OrdinaryImage(L);
 
         TTempProgramDir pc;
         const QString settings = pc.Path("SYSTEM.CFG");
@@ -427,6 +439,116 @@ TEST_F(ImageFixture, UploadThenDownloadLeavesTheRegistersImageByteIdentical) {
         ASSERT_TRUE(StoreParameterImage(image, settings));
         EXPECT_EQ(pc.Settings(), first);
     }
+}
+
+// Values the keys cannot say go back as the register had them: to the same
+// register, and to one that holds other bytes since (every field the download
+// writes then holds the uploaded bytes).
+TEST_F(ImageFixture, UploadThenDownloadGivesBackWhatTheKeysCannotSay) {
+    struct Case {
+        const char *name;
+        // Puts the unusual value into `b`; returns the fields it wrote.
+        std::function<QList<std::pair<int, int>>(const TParamLayout &, QByteArray &)> put;
+    };
+    const Case cases[] = {
+        {"clerk password 1234",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.ClerkPWD(1), Hex("d204"));
+             return QList<std::pair<int, int>>{{at.ClerkPWD(1), 2}};
+         }},
+        {"clerk password 65535",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.ClerkPWD(4), Hex("ffff"));
+             return QList<std::pair<int, int>>{{at.ClerkPWD(4), 2}};
+         }},
+        {"VAT C and E both tax-free",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.Vat(4), Hex("fc08"));
+             Put(b, at.Vat(3), Hex("1027"));
+             Put(b, at.Vat(5), Hex("1027"));
+             return QList<std::pair<int, int>>{{at.Vat(3), 2}, {at.Vat(4), 2}, {at.Vat(5), 2}};
+         }},
+        {"bytes after a clerk name's zero",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.ClerkName(2), QByteArray("Ann\0xyz\xff\x01\0\x07", 10));
+             return QList<std::pair<int, int>>{{at.ClerkName(2), 10}};
+         }},
+        {"a line break in a service text",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.KeeperServicename(1), QByteArray("Jan\r\nNowak\0", 11));
+             return QList<std::pair<int, int>>{{at.KeeperServicename(1), 20}};
+         }},
+        {"a header line with a bold mark only at its start",
+         [](const TParamLayout &at, QByteArray &b) {
+             Put(b, at.HeaderLine(3), Hex("01414243") + QByteArray(at.L - 4, '\0'));
+             return QList<std::pair<int, int>>{{at.HeaderLine(3), at.L}};
+         }},
+    };
+    for (const Case &c : cases)
+        for (int L : {24, 48}) {
+            SCOPED_TRACE(std::string(c.name) + ", L " + std::to_string(L));
+            const TParamLayout at(L);
+            QByteArray b = OrdinaryImage(L);
+            const QList<std::pair<int, int>> fields = c.put(at, b);
+            TTempProgramDir pc;
+            const QString settings = pc.Path("SYSTEM.CFG");
+            ASSERT_TRUE(StoreParameterImage(TParamImage(L, b), settings));
+
+            TParamImage same(L, b);
+            BuildParameterImage(same, kAllGroups, settings);
+            EXPECT_EQ(Differences(same.Bytes(), b), QList<int>());
+
+            TParamImage other(L, QByteArray(ParamImageSize, char(0xFF)));
+            BuildParameterImage(other, kAllGroups, settings);
+            for (auto [offset, width] : fields)
+                EXPECT_EQ(other.Bytes().mid(offset, width).toHex(), b.mid(offset, width).toHex());
+        }
+}
+
+// A key the operator changed goes as it says; the fields whose keys are as
+// the upload wrote them keep the uploaded bytes.
+TEST_F(ImageFixture, ChangedKeysGoAsTheySayTheOthersAsUploaded) {
+    const TParamLayout at(24);
+    QByteArray b = OrdinaryImage(24);
+    Put(b, at.ClerkPWD(1), Hex("d204"));
+    Put(b, at.ClerkName(2), QByteArray("Ann\0xyz\0\0\0", 10));
+    Put(b, at.ClerkName(3), QByteArray("Ola\0junk\0\0", 10));
+    Put(b, at.Vat(3), Hex("1027"));
+    Put(b, at.Vat(4), Hex("fc08"));
+    Put(b, at.Vat(5), Hex("1027"));
+    ASSERT_TRUE(StoreParameterImage(TParamImage(24, b), path()));
+    {
+        TIniFile edit(path());
+        TIniFile::Batch batch(edit);
+        edit.WriteString("Default", "ClerkPWD1", "777");
+        edit.WriteString("Default", "ClerkName2", "Ewa");
+        edit.WriteString("TaxDefault", "Tax-free", "0");  // VAT A now, E a rate of 00.00
+        ASSERT_TRUE(batch.Commit());
+    }
+    TParamImage image(24, b);
+    BuildParameterImage(image, kAllGroups, path());
+    QByteArray expected = b;
+    Put(expected, at.ClerkPWD(1), Hex("0903"));
+    Put(expected, at.ClerkName(2), QByteArray("Ewa\0\0\0\0\0\0\0", 10));
+    Put(expected, at.Vat(1), Hex("1027"));
+    Put(expected, at.Vat(5), Hex("0000"));
+    EXPECT_EQ(Differences(image.Bytes(), expected), QList<int>());
+
+    // The uploaded image of another header width is not used: the keys alone.
+    TParamImage wide(48, OrdinaryImage(48));
+    BuildParameterImage(wide, kAllGroups, path());
+    const TParamLayout at48(48);
+    EXPECT_EQ(wide.Bytes().mid(at48.ClerkName(3), 10), QByteArray("Ola\0\0\0\0\0\0\0", 10));
+    EXPECT_EQ(wide.U16(at48.Vat(3)), 0);
+    // Nor is an image whose hex was damaged.
+    QByteArray settings = dir.Settings();
+    const qsizetype block = settings.indexOf("Block1=");
+    ASSERT_GE(block, 0);
+    settings[block + 9] = 'x';
+    dir.WriteSettings(settings);
+    TParamImage damaged(24, b);
+    BuildParameterImage(damaged, kAllGroups, path());
+    EXPECT_EQ(damaged.Bytes().mid(at.ClerkName(3), 10), QByteArray("Ola\0\0\0\0\0\0\0", 10));
 }
 
 TEST_F(ImageFixture, BlocksCarryTheirPartOfTheImage) {

@@ -116,6 +116,21 @@ TEST_F(NineFixture, ShowsTheTableTakesDigitsOnlyAndOKKeepsIt) {
     EXPECT_EQ(SavedKeys(dir).FastKeys, keys);
 }
 
+// A row left alone keeps a sign byte the check box cannot show.
+TEST_F(NineFixture, OKKeepsTheSignOfARowLeftAlone) {
+    dir.State.FastKeys.FastKeys[4] = {4, "7", 5};
+    ASSERT_TRUE(OpenActive(frm));
+    EXPECT_FALSE(frm.Signs[4]->isChecked());
+    frm.Signs[2]->click();
+    frm.btn1->click();
+    EXPECT_FALSE(frm.isVisible());
+    const auto &keys = dir.State.FastKeys.FastKeys;
+    EXPECT_EQ(keys[4], (TSign{4, "7", 5}));
+    EXPECT_EQ(keys[2], (TSign{2, "555", 0}));
+    EXPECT_EQ(keys[5], (TSign{5, "66", 0}));
+    EXPECT_EQ(SavedKeys(dir).FastKeys, keys);
+}
+
 // Close stores nothing; the next showing builds the rows from the table again.
 TEST_F(NineFixture, CloseLeavesTableAndFileAlone) {
     const TFastKeyTables held = dir.State.FastKeys;
@@ -161,6 +176,8 @@ struct EJFixture : ::testing::Test {
         keys[0] = {1, 3, {"1", "2", "3", "4", "5", "6", "7", "8"}, 1};
         keys[1] = {2, 0, {"21"}, 1};
         keys[2] = {3, 7, {"31"}, 0};  // a kind the editor does not know
+        keys[4] = {5, 1, {"51"}, 2};  // a sign byte as an upload read it
+        keys[5] = {255, 255, {}, 0};  // an empty entry as an upload read it
     }
     ~EJFixture() override { frm.hide(); }
     // Chooses the kind text `text` for `row` from the grid's list.
@@ -228,8 +245,11 @@ TEST_F(EJFixture, KindListCodesAndWhatOKKeeps) {
     // Kind 3 to kind 1: slots 1..7 stay in the table (and are sent).
     EXPECT_EQ(keys[0], (TSignEJ{1, 1, {"9876543210987", "2", "3", "4", "5", "6", "7", "8"}, 1}));
     EXPECT_EQ(keys[1], (TSignEJ{2, 0, {"21"}, 1}));
-    EXPECT_EQ(keys[2], (TSignEJ{3, 0, {"31"}, 0}));  // no text: a group
+    // Rows left alone keep what the list and the box cannot show.
+    EXPECT_EQ(keys[2], (TSignEJ{3, 7, {"31"}, 0}));
     EXPECT_EQ(keys[3], (TSignEJ{4, 2, {"", "", "", "44"}, 1}));
+    EXPECT_EQ(keys[4], (TSignEJ{5, 1, {"51"}, 2}));
+    EXPECT_EQ(keys[5], (TSignEJ{255, 255, {}, 0}));
     EXPECT_EQ(keys[7], (TSignEJ{8, 0, {}, 0}));
     EXPECT_EQ(SavedKeys(dir).FastKeysEJ, keys);
 }

@@ -330,6 +330,37 @@ TEST_F(ParaFixture, ClerkPasswordMustHaveThreeDigits) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// A password the register holds with more digits (kept in SYSTEM.CFG by an
+// upload) passes through the dialog untouched, also when the focus goes
+// through its edit; once the operator types, the rule of three digits holds.
+TEST_F(ParaFixture, StoredLongerPasswordSurvivesUntilItIsEdited) {
+    dir.WriteSettings("[Default]\r\nClerkPWD1=1234\r\nClerkPWD2=65535\r\n");
+    ShowFor(1);
+    QLineEdit *first = dlg.ClerkPWDEd[0];
+    EXPECT_EQ(first->text(), "1234");
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_EQ(messages, QStringList());
+    dlg.ClerkPWDEd[1]->setFocus();
+    dlg.OKBtn->click();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(ini().ReadString("Default", "ClerkPWD1", "-"), "1234");
+    EXPECT_EQ(ini().ReadString("Default", "ClerkPWD2", "-"), "65535");
+
+    ShowFor(1);
+    QLineEdit *second = dlg.ClerkPWDEd[1];
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Backspace);
+    EXPECT_EQ(second->text(), "6553");
+    dlg.OKBtn->click();
+    EXPECT_EQ(messages, QStringList{"The length of Password muse be 3 dits!"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(ini().ReadString("Default", "ClerkPWD2", "-"), "65535");
+    dlg.CancelBtn->click();
+}
+
 TEST_F(ParaFixture, SpinEditsMoveByTheirArrowsOnlyAndTheWheelScrolls25Pixels) {
     ShowFor(0);
     dlg.LcdDarkSE->setFocus();

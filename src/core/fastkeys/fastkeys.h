@@ -9,6 +9,12 @@
 // 64-byte entry e in block e/4 at 64*(e%4):  0 kind, 1 key number, 2 sign,
 //   3+7k code slot k (k = 0..7; an empty slot goes as 00 00 00 00 00 00 FF),
 //   59..63 zero. An entry whose first byte is 0xFF is empty.
+//
+// The keys cannot say everything a register's block holds (an empty entry, a
+// sign byte 0xFF, a code of seven zero bytes or of 0xFF bytes, the bytes no
+// field covers), so the tables keep the blocks the last upload read, and a
+// download sends each field of a key that still reads as it was read with
+// the bytes it was read with; what the operator changed goes as the key says.
 
 #include <QByteArray>
 #include <QString>
@@ -43,6 +49,10 @@ struct TSignEJ {
 struct TFastKeyTables {
     std::array<TSign, FastKeyCount> FastKeys;
     std::array<TSignEJ, FastKeyCount> FastKeysEJ;
+    // The block (256 bytes) and the two blocks (512 bytes) as the last upload
+    // of each layout read them; empty when there was none.
+    QByteArray NineRead;
+    QByteArray JournalRead;
     bool operator==(const TFastKeyTables &) const = default;
 };
 
@@ -51,12 +61,22 @@ const QStringList &KeyTypeTexts();
 // Code slots a kind uses: 0, 1, 4, 8 (any other kind: 8).
 int SlotsOfKind(int keyType);
 
-// The nine-byte image (256 bytes) and the 64-byte image (512 bytes).
+// The nine-byte image (256 bytes) and the 64-byte image (512 bytes) of the
+// keys alone.
 QByteArray NineByteImage(const std::array<TSign, FastKeyCount> &keys);
 QByteArray JournalImage(const std::array<TSignEJ, FastKeyCount> &keys);
+// The same over the blocks an upload read (`read`, when it has the layout's
+// size): a code or sign that still reads as it was read keeps the bytes it
+// was read with, and so do the bytes no field covers (72..255 of the
+// nine-byte block, 59..63 of each 64-byte entry).
+QByteArray NineByteImage(const std::array<TSign, FastKeyCount> &keys, const QByteArray &read);
+QByteArray JournalImage(const std::array<TSignEJ, FastKeyCount> &keys, const QByteArray &read);
+// What a download of the tables sends in the nine-byte or the 64-byte layout.
+QByteArray FastKeyImageToSend(const TFastKeyTables &tables, bool nineByte);
 
 // Reads a nine-byte block into `keys` (every entry).
 void ReadNineByteBlock(const QByteArray &block, std::array<TSign, FastKeyCount> &keys);
-// Reads block n (0 or 1) of the 64-byte layout into its four entries; an
-// empty entry leaves its key as it was, slots beyond the kind keep theirs.
+// Reads block n (0 or 1) of the 64-byte layout into its four keys: each key
+// as its entry holds it, all eight code slots whatever the kind, also an empty
+// entry (its kind then reads 255).
 void ReadJournalBlock(const QByteArray &block, int n, std::array<TSignEJ, FastKeyCount> &keys);

@@ -22,7 +22,39 @@ QString KeyType(int n) {
 QString Slot(int n, int k) {
     return Fill(QString("Barcode%1.%2"), n, k);
 }
+QString Block(int n) {
+    return QString("Block%1").arg(n);
+}
 }  // namespace fastkeykeys
+
+namespace {
+
+constexpr int BlockSize = 256;
+
+// The blocks of a section, when every one of them is there as 512 hex digits.
+QByteArray ReadBlocks(const TIniFile &ini, const QString &section, int count) {
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n) {
+        const QByteArray hex = ini.ReadString(section, fastkeykeys::Block(n), QString()).toLatin1();
+        const QByteArray block = QByteArray::fromHex(hex);
+        // fromHex passes over what is no hex digit: a block is its digits alone.
+        if (hex.size() != 2 * BlockSize || block.toHex() != hex.toLower()) return QByteArray();
+        bytes += block;
+    }
+    return bytes;
+}
+
+void WriteBlocks(TIniFile &ini, const QString &section, const QByteArray &bytes, int count) {
+    for (int n = 0; n < count; ++n) {
+        if (bytes.size() == count * BlockSize)
+            ini.WriteString(section, fastkeykeys::Block(n),
+                            QString::fromLatin1(bytes.mid(n * BlockSize, BlockSize).toHex()));
+        else
+            ini.DeleteKey(section, fastkeykeys::Block(n));
+    }
+}
+
+}  // namespace
 
 void ReadFastKeyTables(const TIniFile &ini, TFastKeyTables &tables) {
     using namespace fastkeykeys;
@@ -39,6 +71,15 @@ void ReadFastKeyTables(const TIniFile &ini, TFastKeyTables &tables) {
         for (int k = 1; k <= FastKeySlots; ++k)
             ej.Barcode[size_t(k - 1)] = ini.ReadString(FastKeysEJ, Slot(n, k), QString());
     }
+    tables.NineRead = ReadBlocks(ini, FastKeys, 1);
+    tables.JournalRead = ReadBlocks(ini, FastKeysEJ, 2);
+}
+
+void WriteFastKeyBlocksRead(TIniFile &ini, const TFastKeyTables &tables, bool nineByte) {
+    if (nineByte)
+        WriteBlocks(ini, fastkeykeys::FastKeys, tables.NineRead, 1);
+    else
+        WriteBlocks(ini, fastkeykeys::FastKeysEJ, tables.JournalRead, 2);
 }
 
 void WriteFastKeys(TIniFile &ini, const std::array<TSign, FastKeyCount> &keys) {

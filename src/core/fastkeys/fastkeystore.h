@@ -17,7 +17,13 @@
 //   ...                the kind (slots beyond it are kept and sent)
 //   Barcode1.8=
 //
-// A missing key reads as zero or an empty code, as a fresh start has them.
+// An upload also keeps the blocks it read, in hex, in the section of its
+// table: Block0 in [FastKeys], Block0 and Block1 in [FastKeysEJ] (256 bytes
+// each). A download uses them for what the keys cannot say (see fastkeys.h);
+// an editor leaves them alone.
+//
+// A missing key reads as zero or an empty code, as a fresh start has them; a
+// missing or unreadable block as none.
 
 #include <QString>
 
@@ -34,6 +40,7 @@ QString Barcode(int n);
 QString DepNo(int n);
 QString KeyType(int n);
 QString Slot(int n, int k);  // "Barcode" n "." k
+QString Block(int n);        // "Block" n
 }  // namespace fastkeykeys
 
 // Both tables as SYSTEM.CFG holds them.
@@ -41,3 +48,6 @@ void ReadFastKeyTables(const TIniFile &ini, TFastKeyTables &tables);
 // One table into its section (inside the caller's batch, if any).
 void WriteFastKeys(TIniFile &ini, const std::array<TSign, FastKeyCount> &keys);
 void WriteFastKeysEJ(TIniFile &ini, const std::array<TSignEJ, FastKeyCount> &keys);
+// The blocks an upload of one layout read (NineRead or JournalRead), into the
+// table's section; empty ones remove the keys.
+void WriteFastKeyBlocksRead(TIniFile &ini, const TFastKeyTables &tables, bool nineByte);

@@ -28,6 +28,7 @@ bool SaveFastKeyTable(const TProgramState &state, bool nine, const TFastKeyTable
         WriteFastKeys(ini, t.FastKeys);
     else
         WriteFastKeysEJ(ini, t.FastKeysEJ);
+    WriteFastKeyBlocksRead(ini, t, nine);
     if (batch.Commit()) return true;
     error = ini.LastError();
     return false;
@@ -38,8 +39,7 @@ bool SaveFastKeyTable(const TProgramState &state, bool nine, const TFastKeyTable
 TLinkResult DownloadFastKeys(TTransferContext &c) {
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
     const TFastKeyTables &t = c.State.FastKeys;
-    const QByteArray image =
-        NineByteLayout(c) ? NineByteImage(t.FastKeys) : JournalImage(t.FastKeysEJ);
+    const QByteArray image = FastKeyImageToSend(t, NineByteLayout(c));
     const int blocks = int(image.size() / TBlockData::Size);
     SaveStagingFile(c, staging::FastKeysSent, image);
     c.Operator.SetTotal(blocks);
@@ -74,6 +74,7 @@ TLinkResult UploadFastKeys(TTransferContext &c) {
     // What came, also when not all of it did.
     SaveStagingFile(c, staging::FastKeysRead, read);
     if (result != TLinkResult::Ok) return result;
+    (nine ? t.NineRead : t.JournalRead) = read;
     QString error;
     if (!SaveFastKeyTable(c.State, nine, t, error)) {
         c.Operator.Error(

@@ -303,13 +303,10 @@ QByteArray DeptRecord(const TItemTable &dept, int row, const TRecordLayout &l, i
     return r;
 }
 
-// One key's image: the key alone in an otherwise empty table.
-template <typename Key>
-QByteArray KeyImage(const std::array<Key, FastKeyCount> &keys, int i,
-                    QByteArray (*image)(const std::array<Key, FastKeyCount> &)) {
-    std::array<Key, FastKeyCount> one{};
-    one[i] = keys[i];
-    return image(one);
+// Where key i stands in the image of its layout.
+std::pair<int, int> KeyBytes(bool journal, int i) {
+    if (journal) return {256 * (i / 4) + 64 * (i % 4), 64};
+    return {9 * i, 9};
 }
 
 struct TComparison {
@@ -385,14 +382,14 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
         }
     }
     if (items.contains(TDownloadItem::FastSaleButton)) {
+        // The bytes the download sent against the blocks the read-back read.
         const bool journal = ModelRow(live.Model.ModelNo).FastKeys == TFastKeyLayout::Journal64;
+        const QByteArray sent = FastKeyImageToSend(live.FastKeys, !journal);
+        const QByteArray read = journal ? copy.FastKeys.JournalRead : copy.FastKeys.NineRead;
         for (int i = 0; i < FastKeyCount; ++i) {
             ++c.Checked;
-            const bool same = journal ? KeyImage(live.FastKeys.FastKeysEJ, i, JournalImage) ==
-                                            KeyImage(copy.FastKeys.FastKeysEJ, i, JournalImage)
-                                      : KeyImage(live.FastKeys.FastKeys, i, NineByteImage) ==
-                                            KeyImage(copy.FastKeys.FastKeys, i, NineByteImage);
-            if (same) continue;
+            const auto [at, size] = KeyBytes(journal, i);
+            if (read.size() == sent.size() && sent.mid(at, size) == read.mid(at, size)) continue;
             c.Keys = true;
             c.Differences << TRecordDifference{TUploadItem::FastSaleButton, t.sVerifyFastKeys,
                                                i + 1, t.sVerifyKey};

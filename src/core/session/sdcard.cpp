@@ -155,6 +155,7 @@ TSDCard ReadSDCard(const TProgramState &state, const QString &folder) {
         } else {
             card.FastKeysEJ.emplace(state.FastKeys.FastKeysEJ);
             ok = ImportSDFastKeys(*card.FastKeysEJ, path, &error);
+            if (ok && size == 2 * 256 && file.Bytes.size() == size) card.FastKeyBlocks = file.Bytes;
         }
         if (ok)
             card.Read << names[i];
@@ -176,11 +177,25 @@ TSDCard ReadSDCard(const TProgramState &state, const QString &folder) {
     card.OldSettings = ini.Content();
     TIniFile::Batch batch(ini);
     if (image) StoreParameterImage(*image, ini);
-    if (card.FastKeysEJ) WriteFastKeysEJ(ini, *card.FastKeysEJ);
+    if (card.FastKeysEJ) {
+        WriteFastKeysEJ(ini, *card.FastKeysEJ);
+        if (card.FastKeyBlocks.size() == 2 * 256) {
+            TFastKeyTables blocks;
+            blocks.JournalRead = card.FastKeyBlocks;
+            WriteFastKeyBlocksRead(ini, blocks, false);
+        }
+    }
     ini.WriteString(appkeys::Other, appkeys::DirStr, folder);
     card.NewSettings = ini.Content();
+    auto isSetting = [](const TIniFile::TChange &c) {
+        auto is = [&](const QString &name) {
+            return c.Section.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        if (is(appkeys::Other) || is(paramimagekeys::Section)) return false;
+        return !(is(fastkeykeys::FastKeysEJ) && c.Key.startsWith("Block", Qt::CaseInsensitive));
+    };
     for (const TIniFile::TChange &c : ini.Changes())
-        if (c.Section.compare(appkeys::Other, Qt::CaseInsensitive) != 0) card.SettingChanges << c;
+        if (isSetting(c)) card.SettingChanges << c;
     batch.Discard();
     return card;
 }
@@ -206,6 +221,7 @@ void ApplySDCard(TProgramState &state, const TSDCard &card) {
     if (card.Dept) tables.Dept = *card.Dept;
     if (card.Recy) tables.Recy = *card.Recy;
     if (card.FastKeysEJ) state.FastKeys.FastKeysEJ = *card.FastKeysEJ;
+    if (card.FastKeyBlocks.size() == 2 * 256) state.FastKeys.JournalRead = card.FastKeyBlocks;
 }
 
 bool LoadSDData(TProgramState &state, const QString &folder, IOperator &op) {

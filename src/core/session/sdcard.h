@@ -60,9 +60,13 @@ struct TSDCard {
     std::optional<TItemTable> PLU, Dept;
     std::optional<TRecyTable> Recy;
     std::optional<std::array<TSignEJ, FastKeyCount>> FastKeysEJ;
+    // The fast-key file's bytes when it holds the whole table (512 bytes):
+    // kept as an upload keeps the blocks it read.
+    QByteArray FastKeyBlocks;
 
     // SYSTEM.CFG before and after the import, and the register settings the
-    // import changes in it ([Other] DirStr is no register setting).
+    // import changes in it ([Other] DirStr is no register setting, nor are
+    // the copies of the register's bytes kept beside the keys).
     QString SettingsPath;
     QByteArray OldSettings, NewSettings;
     bool SettingsExist = false;

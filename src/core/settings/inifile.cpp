@@ -78,7 +78,10 @@ TIniFile::TIniFile(const QString &path) : Path(path) {
     Load();
 }
 
+TIniFile::TIniFile() : MemoryOnly(true) {}
+
 void TIniFile::Load() {
+    if (MemoryOnly) return;  // the lines are all there is
     Lines.clear();
     Ends.clear();
     LineEnd = kCrLf;
@@ -271,6 +274,10 @@ QByteArray TIniFile::Content() const {
 }
 
 bool TIniFile::Save() {
+    if (MemoryOnly) {
+        Dirty = false;
+        return true;
+    }
     // A file too large to have been read is never replaced by what little
     // the store holds of it.
     if (TooLarge) {

@@ -24,6 +24,9 @@
 class TIniFile {
   public:
     explicit TIniFile(const QString &path);
+    // A store that lives in memory only and starts empty: reads see what was
+    // written, saves succeed and touch no file (a discarded batch is kept).
+    TIniFile();
 
     // No settings file of this program comes near this size (a full one holds
     // some tens of kilobytes).
@@ -122,6 +125,7 @@ class TIniFile {
     QList<QByteArray> Ends;   // each line's own end ("\r\n", "\n", "\r", or none for a last line)
     QByteArray LineEnd = "\r\n";  // for lines we add
     bool TooLarge = false;
+    bool MemoryOnly = false;
     qint64 FileSize = 0;  // when too large
     int BatchDepth = 0;
     bool Dirty = false;

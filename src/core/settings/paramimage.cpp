@@ -1,6 +1,8 @@
 #include "paramimage.h"
 
+#include <QList>
 #include <cmath>
+#include <optional>
 
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
@@ -95,10 +97,47 @@ void TParamImage::SetOption(int byte, int bit, bool value) {
     SetU8(at, set ? U8(at) | (1 << bit) : U8(at) & ~(1 << bit));
 }
 
-void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
-                         const QString &settingsPath) {
+namespace paramimagekeys {
+QString Block(int n) {
+    return QString("Block%1").arg(n);
+}
+}  // namespace paramimagekeys
+
+namespace {
+
+// A stretch of the image that one or a few keys fill as a whole, and the
+// download item it goes with (none: every run writes it).
+struct TFieldSpan {
+    std::optional<TDownloadItem> Item;
+    int At = 0;
+    int Width = 0;
+};
+
+// Every field BuildFromKeys writes.
+QList<TFieldSpan> FieldSpans(const TParamLayout &at) {
+    const TDownloadItem P = TDownloadItem::Parameter;
+    QList<TFieldSpan> spans = {{P, at.DecRate, 2}, {P, at.IncRate, 2}};
+    for (int byte = 0; byte < OptionByteCount; ++byte) spans.append({P, at.Options + byte, 1});
+    for (int k = 1; k <= HeaderLineCount; ++k)
+        spans.append({TDownloadItem::Message, at.HeaderLine(k), at.L});
+    for (int n = 0; n < BarcodeTypeCount; ++n) spans.append({P, at.BarcodeTypes() + n, 1});
+    spans.append({std::nullopt, at.ScaleType(), 1});
+    for (int n = 1; n <= ClerkCount; ++n) spans.append({P, at.ClerkPWD(n), 2});
+    for (int n = 1; n <= ClerkCount; ++n) spans.append({P, at.ClerkName(n), at.ClerkNameWidth});
+    for (int n = 1; n <= VatCount; ++n) spans.append({TDownloadItem::Vat, at.Vat(n), 2});
+    spans.append({P, at.LcdDark(), 1});
+    spans.append({P, at.BaudRate(), 1});
+    spans.append({P, at.EcrNo(), 1});
+    const int w = at.KeeperTextWidth;
+    const TDownloadItem S = TDownloadItem::ServiceInfo;
+    spans.append({S, at.KeeperFirmname(), w});
+    for (int i = 0; i < 2; ++i) spans.append({S, at.KeeperServicename(i), w});
+    for (int i = 0; i < 2; ++i) spans.append({S, at.KeeperTelphone(i), w});
+    return spans;
+}
+
+void BuildFromKeys(TParamImage &image, const TDownloadItems &items, const TIniFile &ini) {
     using namespace ecrkeys;
-    const TIniFile ini(settingsPath);
     const TParamLayout &at = image.Layout;
     const bool parameter = items.contains(TDownloadItem::Parameter);
     auto rate = [&](const QString &section, const QString &key) {
@@ -167,6 +206,52 @@ void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
     }
 }
 
+}  // namespace
+
+void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
+                         const QString &settingsPath) {
+    BuildParameterImage(image, items, TIniFile(settingsPath));
+}
+
+void BuildParameterImage(TParamImage &image, const TDownloadItems &items, const TIniFile &ini) {
+    const QByteArray read = image.Bytes();
+    BuildFromKeys(image, items, ini);
+    QByteArray uploaded;
+    if (!UploadedParameterImage(ini, image.Layout.L, uploaded)) return;
+
+    // The keys as that upload wrote them, built on the same register bytes:
+    // a field that comes out the same from both was not changed since.
+    TIniFile asUploaded;
+    {
+        TIniFile::Batch batch(asUploaded);
+        StoreParameterImage(TParamImage(image.Layout.L, uploaded), asUploaded);
+    }
+    TParamImage reference(image.Layout.L, read);
+    BuildFromKeys(reference, items, asUploaded);
+    for (const TFieldSpan &f : FieldSpans(image.Layout)) {
+        if (f.Item && !items.contains(*f.Item)) continue;
+        const QByteArray now = image.Bytes().mid(f.At, f.Width);
+        if (now != reference.Bytes().mid(f.At, f.Width)) continue;
+        for (int i = 0; i < f.Width; ++i) image.SetU8(f.At + i, uint8_t(uploaded[f.At + i]));
+    }
+}
+
+bool UploadedParameterImage(const TIniFile &ini, int headerWidth, QByteArray &bytes) {
+    using namespace paramimagekeys;
+    if (ini.ReadInteger(Section, HeaderWidth, 0) != headerWidth) return false;
+    bytes.clear();
+    for (int n = 0; n < ParamBlockCount; ++n) {
+        const QString hex = ini.ReadString(Section, Block(n), QString());
+        const QByteArray block = QByteArray::fromHex(hex.toLatin1());
+        // fromHex skips what is no hex digit: a block must be exactly its digits.
+        if (hex.size() != 2 * ParamBlockSize || block.size() != ParamBlockSize ||
+            block.toHex() != hex.toLower().toLatin1())
+            return false;
+        bytes += block;
+    }
+    return true;
+}
+
 bool StoreParameterImage(const TParamImage &image, const QString &settingsPath, QString *error) {
     TIniFile ini(settingsPath);
     {
@@ -204,10 +289,10 @@ void StoreParameterImage(const TParamImage &image, TIniFile &ini) {
         ini.WriteInteger(Default, PrintSpeed, image.U8(at.PrintSpeed()));
         ini.WriteInteger(Default, ScaleType, image.U8(at.ScaleType()));
 
+        // Every digit; a shorter number is padded to the three the dialog takes.
         for (int n = 1; n <= ClerkCount; ++n)
-            ini.WriteString(
-                Default, ClerkPWD(n),
-                QString::number(image.U16(at.ClerkPWD(n)) % 1000).rightJustified(3, u'0'));
+            ini.WriteString(Default, ClerkPWD(n),
+                            QString::number(image.U16(at.ClerkPWD(n))).rightJustified(3, u'0'));
         for (int n = 1; n <= ClerkCount; ++n)
             ini.WriteText(Default, ClerkName(n), text(at.ClerkName(n), at.ClerkNameWidth));
 
@@ -236,5 +321,10 @@ void StoreParameterImage(const TParamImage &image, TIniFile &ini) {
             ini.WriteText(Default, KeeperServicename(i), text(at.KeeperServicename(i), w));
         for (int i = 0; i < 2; ++i)
             ini.WriteText(Default, KeeperTelphone(i), text(at.KeeperTelphone(i), w));
+
+        ini.WriteInteger(paramimagekeys::Section, paramimagekeys::HeaderWidth, at.L);
+        for (int n = 0; n < ParamBlockCount; ++n)
+            ini.WriteString(paramimagekeys::Section, paramimagekeys::Block(n),
+                            QString::fromLatin1(image.Block(n).toHex()));
     }
 }

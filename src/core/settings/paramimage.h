@@ -109,18 +109,39 @@ class TParamImage {
     QByteArray Data;
 };
 
+// SYSTEM.CFG keeps, beside the keys, the image the last upload stored there,
+// as it came from the register (section ParamImage: HeaderWidth and Block0 ..
+// Block11, 256 bytes each in hex). The keys cannot say everything the
+// register holds (several tax-free rates, the bytes after a text's closing
+// zero, bytes a text cannot carry), so a download sends, for every field the
+// keys still give as that upload left them, the field's bytes as they were
+// uploaded; a field the operator changed goes as the keys say. Older files
+// without the section work as before.
+namespace paramimagekeys {
+inline const QString Section = "ParamImage";
+inline const QString HeaderWidth = "HeaderWidth";
+QString Block(int n);  // "Block" n, n = 0..11
+}  // namespace paramimagekeys
+
+class TIniFile;
+
 // Overwrites, in an image read from the register, the fields of the groups
 // whose items `items` holds with the values of the settings file: parameter
 // (3), VAT (4), Message (5), Service Info (11); the scale type in every run.
-// A missing settings file gives the defaults.
+// A field whose keys are as the upload that stored them wrote them takes that
+// upload's bytes. A missing settings file gives the defaults.
 void BuildParameterImage(TParamImage &image, const TDownloadItems &items,
                          const QString &settingsPath);
+void BuildParameterImage(TParamImage &image, const TDownloadItems &items, const TIniFile &ini);
 
-// Writes every known field of the image into the settings file, in one save.
-// False when the file could not be written (then `error` says why and the file
-// is as it was).
+// Writes every known field of the image, and the image itself, into the
+// settings file, in one save. False when the file could not be written (then
+// `error` says why and the file is as it was).
 bool StoreParameterImage(const TParamImage &image, const QString &settingsPath,
                          QString *error = nullptr);
 // The same writes into a store whose batch the caller holds open.
-class TIniFile;
 void StoreParameterImage(const TParamImage &image, TIniFile &ini);
+
+// The image the last upload stored in the settings, when there is one of
+// header width `headerWidth`.
+bool UploadedParameterImage(const TIniFile &ini, int headerWidth, QByteArray &bytes);

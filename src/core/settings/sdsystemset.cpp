@@ -15,7 +15,6 @@ constexpr int kMaxBarcodeType = 36;
 constexpr int kMaxLcdDark = 7;
 constexpr int kMaxScaleType = 2;
 constexpr int kMaxEcrNo = 9;
-constexpr int kMaxClerkPWD = 999;
 
 // A letter the register prints: the name characters and the five signs that
 // names leave out for the files' sake.
@@ -81,8 +80,7 @@ QStringList SystemSetProblems(const TParamImage &image, const QString &fileName,
     for (int n = 1; n <= BarcodeTypeCount; ++n)
         check.Range(BCode(n), image.U8(at.BarcodeTypes() + n - 1) - 1, -1, kMaxBarcodeType);
     check.Range(ScaleType, image.U8(at.ScaleType()), 0, kMaxScaleType);
-    for (int n = 1; n <= ClerkCount; ++n)
-        check.Range(ClerkPWD(n), image.U16(at.ClerkPWD(n)), 0, kMaxClerkPWD);
+    // A clerk password is any 16-bit number: the settings keep every digit.
     for (int n = 1; n <= ClerkCount; ++n)
         check.Text(ClerkName(n), FieldBytes(image, at.ClerkName(n), at.ClerkNameWidth));
     for (int n = 1; n <= VatCount; ++n) check.Rate(VAT(n), image.U16(at.Vat(n)), true);

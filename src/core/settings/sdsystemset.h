@@ -18,11 +18,12 @@ class TParamImage;
 //   VAT1 .. VAT9              0.00 .. 99.99, or the tax-free mark
 //   Lcd Dark 1..7, ScaleType 0..2, ECR NO. 1..9, BaudRate 0..4 (the codes of
 //   the speeds 9600 .. 115200), BCode1 .. BCode10 0..36 (a zero byte, no type
-//   set, reads -1 as in an upload), ClerkPWD1 .. ClerkPWD4 0..999
+//   set, reads -1 as in an upload)
 //   every text (fiscal code and number, header and trailer lines, clerk names,
 //   service texts): only characters the register prints, bytes 32..126 and
 //   the Polish letters, up to the field's first zero byte (0x01 marks the
 //   letters of a bold header line).
-// Print Speed carries a code of the register's own and is not checked.
+// Print Speed carries a code of the register's own and is not checked; a
+// clerk password may be any 16-bit number.
 QStringList SystemSetProblems(const TParamImage &image, const QString &fileName,
                               const TMessageTexts &texts);

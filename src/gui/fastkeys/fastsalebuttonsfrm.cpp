@@ -101,10 +101,16 @@ void TFastKeyEditor::ShowRows() {
 }
 
 bool TFastKeyEditor::Store() {
-    std::array<TSign, FastKeyCount> keys;
-    for (int i = 0; i < FastKeyCount; ++i)
-        keys[size_t(i)] = {i, StringGrid1->Cell(i + 1, CodeColumn),
-                           Signs[size_t(i)]->isChecked() ? 1 : 0};
+    std::array<TSign, FastKeyCount> keys = State.FastKeys.FastKeys;
+    for (int i = 0; i < FastKeyCount; ++i) {
+        TSign &key = keys[size_t(i)];
+        const QString code = StringGrid1->Cell(i + 1, CodeColumn);
+        const bool sign = Signs[size_t(i)]->isChecked();
+        // A row the operator left alone keeps its sign as the table has it
+        // (a sign byte as read).
+        const bool untouched = code == key.Barcode && sign == (key.Sign == 1);
+        key = {i, code, untouched ? key.Sign : (sign ? 1 : 0)};
+    }
     TIniFile ini(State.SettingsPath());
     TIniFile::Batch batch(ini);
     WriteFastKeys(ini, keys);

@@ -233,6 +233,15 @@ void TJournalFastKeyEditor::Open() {
     activateWindow();
 }
 
+TFastKeyRecords::TRecord TFastKeyRecords::Of(int number, const TSignEJ &key) {
+    TRecord r;
+    r.DepNo = number;
+    r.KeyType = KeyTypeTexts().value(key.KeyType);  // empty for an unknown kind
+    r.Sign = key.Sign == 1;
+    r.Barcode = key.Barcode;
+    return r;
+}
+
 void TJournalFastKeyEditor::ShowRecords() {
     // An editor left open from an earlier showing goes with the old records.
     if (QWidget *editor = wwDBGroupDta1->indexWidget(wwDBGroupDta1->currentIndex()))
@@ -241,13 +250,7 @@ void TJournalFastKeyEditor::ShowRecords() {
     dxFastKey->Titles = State.Texts.FastEJTitles;
     dxFastKey->Clear();
     for (int i = 1; i <= FastKeyCount; ++i) {
-        const TSignEJ &key = State.FastKeys.FastKeysEJ[size_t(i - 1)];
-        TFastKeyRecords::TRecord r;
-        r.DepNo = i;
-        r.KeyType = KeyTypeTexts().value(key.KeyType);  // empty for an unknown kind
-        r.Sign = key.Sign == 1;
-        r.Barcode = key.Barcode;
-        dxFastKey->Append(r);
+        dxFastKey->Append(TFastKeyRecords::Of(i, State.FastKeys.FastKeysEJ[size_t(i - 1)]));
     }
     wwDBGroupDta1->setCurrentIndex(dxFastKey->index(0, TFastKeyRecords::KeyType));
     wwDBGroupDta1->setUpdatesEnabled(true);
@@ -258,7 +261,13 @@ bool TJournalFastKeyEditor::Store() {
     for (int i = 0; i < FastKeyCount && i < dxFastKey->Count(); ++i) {
         const TFastKeyRecords::TRecord &r = dxFastKey->Record(i);
         TSignEJ &key = keys[size_t(i)];
+        // A row the operator left alone keeps its kind, codes and sign as the
+        // table has them (a sign byte as read); one whose kind the list
+        // cannot show (an empty entry as read) keeps its key number too.
+        const bool untouched = r == TFastKeyRecords::Of(i + 1, key);
+        if (untouched && KeyTypeTexts().value(key.KeyType).isEmpty()) continue;
         key.DepNo = i + 1;
+        if (untouched) continue;
         key.KeyType = TFastKeyRecords::KindOf(r.KeyType);
         // A group takes neither codes nor the sign; the other kinds their
         // slots and the sign. Slots beyond the kind keep what they hold.

@@ -32,7 +32,10 @@ class TFastKeyRecords : public QAbstractTableModel {
         QString KeyType;  // one of the kind texts, or empty
         bool Sign = false;
         std::array<QString, FastKeySlots> Barcode;
+        bool operator==(const TRecord &) const = default;
     };
+    // The record that shows key `number` (1..8).
+    static TRecord Of(int number, const TSignEJ &key);
 
     using QAbstractTableModel::QAbstractTableModel;
 

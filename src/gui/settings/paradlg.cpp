@@ -336,6 +336,11 @@ void TParameterDlg::AdaptToModel() {
 bool TParameterDlg::CheckPassword(QLineEdit *edit) {
     PendingPassword = nullptr;
     if (!isVisible() || edit->text().size() == 3) return true;
+    // The rule is for what is typed: a stored password of other length (the
+    // register keeps any number up to 65535) stays while it is not edited.
+    for (int n = 1; n <= ClerkCount; ++n)
+        if (ClerkPWDEd[size_t(n - 1)] == edit && Loaded.Unchanged(ecrkeys::ClerkPWD(n), edit))
+            return true;
     ShowMessage(State.Texts.MessageTexts.sPasswordLength);
     edit->setFocus();
     return false;

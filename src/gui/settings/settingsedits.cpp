@@ -119,6 +119,11 @@ QString TLoadedKeys::Kept(const QString &key, const QWidget *control, const QStr
     return now;
 }
 
+bool TLoadedKeys::Unchanged(const QString &key, const QWidget *control) const {
+    const auto it = Keys.constFind(key);
+    return it != Keys.cend() && it->Text && Shown(control) == it->Shown;
+}
+
 void TLoadedKeys::Write(TIniFile &ini, const QString &section, const QString &key,
                         const QString &value) const {
     const auto it = Keys.constFind(key);

@@ -102,6 +102,9 @@ class TLoadedKeys {
                   const QWidget *control);
     // The loaded text while `control` shows what it showed then, else `now`.
     QString Kept(const QString &key, const QWidget *control, const QString &now) const;
+    // Whether the key was in the file and `control` still shows what it
+    // showed for it.
+    bool Unchanged(const QString &key, const QWidget *control) const;
     // Writes `value` unless it is the loaded text of `key`, as a text that
     // reads back as it is (TIniFile::WriteText).
     void Write(TIniFile &ini, const QString &section, const QString &key,
