@@ -283,34 +283,38 @@ TEST(LinkEngine, LateAnswersToARepeatedFrameAreNotTakenForTheNext) {
         QList<QPair<int, QByteArray>> answers;  // per send: delay (ms), answer
         TLinkResult first, second;
     };
-    // Reply window 50 ms. Record 1: copy 0 is answered at 70 ms, after its
-    // window, so copy 1 goes out at 50 ms and is answered at 75 ms; record 2
-    // (send 2) is answered 30 ms after it leaves.
+    // Reply window 200 ms. Record 1: copy 0 is answered at 280 ms, after its
+    // window, so copy 1 goes out at 200 ms and is answered at 300 ms; record 2
+    // (send 2) is answered 120 ms after it leaves. The margins are wide, so
+    // that a loaded machine's late timers do not change what is compared.
     const Case cases[] = {
-        {"late twice", {{70, Ack}, {25, Ack}, {30, Nak}}, TLinkResult::Ok, TLinkResult::Refused},
-        {"late refusal", {{70, Nak}, {25, Nak}, {30, Ack}}, TLinkResult::Refused, TLinkResult::Ok},
+        {"late twice", {{280, Ack}, {100, Ack}, {120, Nak}}, TLinkResult::Ok, TLinkResult::Refused},
+        {"late refusal",
+         {{280, Nak}, {100, Nak}, {120, Ack}},
+         TLinkResult::Refused,
+         TLinkResult::Ok},
         // Both answers of record 1 in one chunk: the second goes with the chunk.
         {"one chunk",
-         {{0, QByteArray()}, {10, Ack + Ack}, {30, Nak}},
+         {{0, QByteArray()}, {40, Ack + Ack}, {120, Nak}},
          TLinkResult::Ok,
          TLinkResult::Refused},
         // The repeat's answer never comes: one quiet window, then on.
         {"one lost",
-         {{70, Ack}, {0, QByteArray()}, {30, Nak}},
+         {{280, Ack}, {0, QByteArray()}, {120, Nak}},
          TLinkResult::Ok,
          TLinkResult::Refused},
-        // Every answer takes 70 ms, and the register answers one frame after
-        // the other: the repeat's answer comes 70 ms after the first one.
+        // Every answer takes 280 ms, and the register answers one frame after
+        // the other: the repeat's answer comes 280 ms after the first one.
         {"slower than the window",
-         {{70, Ack}, {90, Ack}, {30, Nak}},
+         {{280, Ack}, {360, Ack}, {120, Nak}},
          TLinkResult::Ok,
          TLinkResult::Refused},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedLink s;
-        s.link.RetryInterval = 50;
-        s.link.Timing.AnswerTurnaround = 80;  // what this register takes at most
+        s.link.RetryInterval = 200;
+        s.link.Timing.AnswerTurnaround = 600;  // what this register takes at most
         s.port->OnWrite = [&c](TScriptComm &p, int i, const QByteArray &) {
             if (i < c.answers.size() && !c.answers[i].second.isEmpty())
                 p.Deliver(c.answers[i].second, c.answers[i].first);
