@@ -417,8 +417,7 @@ int HandleRestore(TCliRun &run) {
     // The parameter image carries the service information, which the window
     // keeps behind the service password.
     if (backup.Image.HoldsServiceInfo())
-        if (const int status =
-                RequireServicePassword(run.State, run.Value(TCliOpt::PasswordFile)))
+        if (const int status = RequireServicePassword(run.State, run.Value(TCliOpt::PasswordFile)))
             return status;
     if (const int n = backup.Image.EmptyPLUs())
         std::fprintf(stderr, "%s\n",
@@ -447,12 +446,12 @@ int HandleBackups(TCliRun &run) {
         QStringList items;
         for (const TUploadItemInfo &info : UploadItemTable)
             if (b.Items.contains(info.Item)) items << info.CliName;
-        const QString range =
-            b.RangeLast >= b.RangeFirst ? Fill(QString("  PLU %1-%2"), b.RangeFirst, b.RangeLast)
-                                        : QString();
+        const QString range = b.RangeLast >= b.RangeFirst
+                                  ? Fill(QString("  PLU %1-%2"), b.RangeFirst, b.RangeLast)
+                                  : QString();
         list += Fill(QString("%1  model %2 (%3)  %4%5  register %6  %7\n"), b.Taken, b.ModelNo,
-                     run.State.Texts.ModelNames.value(b.ModelNo), items.join(','), range,
-                     b.Address, QDir::toNativeSeparators(b.Dir));
+                     run.State.Texts.ModelNames.value(b.ModelNo), items.join(','), range, b.Address,
+                     QDir::toNativeSeparators(b.Dir));
     }
     if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);

@@ -70,7 +70,7 @@ struct RegisterImageTest : SessionTest, ::testing::WithParamInterface<ImageCase>
         const int W = ModelRow(GetParam().Model).NameWidth, R = 40 + W;
         for (int p = 1; p <= 12; ++p) {
             QByteArray record = odd.Next(R);
-            record[0] = char(p % 9);  // not the empty mark
+            record[0] = char(p % 9);                               // not the empty mark
             if (p == 3) record.replace(7, W, QByteArray(W, 'N'));  // a name of full width
             if (p == 5) record = QByteArray(R, char(0xFF));        // no item
             if (p == 6) record.replace(7 + W, 4, QByteArray(4, char(0xFF)));  // price -1
@@ -142,7 +142,8 @@ struct RegisterImageTest : SessionTest, ::testing::WithParamInterface<ImageCase>
         EXPECT_TRUE(sim.WaitUntilHeard());
         QMap<int, QSet<int>> writes;
         for (const TSimLogEntry &e : sim.Register().Log())
-            if (QList<int>{13, 12, 4, 1, 98}.contains(e.Command)) writes[e.Command].insert(e.BlockNo);
+            if (QList<int>{13, 12, 4, 1, 98}.contains(e.Command))
+                writes[e.Command].insert(e.BlockNo);
         return writes;
     }
 
@@ -166,8 +167,8 @@ TEST_P(RegisterImageTest, RestoreGivesBackEveryByteOfWhatTheDownloadOverwrote) {
     EXPECT_EQ(backup.Image.PLU.keys(), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(backup.Image.Departments.keys(), (QList<int>{1, 3, 5}));
     EXPECT_EQ(backup.Image.PriceDecimals, GetParam().Decimals);
-    const QString about = QString::fromUtf8(dir.ReadFile(
-        QDir(dir.Path("")).relativeFilePath(backup.Dir + backupfiles::About)));
+    const QString about = QString::fromUtf8(
+        dir.ReadFile(QDir(dir.Path("")).relativeFilePath(backup.Dir + backupfiles::About)));
     EXPECT_TRUE(about.contains("Register: " + sim.Device())) << about.toStdString();
     EXPECT_TRUE(about.contains(QString("Model: %1 ").arg(GetParam().Model)));
     EXPECT_TRUE(about.contains("ECR No.: " + QString::number(backup.EcrNo)));
@@ -212,10 +213,9 @@ TEST_P(RegisterImageChecks, ATouchedBackupSendsNothing) {
     const TBackup backup = TakeBackup();
     ASSERT_TRUE(backup.Ok());
     const QStringList files = QDir(backup.Dir).entryList(QDir::Files, QDir::Name);
-    for (const QString &f :
-         {imagefiles::Manifest, imagefiles::PLU, imagefiles::Departments, imagefiles::Recycling,
-          imagefiles::Parameters, imagefiles::FastKeys, backupfiles::About, backupfiles::ItemSet,
-          backupfiles::Settings})
+    for (const QString &f : {imagefiles::Manifest, imagefiles::PLU, imagefiles::Departments,
+                             imagefiles::Recycling, imagefiles::Parameters, imagefiles::FastKeys,
+                             backupfiles::About, backupfiles::ItemSet, backupfiles::Settings})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
 
     struct Change {
@@ -293,7 +293,8 @@ TEST_P(RegisterImageChecks, ARegisterUnlikeTheBackupsGetsNothing) {
         const char *What;
         int Decimals, TypeCode;
     };
-    for (const Other &o : {Other{"decimals", 3, GetParam().TypeCode}, Other{"model", 2, otherType}}) {
+    for (const Other &o :
+         {Other{"decimals", 3, GetParam().TypeCode}, Other{"model", 2, otherType}}) {
         SCOPED_TRACE(o.What);
         sim.Register().SetStatusByte(simstatus::PriceDecimals, uint8_t(o.Decimals));
         sim.Register().SetTypeCode(o.TypeCode);

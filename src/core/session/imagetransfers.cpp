@@ -75,8 +75,7 @@ TLinkResult ReadPLUs(TTransferContext &c, const TPLURange &range, TRegisterImage
     return TLinkResult::Ok;
 }
 
-TLinkResult ReadDepartments(TTransferContext &c, const QList<int> &numbers,
-                            TRegisterImage &image) {
+TLinkResult ReadDepartments(TTransferContext &c, const QList<int> &numbers, TRegisterImage &image) {
     const TRecordLayout l = LayoutOf(c);
     QByteArray area;
     if (const TLinkResult r = ReadBlocks(c, itemcmd::DeptRead, 0, l.DeptBlocks() - 1, area);
@@ -280,9 +279,8 @@ TSessionResult WriteRegisterImage(TProgramState &state, TLinkEngine &link, IOper
         });
     // The register is held against the image before the first block goes.
     sessions.CheckRegister = [&](const TEcrStatus &status) {
-        const QString line = ImageRegisterMismatch(image, state.Model.ModelNo,
-                                                   status.PriceDecimals, where,
-                                                   state.Texts.MessageTexts);
+        const QString line = ImageRegisterMismatch(image, state.Model.ModelNo, status.PriceDecimals,
+                                                   where, state.Texts.MessageTexts);
         if (mismatch) *mismatch = line;
         return line;
     };

@@ -7,21 +7,21 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "fastkeys/fastkeystore.h"
 #include "items/itemfiles.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
+#include "model/model.h"
+#include "session/imagetransfers.h"
 #include "session/itemtransfers.h"
 #include "session/paramtransfer.h"
 #include "session/registry.h"
 #include "session/sessions.h"
-#include "session/imagetransfers.h"
-#include "fastkeys/fastkeystore.h"
-#include "settings/paramimage.h"
-#include "text/helpers.h"
-#include "model/model.h"
 #include "settings/inifile.h"
+#include "settings/paramimage.h"
 #include "text/byteview.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 #include "text/savefile.h"
 
@@ -48,7 +48,6 @@ TCopyRun RunUpload(TProgramState &copy, TLinkEngine &link, IOperator &op, const 
     run.Decimals = sessions.EcrStatus.PriceDecimals;
     return run;
 }
-
 
 }  // namespace
 
@@ -280,8 +279,7 @@ TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &
         return b;
     };
     std::unique_ptr<TProgramState> session = live.CopyForSession();
-    if (!ReadRegisterImage(*session, link, op, parts, b.Image).Ok())
-        return fail(t.sBackupNotRead);
+    if (!ReadRegisterImage(*session, link, op, parts, b.Image).Ok()) return fail(t.sBackupNotRead);
     Describe(b);
     QString error;
     QStringList listed;

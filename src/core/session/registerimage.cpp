@@ -33,8 +33,7 @@ QString Ranges(const QList<int> &keys) {
     for (qsizetype i = 0; i < keys.size();) {
         qsizetype j = i;
         while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1) ++j;
-        parts << (i == j ? QString::number(keys[i])
-                         : QString("%1-%2").arg(keys[i]).arg(keys[j]));
+        parts << (i == j ? QString::number(keys[i]) : QString("%1-%2").arg(keys[i]).arg(keys[j]));
         i = j + 1;
     }
     return parts.join(',');

@@ -57,14 +57,13 @@ struct TRegisterImage {
 
 // The records a raw read takes into an image.
 struct TImageParts {
-    TPLURange PLU;            // empty: no PLU records
-    QList<int> Departments;   // department numbers
+    TPLURange PLU;           // empty: no PLU records
+    QList<int> Departments;  // department numbers
     bool Recycling = false;
     bool Parameters = false;
     bool FastKeys = false;
     bool Empty() const {
-        return PLU.Count() == 0 && Departments.isEmpty() && !Recycling && !Parameters &&
-               !FastKeys;
+        return PLU.Count() == 0 && Departments.isEmpty() && !Recycling && !Parameters && !FastKeys;
     }
 };
 
