@@ -12,19 +12,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "items/csvfile.h"
 #include "session/programstate.h"
 
 namespace {
-
-double StatusMB(const char *key) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ')[0].toDouble() / 1024;
-    return -1;
-}
 
 // The peak resident memory starts again from the memory now resident.
 void ResetPeak() {

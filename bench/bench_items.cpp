@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchmemory.h"
 #include "items/itemfiles.h"
 #include "items/itemgrid.h"
 #include "mainform.h"
@@ -52,15 +53,6 @@ double Ms(const QElapsedTimer &t) {
 
 const char *Verdict(double value, double goal) {
     return value < goal ? "ok" : "MISSED";
-}
-
-double ResidentMB(const char *key) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ')[0].toDouble() / 1024;
-    return -1;
 }
 
 void FullModel(TProgramState &state) {
@@ -188,7 +180,7 @@ void BenchMemory() {
         saveMs, openMs, Verdict(std::max(saveMs, openMs), 150));
     std::printf(
         "resident memory, 7000-row table shown: %.1f MB (peak %.1f MB)   (goal < 120 MB: %s)\n",
-        ResidentMB("VmRSS:"), ResidentMB("VmHWM:"), Verdict(ResidentMB("VmHWM:"), 120));
+        StatusMB("VmRSS:"), StatusMB("VmHWM:"), Verdict(StatusMB("VmHWM:"), 120));
 }
 
 }  // namespace

@@ -266,6 +266,18 @@ void PrintWaits(const TPhase &p) {
         minutes(w.RetryTimeouts * double(window) + w.SettleWaits * newSettle + wire));
 }
 
+// How many of the bytes that crossed the simulated line in each direction had
+// a bit flipped.
+void PrintLineCounts(TSimFixture &sim, double rate, uint32_t seed, int plus) {
+    const TSimLineCounts c = sim.Sim.LineCounts();
+    std::printf(
+        "  %.1f %% byte faults, seed %u, %d PLUs: %lld of %lld bytes heard and %lld of %lld "
+        "sent had a bit flipped\n",
+        rate * 100, seed, plus, static_cast<long long>(c.FlipsHeard),
+        static_cast<long long>(c.BytesHeard), static_cast<long long>(c.FlipsSent),
+        static_cast<long long>(c.BytesSent));
+}
+
 bool Run(double rate, uint32_t seed, const TOptions &o) {
     QTemporaryDir dir;
     TProgramState s;
@@ -282,13 +294,7 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
     }
     const TPhase down = Download(sim, s, o);
     if (o.DownloadOnly) {
-        const TSimLineCounts c = sim.Sim.LineCounts();
-        std::printf(
-            "  %.1f %% byte faults, seed %u, %d PLUs: %lld of %lld bytes heard and %lld of %lld "
-            "sent had a bit flipped\n",
-            rate * 100, seed, o.PLUs, static_cast<long long>(c.FlipsHeard),
-            static_cast<long long>(c.BytesHeard), static_cast<long long>(c.FlipsSent),
-            static_cast<long long>(c.BytesSent));
+        PrintLineCounts(sim, rate, seed, o.PLUs);
         Print("download", down, o.PLUs);
         PrintWaits(down);
         std::fflush(stdout);
@@ -318,13 +324,7 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
     TProgramState back;
     PrepareState(back, dir.path());
     const TPhase up = Upload(sim, back, o);
-    const TSimLineCounts c = sim.Sim.LineCounts();
-    std::printf(
-        "  %.1f %% byte faults, seed %u, %d PLUs: %lld of %lld bytes heard and %lld of %lld "
-        "sent had a bit flipped\n",
-        rate * 100, seed, o.PLUs, static_cast<long long>(c.FlipsHeard),
-        static_cast<long long>(c.BytesHeard), static_cast<long long>(c.FlipsSent),
-        static_cast<long long>(c.BytesSent));
+    PrintLineCounts(sim, rate, seed, o.PLUs);
     Print("download", down, o.PLUs);
     PrintWaits(down);
     Print("upload", up, o.PLUs);

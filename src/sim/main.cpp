@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <cstdio>
 
@@ -40,6 +41,60 @@ QString ModelList() {
     return lines.join('\n');
 }
 
+QString TableNames() {
+    QStringList names;
+    for (TSimTable t : SimTables()) names << SimTableName(t);
+    return names.join(", ");
+}
+
+// Every NAME.bin of `dir` into its table; a file of no table, or one longer
+// than its table, is refused.
+bool LoadTables(TSimRegister &reg, const QString &dir, QString &error) {
+    const QFileInfoList files = QDir(dir).entryInfoList({"*.bin"}, QDir::Files, QDir::Name);
+    if (!QDir(dir).exists() || files.isEmpty()) {
+        error = "no NAME.bin in " + dir + " (NAME: " + TableNames() + ")";
+        return false;
+    }
+    for (const QFileInfo &info : files) {
+        TSimTable t;
+        if (!SimTableOfName(info.completeBaseName(), t)) {
+            error = info.filePath() + ": no table of that name (" + TableNames() + ")";
+            return false;
+        }
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = f.fileName() + ": " + f.errorString();
+            return false;
+        }
+        const QByteArray bytes = f.readAll();
+        if (bytes.size() > SimTableSize(reg, t)) {
+            error = QString("%1: %2 bytes, the table holds %3")
+                        .arg(f.fileName())
+                        .arg(bytes.size())
+                        .arg(SimTableSize(reg, t));
+            return false;
+        }
+        SetSimTable(reg, t, bytes);
+    }
+    return true;
+}
+
+bool SaveTables(const TSimRegister &reg, const QString &dir, QString &error) {
+    if (!QDir().mkpath(dir)) {
+        error = "cannot make the folder " + dir;
+        return false;
+    }
+    for (TSimTable t : SimTables()) {
+        const QString path = QDir(dir).filePath(SimTableName(t) + ".bin");
+        QString why;
+        if (!SaveFileAtomically(path, SimTable(reg, t), &why)) {
+            error = path + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadInt(const QString &text, int low, int high, int &value) {
     bool ok = false;
     const int v = text.toInt(&ok, 0);
@@ -59,8 +114,9 @@ int main(int argc, char *argv[]) {
         "A simulated cash register on a pseudo-terminal. It prints the device path; point the\n"
         "program at it with [Comm] COM1=<path> in SYSTEM.CFG (or use --link to get a fixed path).\n"
         "It answers at the speed it listens on, then at the speed the handshake asks for, until\n"
-        "the disconnect. Blocks written with any command are kept and read back; unknown blocks\n"
-        "read as zeros. Block lists (SPEC) look like 13:5,13:7-9x2,12,* : command, block number "
+        "the disconnect. Blocks written with any command are kept byte for byte and read back;\n"
+        "table records never written read as 0xFF (empty), as on a register, other unknown\n"
+        "blocks as zeros. Block lists (SPEC) look like 13:5,13:7-9x2,12,* : command, block number "
         "or\n"
         "range, and xN for the first N times only. Ctrl+C ends it.");
     p.addHelpOption();
@@ -148,6 +204,15 @@ int main(int argc, char *argv[]) {
                                     "DIR, at start and again at the end.",
                                     "DIR");
     p.addOptions({logoOut, sdCard});
+    const QCommandLineOption tablesIn(
+        "tables-in",
+        "Start with the bytes of DIR/NAME.bin in table NAME (" + TableNames() +
+            "), as the register holds them: records back to back, for the model set; a shorter "
+            "file fills the table's beginning.",
+        "DIR");
+    const QCommandLineOption tablesOut(
+        "tables-out", "At the end, write every table's bytes as DIR/NAME.bin.", "DIR");
+    p.addOptions({tablesIn, tablesOut});
     p.addOptions({memory, firmwareOut});
     p.addOptions({tcp, tcpBaud});
     p.addOption(corrupt);
@@ -217,6 +282,8 @@ int main(int argc, char *argv[]) {
             return Fail("--status " + s + ": I=V with I and V in 0..255");
         reg.SetStatusByte(index, uint8_t(value));
     }
+    if (QString why; p.isSet(tablesIn) && !LoadTables(reg, p.value(tablesIn), why))
+        return Fail("--tables-in: " + why);
     reg.SetSilent(p.isSet(silent));
     for (const auto &[option, kind] :
          {std::pair{&silence, TSimFault::Silence}, std::pair{&nak, TSimFault::Nak},
@@ -367,6 +434,8 @@ int main(int argc, char *argv[]) {
         return Fail(p.value(save) + ": " + error);
     if (p.isSet(sdCard) && !WriteSimSDCard(reg, p.value(sdCard), &error))
         return Fail("--sd-card: " + error);
+    if (p.isSet(tablesOut) && !SaveTables(reg, p.value(tablesOut), error))
+        return Fail("--tables-out: " + error);
     if (logOut && logOut != stdout) std::fclose(logOut);
     return 0;
 }

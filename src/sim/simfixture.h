@@ -8,6 +8,10 @@
 //     ASSERT_TRUE(sim.Connect());            // open the port, handshake, identity
 //     sim.Link.ReadBlock(0, 0);
 //
+// The register starts empty (0xFF in its tables) with a fresh parameter
+// image; a test gives it other bytes, and reads what it holds, with
+// SetSimTable and SimTable (simtables.h) after choosing its model.
+//
 // The register listens at 9600 outside a session, so the first attempt of the
 // speed search finds it (set another base speed to test the search).
 // The simulator runs on its own thread, the link on the calling (main) thread

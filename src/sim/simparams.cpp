@@ -3,6 +3,7 @@
 #include "model/model.h"
 
 #include "simregister.h"
+#include "simtables.h"
 
 namespace {
 
@@ -111,31 +112,17 @@ QByteArray SimDefaultParamImage(int headerWidth) {
 }
 
 QByteArray SimParamImage(const TSimRegister &r) {
-    QByteArray fresh;
-    QByteArray image;
-    for (int n = 0; n < kParamBlocks; ++n) {
-        if (r.HasBlock(kParamWrite, n)) {
-            image += r.Block(kParamWrite, n);
-            continue;
-        }
-        if (fresh.isEmpty()) fresh = SimDefaultParamImage(SimHeaderWidth(r));
-        image += fresh.mid(n * kBlock, kBlock);
-    }
-    return image;
+    return SimTable(r, TSimTable::Parameters);
 }
 
 void SetSimParamImage(TSimRegister &r, const QByteArray &image) {
-    QByteArray full = image.left(kImageSize);
-    full.append(kImageSize - full.size(), '\0');
-    for (int n = 0; n < kParamBlocks; ++n) r.SetBlock(kParamWrite, n, full.mid(n * kBlock, kBlock));
+    SetSimTable(r, TSimTable::Parameters, image);
 }
 
 QByteArray SimTariffBlock(const TSimRegister &r) {
-    return r.Block(kTariffWrite, 0);
+    return SimTable(r, TSimTable::Tariff);
 }
 
 QByteArray SimCarBlocks(const TSimRegister &r) {
-    QByteArray all;
-    for (int i = 0; i < kCarBlocks; ++i) all += r.Block(kCarsWrite, i);
-    return all;
+    return SimTable(r, TSimTable::Cars);
 }

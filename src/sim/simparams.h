@@ -47,11 +47,12 @@ inline char SimRegisterByte(int i) {
 // The image of a fresh register with header line width L.
 QByteArray SimDefaultParamImage(int headerWidth);
 
-// The register's parameter image now (3072 bytes).
+// The register's parameter image now (3072 bytes); an image shorter than
+// that leaves the bytes after it as they are.
 QByteArray SimParamImage(const TSimRegister &r);
 void SetSimParamImage(TSimRegister &r, const QByteArray &image);
 
-// The tariff block as written (256 bytes, zeros when never written) and the
-// eight car blocks (2048 bytes).
+// The tariff block as written (256 bytes, 0xFF when never written) and the
+// eight car blocks (2048 bytes, likewise). The same as SimTable (simtables.h).
 QByteArray SimTariffBlock(const TSimRegister &r);
 QByteArray SimCarBlocks(const TSimRegister &r);

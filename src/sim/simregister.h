@@ -8,11 +8,13 @@
 // Every command has a handler in a table (SetHandler). The register itself
 // knows the session commands (handshake, identity and memory pages,
 // disconnect), the status read and the program download; the item tables
-// (simtables.h: PLU, departments, recycling, sales, report) and the parameter
-// image with the tariff and car tables (simparams.h) install theirs when it is
-// made. A command without a handler (fast keys, logos) keeps every block
-// written under (command, block number), and a read answers what is kept
-// there, or zeros.
+// (simtables.h: PLU, departments, recycling, fast keys, sales, report) and the
+// parameter image with the tariff and car tables (simparams.h) install theirs
+// when it is made. A command without a handler (the writes of recycling and
+// fast keys, logos) keeps every block written under (command, block number),
+// and a read without a handler answers what is kept there, or zeros. The
+// tables read what was never written as 0xFF, as a register does
+// (simtables.h); the whole tables, to set and to read: SimTable, SetSimTable.
 //
 // All public methods are safe to call from any thread while the simulator
 // runs; handlers run on the simulator's thread with the register locked and

@@ -610,17 +610,25 @@ TEST_F(CliFixture, BackupVerifyAndRestore) {
     EXPECT_EQ(dir.ReadFile("after.PLU"), dir.ReadFile("before.PLU"));
 
     // The fast sale buttons: the backup keeps the register's, a restore sends
-    // those back, not the ones SYSTEM.CFG holds now.
-    const QByteArray registers = sim.Register().Block(98, 0);
+    // those back, not the ones SYSTEM.CFG holds now. The register holds keys
+    // as the program once wrote them (number, sign, code 10 + number).
+    QByteArray keys(256, '\0');
+    for (int e = 0; e < 8; ++e) {
+        keys[9 * e] = char(e);
+        keys[9 * e + 1] = char(e % 2);
+        keys[9 * e + 8] = char(0x10 + e);
+    }
+    SetSimTable(sim.Register(), TSimTable::FastKeys, keys);
+    const QByteArray registers = SimTable(sim.Register(), TSimTable::FastKeys);
     {
         TIniFile ini(dir.Path("SYSTEM.CFG"));
         ASSERT_TRUE(ini.WriteString("FastKeys", "Barcode1", "999"));
     }
     ASSERT_EQ(Run({"download", "--items", "fastkeys", "--backup"}), 0) << err.toStdString();
-    ASSERT_NE(sim.Register().Block(98, 0), registers);
+    ASSERT_NE(SimTable(sim.Register(), TSimTable::FastKeys), registers);
     const QString keysBackup = err.section("Backup: ", 1).section('\n', 0, 0);
     ASSERT_EQ(Run({"restore", keysBackup}), 0) << err.toStdString();
-    EXPECT_EQ(sim.Register().Block(98, 0), registers);
+    EXPECT_EQ(SimTable(sim.Register(), TSimTable::FastKeys), registers);
 }
 
 // Two downloads with a backup started at once, from one program folder, each

@@ -329,6 +329,7 @@ TEST(SDCardEndToEnd, ImportOfTheRegistersCardEqualsAnUploadOfTheRegister) {
     t.Recy.Entry(1).Price = "0.50";
     t.Recy.Entry(2).Price = "-1.00";
     t.Recy.Entry(100).Price = "12.34";
+    t.Recy.Given = true;  // as if typed: the table goes
     auto &keys = shop.dir.State.FastKeys.FastKeysEJ;
     keys[0] = {1, 3, {"5900000000001", "", "42"}, 1};  // a set: all eight slots
     keys[5] = {2, 0, {}, 0};

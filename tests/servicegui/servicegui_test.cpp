@@ -355,7 +355,12 @@ TEST_F(SimServiceWindow, CtrlAltF4SendsTheParametersOnlyAfterOK) {
     TModalScript ok({[](QWidget *w) { static_cast<TParameterDlg *>(w)->OKBtn->click(); }});
     Press(form->Grid(TTableKind::PLU), Qt::Key_F4, CtrlAlt);
     ASSERT_TRUE(WaitFor([&] { return Frames(sim.Register()).contains("14/2"); }, 5000));
-    const QStringList frames = Frames(sim.Register());
+    ASSERT_TRUE(WaitFor([&] { return !form->Sessions().SessionRunning(); }, 5000));
+    ASSERT_TRUE(sim.WaitUntilHeard());
+    // On a loaded machine a late answer makes the link send a frame again
+    // (the disconnect's copy then goes unheard at the register's own speed):
+    // the frames are compared without repeats and unheard copies.
+    const QStringList frames = WithoutRepeats(Frames(sim.Register(), false));
     EXPECT_EQ(frames.mid(0, 3), kOpening);
     EXPECT_EQ(frames.last(), "14/2");
     // The parameter image is read, then written: nothing else goes.

@@ -216,7 +216,7 @@ TEST_F(SessionFixture, TablesWithoutTheOperatorsDataAreNotSent) {
         EXPECT_EQ(Frames(), c.frames);
         EXPECT_TRUE(op.ErrorLines().isEmpty());
     }
-    EXPECT_EQ(SimRecyclingArea(sim.Register()), QByteArray(1792, '\0'));
+    EXPECT_EQ(SimRecyclingArea(sim.Register()), QByteArray(1792, char(0xFF)));  // never written
     // Read from a file, the same table goes.
     dir.WriteFile("shop.RCY", "1\t0.50\r\n");
     ASSERT_TRUE(ReadRecyclingText(state.Tables.Recy, dir.Path("shop.RCY")).Ok);

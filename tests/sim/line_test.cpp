@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include "model/model.h"
 #include "session/transfercontext.h"
 #include "sim/simfixture.h"
+#include "sim/simtables.h"
 
 TEST(SimLine, PacingTakesTheWireTimeOfTheSessionSpeed) {
     TSimFixture sim;
@@ -111,7 +113,8 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option :
          {"--link", "--quiet", "--speed", "--type", "--silent", "--nak", "--busy", "--bad-checksum",
-          "--noise", "--split", "--pace", "--corrupt", "--seed", "--log", "--load", "--save"})
+          "--noise", "--split", "--pace", "--corrupt", "--seed", "--log", "--load", "--save",
+          "--tables-in", "--tables-out"})
         EXPECT_TRUE(help.contains(option)) << option;
 
     QProcess bad;
@@ -187,4 +190,59 @@ TEST(SimProgram, ServesOnItsLinkAndSavesItsMemoryAtTheEnd) {
     ASSERT_TRUE(saved.Load(memory));
     EXPECT_EQ(saved.Block(60, 3).left(1), "Z");
     EXPECT_EQ(saved.BaseBaud(), 9600);
+}
+
+// --tables-in starts the register with the bytes of NAME.bin files, the rest
+// of each table empty (0xFF); --tables-out writes every table at the end. A
+// file of no table, or one longer than its table, is refused.
+TEST(SimProgram, TablesComeFromFilesAndGoToFiles) {
+    ASSERT_TRUE(QFileInfo::exists(SimProgram())) << "build veltrano-ecr-sim first";
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QByteArray depts(70, '\0');
+    for (int i = 0; i < depts.size(); ++i) depts[i] = char(i * 7);
+    ASSERT_TRUE(write("in/departments.bin", depts));
+    ASSERT_TRUE(write("in/fastkeys.bin", QByteArray(9, '\1')));
+
+    QProcess p;
+    p.start(SimProgram(), {"--model", "1", "--quiet", "--tables-in", dir.filePath("in"),
+                           "--tables-out", dir.filePath("out")});
+    ASSERT_TRUE(p.waitForReadyRead(10000)) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    TSimRegister model1;
+    model1.SetModel(1);
+    for (TSimTable t : SimTables()) {
+        const QString name = SimTableName(t);
+        QFile f(dir.filePath("out/" + name + ".bin"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        QByteArray expected = SimTable(model1, t);
+        if (t == TSimTable::Departments) expected.replace(0, depts.size(), depts);
+        if (t == TSimTable::FastKeys) expected.replace(0, 9, QByteArray(9, '\1'));
+        EXPECT_EQ(f.readAll(), expected) << name.toStdString();
+    }
+
+    const struct {
+        QString file;
+        QByteArray bytes;
+        QString says;
+    } refused[] = {
+        {"bad1/plus.bin", "x", "plus.bin: no table of that name"},
+        {"bad2/tariff.bin", QByteArray(257, 'T'), "tariff.bin: 257 bytes, the table holds 256"},
+    };
+    for (const auto &c : refused) {
+        ASSERT_TRUE(write(c.file, c.bytes));
+        QProcess bad;
+        bad.start(SimProgram(), {"--tables-in", QFileInfo(dir.filePath(c.file)).path()});
+        ASSERT_TRUE(bad.waitForFinished(10000));
+        EXPECT_EQ(bad.exitCode(), 2);
+        const QString said = QString::fromLocal8Bit(bad.readAllStandardError());
+        EXPECT_TRUE(said.contains("--tables-in") && said.contains(c.says)) << said.toStdString();
+    }
 }

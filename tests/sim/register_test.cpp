@@ -308,3 +308,158 @@ TEST(SimRegister, SimulatesEveryModelOfTheTable) {
     r.SetTypeCode(TSimRegister::UnknownTypeCode());
     EXPECT_LT(ModelRow(r.Model()).TypeCode, 0);
 }
+
+namespace {
+
+// The 256 data bytes of the frame the register answers a read with; empty
+// when it answers none.
+QByteArray ReadData(TSimRegister &r, int command, int blockNo) {
+    const QByteArray sent = Sent(Feed(r, FrameOf(command, blockNo), 115200));
+    TBlock b;
+    if (sent.size() != frame::Size || !Decoded(sent, b)) return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(b.Data()), 256);
+}
+
+// Bytes no field would hold: zeros, 0xFF and everything between.
+QByteArray Unusual(int n, int seed) {
+    QByteArray bytes(n, '\0');
+    for (int i = 0; i < n; ++i) bytes[i] = char((i * 37 + seed * 11 + 5) & 0xFF);
+    return bytes;
+}
+
+// A record write: the count byte, the record index and the record.
+QByteArray RecordWrite(int index, const QByteArray &record) {
+    QByteArray head(5, '\0');
+    head[0] = 1;
+    head[1] = char(index);
+    return head + record;
+}
+
+QByteArray Empty(const TSimRegister &r, TSimTable t) {
+    return t == TSimTable::Parameters ? SimDefaultParamImage(SimHeaderWidth(r))
+                                      : QByteArray(SimTableSize(r, t), char(0xFF));
+}
+
+}  // namespace
+
+// A register that was never written holds empty memory: the PC reads 0xFF for
+// every PLU, department, recycling slot and fast key; the parameter image is
+// the fresh register's own.
+TEST(SimRegister, NeverWrittenTablesReadAsEmptyMemory) {
+    for (const TModelRecord &m : ModelTable()) {
+        SCOPED_TRACE(m.Index);
+        TSimRegister r;
+        r.SetModel(m.Index);
+        const int deptSize = m.WideRecords ? 64 : 32;
+        const int keyBlocks = m.FastKeys == TFastKeyLayout::Nine ? 1 : 2;
+        const struct {
+            TSimTable table;
+            int size;
+        } sizes[] = {
+            {TSimTable::PLU, m.PLUCount * (40 + m.NameWidth)},
+            {TSimTable::Departments, m.DeptCount * deptSize},
+            {TSimTable::Recycling, 1792},
+            {TSimTable::Parameters, 3072},
+            {TSimTable::FastKeys, keyBlocks * 256},
+            {TSimTable::Tariff, 256},
+            {TSimTable::Cars, 2048},
+        };
+        for (const auto &s : sizes) {
+            SCOPED_TRACE(SimTableName(s.table).toStdString());
+            EXPECT_EQ(SimTableSize(r, s.table), s.size);
+            EXPECT_EQ(SimTable(r, s.table), Empty(r, s.table));
+        }
+        const QByteArray empty(256, char(0xFF));
+        const int pluBytes = m.WideRecords ? 240 : 256;
+        EXPECT_EQ(ReadData(r, 11, 0).left(pluBytes), empty.left(pluBytes));
+        EXPECT_EQ(ReadData(r, 11, m.PLUCount / (m.WideRecords ? 3 : 4) - 1).left(pluBytes),
+                  empty.left(pluBytes));
+        for (int b = 0; b * 256 < m.DeptCount * deptSize; ++b) EXPECT_EQ(ReadData(r, 10, b), empty);
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ReadData(r, 3, b), empty) << b;
+        for (int b = 0; b < keyBlocks; ++b) EXPECT_EQ(ReadData(r, 97, b), empty) << b;
+        EXPECT_EQ(ReadData(r, 5, 11), SimDefaultParamImage(m.HeaderWidth).mid(11 * 256));
+    }
+}
+
+// Whatever bytes the PC writes into a table, the register keeps them as they
+// came and gives exactly those back; nothing else of the table changes.
+TEST(SimRegister, KeepsEveryByteItIsSentInEveryTable) {
+    for (const int model : {0, 1}) {
+        SCOPED_TRACE(model);
+        TSimRegister r;
+        r.SetModel(model);
+        const TModelRecord &m = ModelRow(model);
+        const int R = 40 + m.NameWidth, k = m.WideRecords ? 3 : 4;
+        const int D = m.WideRecords ? 64 : 32, perBlock = 256 / D;
+        const QByteArray emptyMarked = QByteArray(1, char(0xFF)) + Unusual(R - 1, 2);
+        const struct Case {
+            TSimTable table;
+            int write, block;
+            QByteArray data;  // the frame's data
+            int at;           // where the kept bytes lie in the table
+            QByteArray kept;
+            int read, readBlock, readAt;  // read command (-1: none), block and offset
+        } cases[] = {
+            {TSimTable::PLU, 13, 1, RecordWrite(1, Unusual(R, 1)), R, Unusual(R, 1), 11, 0, R},
+            {TSimTable::PLU, 13, 6, RecordWrite(6, emptyMarked), 6 * R, emptyMarked, 11, 6 / k,
+             6 % k * R},
+            {TSimTable::Departments, 12, 3, RecordWrite(2, Unusual(D, 3)), 2 * D, Unusual(D, 3), 10,
+             2 / perBlock, 2 % perBlock * D},
+            {TSimTable::Departments, 12, 4, RecordWrite(3, QByteArray(D, '\0')), 3 * D,
+             QByteArray(D, '\0'), 10, 3 / perBlock, 3 % perBlock * D},
+            {TSimTable::Recycling, 4, 6, Unusual(256, 4), 6 * 256, Unusual(256, 4), 3, 6, 0},
+            {TSimTable::Parameters, 1, 5, Unusual(256, 5), 5 * 256, Unusual(256, 5), 5, 5, 0},
+            {TSimTable::FastKeys, 98, 0, Unusual(256, 6), 0, Unusual(256, 6), 97, 0, 0},
+            {TSimTable::Tariff, 159, 0, Unusual(256, 7), 0, Unusual(256, 7), -1, 0, 0},
+            {TSimTable::Cars, 112, 7, Unusual(256, 8), 7 * 256, Unusual(256, 8), -1, 0, 0},
+        };
+        QMap<TSimTable, QByteArray> expected;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(SimTableName(c.table).toStdString() + " " + std::to_string(c.block));
+            ASSERT_EQ(Sent(Feed(r, FrameOf(c.write, c.block, c.data), 115200)), Ack);
+            if (!expected.contains(c.table)) expected[c.table] = Empty(r, c.table);
+            expected[c.table].replace(c.at, c.kept.size(), c.kept);
+            if (c.read >= 0) {
+                EXPECT_EQ(ReadData(r, c.read, c.readBlock).mid(c.readAt, c.kept.size()), c.kept);
+            }
+        }
+        for (TSimTable t : SimTables())
+            EXPECT_EQ(SimTable(r, t), expected.value(t, Empty(r, t)))
+                << SimTableName(t).toStdString();
+    }
+}
+
+// A test starts the register with any bytes in any table: they are what the
+// PC reads, what a memory file keeps, and a part of a record set leaves the
+// rest of it alone.
+TEST(SimRegister, PreloadedBytesAreWhatThePCReads) {
+    QTemporaryDir dir;
+    TSimRegister r;  // model 0: departments of 32 bytes, eight to a block
+    const QByteArray bytes = Unusual(40, 9);
+    SetSimTable(r, TSimTable::Departments, bytes, 20);  // the end of 1, most of 2
+    QByteArray dept = QByteArray(256, char(0xFF)).replace(20, 40, bytes);
+    EXPECT_EQ(ReadData(r, 10, 0), dept);
+    EXPECT_EQ(SimDeptRecord(r, 2), dept.mid(32, 32));
+
+    // Beyond the table's end nothing is kept; a short record keeps its other bytes.
+    SetSimTable(r, TSimTable::Departments, Unusual(64, 10), 7 * 32);
+    dept.replace(7 * 32, 32, Unusual(32, 10));
+    EXPECT_EQ(ReadData(r, 10, 0), dept);
+    EXPECT_FALSE(r.HasBlock(12, 9));
+    SetSimDeptRecord(r, 8, "BAR");
+    dept.replace(7 * 32, 3, "BAR");
+    EXPECT_EQ(SimTable(r, TSimTable::Departments), dept);
+
+    SetSimTable(r, TSimTable::Parameters, QByteArray::fromHex("d204"), 341);  // clerk 1: 1234
+    QByteArray image = SimDefaultParamImage(24);
+    image.replace(341, 2, QByteArray::fromHex("d204"));
+    EXPECT_EQ(ReadData(r, 5, 1), image.mid(256, 256));
+
+    SetSimTable(r, TSimTable::PLU, Unusual(64 * 4000, 11));
+    ASSERT_TRUE(r.Save(dir.filePath("ecr.mem")));
+    TSimRegister loaded;
+    ASSERT_TRUE(loaded.Load(dir.filePath("ecr.mem")));
+    for (TSimTable t : SimTables())
+        EXPECT_EQ(SimTable(loaded, t), SimTable(r, t)) << SimTableName(t).toStdString();
+    EXPECT_EQ(ReadData(loaded, 11, 999).left(64), Unusual(64 * 4000, 11).mid(999 * 256, 64));
+}
