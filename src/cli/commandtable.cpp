@@ -80,9 +80,10 @@ constexpr TCliOption Options[] = {
      "program, passwd access: the access code is the first\n"
      "line of FILE (default: typed at the terminal, unseen)"},
     {O::PasswordFile, "password-file", "FILE",
-     "download --items serviceinfo, passwd service: the\n"
-     "service password is the first line of FILE (default:\n"
-     "typed at the terminal, unseen)"},
+     "download --items serviceinfo, restore of a backup\n"
+     "with parameters, passwd service: the service\n"
+     "password is the first line of FILE (default: typed\n"
+     "at the terminal, unseen)"},
     {O::NewFile, "new-file", "FILE",
      "passwd: the new value is the first line of FILE\n"
      "(default: typed twice at the terminal, unseen)"},
@@ -161,16 +162,23 @@ const TCliCommand Commands[] = {
      "Exit status: 0 done; 1 the session failed or the report could not be written; 2 wrong "
      "usage or an --out file that cannot be written; 130 Ctrl+C.",
      HandleReport},
-    {"restore", "DIR", 1, "restore needs the backup's folder", 0, true,
-     "send a backup (a folder made by --backup) back to the register: its item files and its "
-     "parameters",
-     "DIR is a folder that download --backup made (backups lists them). The items it "
-     "read go back to the register as they were read: the PLUs of its range, the departments, "
-     "the recycling table, the fast sale buttons or the parameters. A backup of another model "
-     "is refused.\n\n"
-     "Exit status: 0 done; 1 the session failed or the backup is of another model; 2 DIR holds "
-     "no backup that can be read; 130 Ctrl+C. A PLU restore that broke off names the --range "
-     "it stopped at.",
+    {"restore", "DIR", 1, "restore needs the backup's folder", Opts({O::PasswordFile}), true,
+     "send a backup (a folder made by --backup) back to the register: the register's own bytes "
+     "as the backup read them",
+     "DIR is a folder that download --backup made (backups lists them). The records it read go "
+     "back to the register byte for byte, and no others: the PLUs of its range, the departments "
+     "the download sent, the recycling area, the parameter image, the fast sale buttons. Nothing "
+     "is checked or converted on the way, so what the register held is what it gets back. "
+     "Before anything is sent the backup's manifest (image.txt) is checked: a file missing, cut "
+     "short or changed, or a manifest that was edited, stops the restore. So does a register of "
+     "another model, record width or price decimals than the backup's. A backup that holds the "
+     "parameters holds the service information too: it goes only with the service password "
+     "(--password-file, or typed at the terminal). Tariffs, cars, logos and the sales figures "
+     "are not in a backup.\n\n"
+     "Exit status: 0 done; 1 the session failed; 2 DIR holds no backup that can be sent, the "
+     "register is not one it can go to, or the service password is not right (nothing is sent "
+     "then); 3 the register refused some records; 130 Ctrl+C. A PLU restore that broke off names "
+     "the --range it stopped at.",
      HandleRestore},
     // The backups, the files and the passwords need no register; they take
     // --port and --trace all the same, so that a script may give them to
@@ -178,7 +186,8 @@ const TCliCommand Commands[] = {
     {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace}), false,
      "list the backups of the program folder (or --backup-dir)",
      "One line for each backup, the newest first: when it was taken, the model, the items, the "
-     "PLU range and its folder (the DIR of restore).\n\n"
+     "PLU range, the register's port and its folder (the DIR of restore). A folder whose "
+     "manifest or files were changed is not listed.\n\n"
      "Exit status: 0 done; 1 the list could not be written.",
      HandleBackups},
     {"export", "FILE.PLU OUT.csv", 2, "export needs two files", Opts({O::Table}), false,

@@ -412,14 +412,32 @@ int HandleReport(TCliRun &run) {
 
 int HandleRestore(TCliRun &run) {
     const QString dir = run.Args[1];
-    const TBackup backup = ReadBackup(dir);
+    const TBackup backup = ReadBackup(dir, run.State.Texts.MessageTexts);
     if (!backup.Ok()) return FileError("cannot restore", dir, backup.Error, 2);
-    const TSessionResult result =
-        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-            return RestoreBackup(s, link, op, backup);
-        });
+    // The parameter image carries the service information, which the window
+    // keeps behind the service password.
+    if (backup.Image.HoldsServiceInfo())
+        if (const int status = RequireServicePassword(run.State, run.Value(TCliOpt::PasswordFile)))
+            return status;
+    if (const int n = backup.Image.EmptyPLUs())
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(run.State.Texts.MessageTexts.sRestoreClearsPLUs.arg(n)));
+    TRestoreResult restored;
+    run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+        restored = RestoreBackup(s, link, op, backup);
+        return restored.Session;
+    });
     if (run.Cancelled()) return ExitCancelled;
-    return result.Ok() ? 0 : run.Failed(result, {backup.RangeFirst, backup.RangeLast});
+    // A register the backup cannot go to: nothing was sent.
+    if (!restored.Refusal.isEmpty()) return 2;
+    if (!restored.Session.Ok())
+        return run.Failed(restored.Session, {backup.RangeFirst, backup.RangeLast});
+    if (restored.Session.Refused > 0) {
+        std::fprintf(stderr, "The register refused %d records of the backup\n",
+                     restored.Session.Refused);
+        return 3;
+    }
+    return 0;
 }
 
 int HandleBackups(TCliRun &run) {
@@ -428,11 +446,12 @@ int HandleBackups(TCliRun &run) {
         QStringList items;
         for (const TUploadItemInfo &info : UploadItemTable)
             if (b.Items.contains(info.Item)) items << info.CliName;
-        list += QString("%1  model %2 (%3)  %4  PLU %5-%6  %7\n")
-                    .arg(b.Taken, QString::number(b.ModelNo),
-                         run.State.Texts.ModelNames.value(b.ModelNo), items.join(','),
-                         QString::number(b.RangeFirst), QString::number(b.RangeLast),
-                         QDir::toNativeSeparators(b.Dir));
+        const QString range = b.RangeLast >= b.RangeFirst
+                                  ? Fill(QString("  PLU %1-%2"), b.RangeFirst, b.RangeLast)
+                                  : QString();
+        list += Fill(QString("%1  model %2 (%3)  %4%5  register %6  %7\n"), b.Taken, b.ModelNo,
+                     run.State.Texts.ModelNames.value(b.ModelNo), items.join(','), range, b.Address,
+                     QDir::toNativeSeparators(b.Dir));
     }
     if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);

@@ -175,6 +175,9 @@ void TMainForm::FormCreate() {
     SessionCtl = std::make_unique<TSessionController>(State, *DocumentCtl, *ProgressForm, this,
                                                       [this](QWidget *w) { Translate(w); });
     SessionCtl->ConnectEditors(ServiceInfo, TariffEditor, CarsEditor);
+    SessionCtl->AskPassword = [this](const QString &caption, const QString &prompt) {
+        return WindowPrompts.AskPassword ? WindowPrompts.AskPassword(caption, prompt) : QString();
+    };
     InitGrids();
     State.LoadCommSettings();
     CreateServiceCommands();

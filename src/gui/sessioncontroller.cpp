@@ -30,6 +30,7 @@
 #include "settings/logopreviewdlg.h"
 #include "settings/logosddialogs.h"
 #include "settings/registertablefrms.h"
+#include "settings/servicepassword.h"
 #include "text/helpers.h"
 
 namespace {
@@ -306,14 +307,28 @@ void TSessionController::RestoreBackupItemClick() {
             return false;
         const TBackup backup = *dialog->Chosen();
         const TMessageTexts &t = State.Texts.MessageTexts;
-        if (Document.Messages().Question(t.sRestoreConfirm.arg(backup.Taken)) != TAnswer::Yes)
-            return false;
-        TSessionResult sent;
+        // The parameter image carries the service information, which stands
+        // behind the service password; a wrong answer does nothing.
+        if (backup.Image.HoldsServiceInfo()) {
+            const QString answer = AskPassword ? AskPassword(t.sPassword, t.sPassword + ":") : "";
+            const TSecretCheck check =
+                CheckSecret(State.SettingsPath(), TSecret::ServicePassword, answer);
+            if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
+                Document.Messages().Error(t.sSecretBroken.arg(
+                    t.sServicePasswordName, State.SettingsPath(), accesskeys::ServicePassword));
+            if (check != TSecretCheck::Match) return false;
+        }
+        QString question = t.sRestoreConfirm.arg(backup.Taken);
+        if (const int n = backup.Image.EmptyPLUs())
+            question += "\n\n" + t.sRestoreClearsPLUs.arg(n);
+        if (Document.Messages().Question(question) != TAnswer::Yes) return false;
+        TRestoreResult sent;
         Call([&](TSessionSide &side) {
             sent = RestoreBackup(side.State, side.Link, side.Operator, backup);
         });
         if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
-        PresentFailure(sent);
+        // The line that said why nothing was sent has been shown.
+        if (sent.Refusal.isEmpty()) PresentFailure(sent.Session);
         return sent.Ok();
     });
 }

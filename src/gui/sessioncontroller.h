@@ -100,6 +100,9 @@ class TSessionController : public QObject {
     bool DownloadParameters();
     bool MemoryDump(const TDumpRange &range, const TDumpFiles &files);
     bool ProgramDownload(const QString &path);
+    // The password input box (typed text hidden) for a restore that sends
+    // the service information; empty when cancelled. The window sets it.
+    std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
 
   public slots:
     void TestItemClick();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "fastkeys/fastkeys.h"
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
+#include "sim/simparams.h"
 #include "sim/simtables.h"
 #include "tempprogramdir.h"
 
@@ -627,6 +629,91 @@ TEST_F(CliFixture, BackupVerifyAndRestore) {
     const QString keysBackup = err.section("Backup: ", 1).section('\n', 0, 0);
     ASSERT_EQ(Run({"restore", keysBackup}), 0) << err.toStdString();
     EXPECT_EQ(SimTable(sim.Register(), TSimTable::FastKeys), registers);
+}
+
+// Two downloads with a backup started at once, from one program folder, each
+// to its own register: two complete backup folders, each naming its register.
+// A restore says which PLUs it clears.
+TEST_F(CliFixture, TwoBackupsStartedAtOnceKeepTwoCompleteFolders) {
+    quiet = false;
+    TSimFixture other;
+    ASSERT_TRUE(other.Start()) << other.Error.toStdString();
+    dir.WriteFile("shop.PLU",
+                  "1\tONE\t1.00\t1\t0\t0\t0\t0\t0\t\r\n"
+                  "2\tTWO\t2.00\t1\t0\t0\t0\t0\t0\t\r\n");
+    const QStringList args{"download", "--items",           "plu", "--backup", "--range",
+                           "1-4",      dir.Path("shop.PLU")};
+    QProcess a, b;
+    Prepare(a, args);
+    Prepare(b, args);
+    QStringList bArgs = b.arguments();
+    bArgs[bArgs.indexOf("--port") + 1] = other.Device();
+    b.setArguments(bArgs);
+    a.start();
+    b.start();
+    EXPECT_EQ(Finish(a), 0) << err.toStdString();
+    EXPECT_EQ(Finish(b), 0) << err.toStdString();
+    const QStringList folders =
+        QDir(dir.Path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    QMap<QString, QString> folderOf;  // register -> its backup folder
+    for (const QString &f : folders) {
+        const QString about = QString::fromUtf8(dir.ReadFile("backups/" + f + "/backup.txt"));
+        folderOf[about.section("Register: ", 1).section("\r\n", 0, 0)] = f;
+    }
+    QStringList devices{sim.Device(), other.Device()};
+    devices.sort();
+    EXPECT_EQ(folderOf.keys(), devices);
+    ASSERT_EQ(Run({"backups"}), 0);
+    EXPECT_EQ(out.count('\n'), 2) << out.toStdString();
+
+    // The registers had no PLUs: the restore clears the four again.
+    const QString mine = dir.Path("backups/" + folderOf.value(sim.Device()) + "/");
+    ASSERT_EQ(Run({"restore", mine}), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("This clears 4 PLUs on the register that the backup holds empty"))
+        << err.toStdString();
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_EQ(SimPLURecord(sim.Register(), p), QByteArray(64, char(0xFF)));
+}
+
+// A backup of the parameters holds the service information: its restore asks
+// for the service password. A register of other price decimals gets nothing.
+TEST_F(CliFixture, RestoreOfParametersAsksForTheServicePasswordAndChecksTheRegister) {
+    quiet = false;
+    const QByteArray before = SimParamImage(sim.Register());
+    ASSERT_EQ(Run({"download", "--items", "parameter", "--backup"}), 0) << err.toStdString();
+    ASSERT_NE(SimParamImage(sim.Register()), before);
+    const QByteArray changed = SimParamImage(sim.Register());
+    const QString backup = err.section("Backup: ", 1).section('\n', 0, 0);
+    dir.WriteFile("wrong", "12345678\r\n");
+    dir.WriteFile("right", "73608214\r\n");
+    struct Case {
+        const char *What;
+        QStringList Args;
+        int Decimals, Status;
+        const char *Says;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         {"--password-file", dir.Path("wrong")},
+         2,
+         2,
+         "the service password is not right; nothing was sent"},
+        {"other decimals",
+         {"--password-file", dir.Path("right")},
+         3,
+         2,
+         "price decimals. Nothing was sent."},
+        {"restored", {"--password-file", dir.Path("right")}, 2, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        sim.Register().SetStatusByte(simstatus::PriceDecimals, uint8_t(c.Decimals));
+        sim.Register().ClearLog();
+        EXPECT_EQ(Run(QStringList{"restore", backup} + c.Args), c.Status) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.Says)) << err.toStdString();
+        EXPECT_EQ(SimParamImage(sim.Register()), c.Status == 0 ? before : changed);
+    }
 }
 
 // export and import need no register: a table goes out as CSV and comes back,

@@ -128,8 +128,9 @@ TEST_F(SessionFixture, StagingCopiesThatCannotBeSavedAreToldAndABackupIsNeverWri
     const Case cases[] = {
         {"download", false, [&] { return Download({TDownloadItem::PLU}, 1, 10); }},
         {"download, full disk", true, [&] { return Download({TDownloadItem::PLU}, 1, 10); }},
-        {"restore", false, [&] { return RestoreBackup(state, sim.Link, op, backup); }},
-        {"restore, full disk", true, [&] { return RestoreBackup(state, sim.Link, op, backup); }},
+        {"restore", false, [&] { return RestoreBackup(state, sim.Link, op, backup).Session; }},
+        {"restore, full disk", true,
+         [&] { return RestoreBackup(state, sim.Link, op, backup).Session; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,4 +14,5 @@ struct TEcrStatus {
     bool NotOnSale = true;        // status byte 14 is 0
     uint32_t SalesCount = 0;      // status bytes 7..10, little-endian
     bool TypeMatches = true;
+    int TypeCode = -1;  // status byte 16 as read; -1 before the status was read
 };

@@ -7,16 +7,21 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "fastkeys/fastkeystore.h"
 #include "items/itemfiles.h"
 #include "items/records.h"
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
+#include "model/model.h"
+#include "session/imagetransfers.h"
 #include "session/itemtransfers.h"
 #include "session/paramtransfer.h"
 #include "session/registry.h"
 #include "session/sessions.h"
 #include "settings/inifile.h"
+#include "settings/paramimage.h"
 #include "text/byteview.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 #include "text/savefile.h"
 
@@ -43,9 +48,6 @@ TCopyRun RunUpload(TProgramState &copy, TLinkEngine &link, IOperator &op, const 
     run.Decimals = sessions.EcrStatus.PriceDecimals;
     return run;
 }
-
-const QString kModelKey = "Model", kItemsKey = "Items", kRangeKey = "PLU range",
-              kTakenKey = "Taken";
 
 }  // namespace
 
@@ -95,13 +97,161 @@ QString DefaultBackupRoot(const TProgramState &state) {
     return state.ProgramDir + "backups/";
 }
 
+TImageParts PartsToBackUp(const TProgramState &live, const TDownloadRequest &download) {
+    const TUploadItems items = ItemsToBackUp(download.Items);
+    const int model = live.Model.ModelNo;
+    const auto readable = [&](TUploadItem i) {
+        return items.contains(i) && ModelHasItem(model, i);
+    };
+    TImageParts parts;
+    if (readable(TUploadItem::PLU)) parts.PLU = download.Range;
+    if (readable(TUploadItem::Department)) {
+        // A download sends the departments with a name; the others it leaves.
+        const TItemTable &dept = live.Tables.Dept;
+        for (int n = 1; n <= std::min({8, dept.LastRow(), ModelRow(model).DeptCount}); ++n)
+            if (!dept.Name(n).trimmed().isEmpty()) parts.Departments << n;
+    }
+    parts.Recycling = readable(TUploadItem::Recycling);
+    parts.Parameters = readable(TUploadItem::Parameter);
+    parts.FastKeys = readable(TUploadItem::FastSaleButton);
+    return parts;
+}
+
 namespace {
 
-QStringList ItemNames(const TUploadItems &items) {
+const QString kFolderTime = "yyyy-MM-ddTHH-mm-ss";
+
+// Makes a folder of `root` that did not exist before: the time's name, or
+// the first free one of name-2, name-3 ... A folder another run has just made
+// is never taken (mkdir fails on it). Empty when none could be made.
+QString MakeNewFolder(const QString &root, const QDateTime &now) {
+    if (!QDir().mkpath(root)) return QString();
+    const QString base = WithTrailingSeparator(root) + now.toString(kFolderTime);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString path = n == 1 ? base : base + QString("-%1").arg(n);
+        if (QDir().mkdir(path)) return WithTrailingSeparator(path);
+        if (!QFileInfo::exists(path)) return QString();  // not a name clash: no rights, no room
+    }
+    return QString();
+}
+
+TUploadItems ItemsOf(const TRegisterImage &image) {
+    TUploadItems items;
+    if (!image.PLU.isEmpty()) items.insert(TUploadItem::PLU);
+    if (!image.Departments.isEmpty()) items.insert(TUploadItem::Department);
+    if (!image.Recycling.isEmpty()) items.insert(TUploadItem::Recycling);
+    if (!image.Parameters.isEmpty()) items.insert(TUploadItem::Parameter);
+    if (!image.FastKeys.isEmpty()) items.insert(TUploadItem::FastSaleButton);
+    return items;
+}
+
+void Describe(TBackup &b) {
+    const TRegisterImage &image = b.Image;
+    b.ModelNo = image.ModelNo;
+    b.Taken = image.Taken.toString("yyyy-MM-dd HH:mm:ss");
+    b.Items = ItemsOf(image);
+    const TPLURange range = image.PLURange();
+    b.RangeFirst = range.First;
+    b.RangeLast = range.Last;
+    b.Address = image.Address;
+    b.EcrNo = image.EcrNo();
+}
+
+// The readable copies beside the image: the item file set of the tables read
+// and a SYSTEM.CFG with the parameters and fast keys read. `created` collects
+// the files made; `listed` the names the manifest is to list.
+bool WriteReadableCopies(const TProgramState &live, const TBackup &b, IOperator &op,
+                         QStringList &created, QStringList &listed, QString &error) {
+    const TMessageTexts &t = live.Texts.MessageTexts;
+    const TRegisterImage &image = b.Image;
+    const QString settings = b.Dir + backupfiles::Settings;
+    std::unique_ptr<TProgramState> copy = CopyState(live, b.Dir, error);
+    if (QFileInfo::exists(settings)) created << settings;
+    if (!copy) return false;
+    listed << backupfiles::Settings;
+    copy->Model.ModelNo = image.ModelNo;
+    if (!image.Parameters.isEmpty() &&
+        !StoreParameterImage(TParamImage(ModelRow(image.ModelNo).HeaderWidth, image.Parameters),
+                             settings, &error))
+        return false;
+    if (!image.FastKeys.isEmpty()) {
+        TIniFile ini(settings);
+        TIniFile::Batch batch(ini);
+        if (image.FastKeyBlocks() == 1) {
+            ReadNineByteBlock(image.FastKeys, copy->FastKeys.FastKeys);
+            WriteFastKeys(ini, copy->FastKeys.FastKeys);
+        } else {
+            for (int n = 0; n < 2; ++n)
+                ReadJournalBlock(image.FastKeys.mid(n * TBlockData::Size, TBlockData::Size), n,
+                                 copy->FastKeys.FastKeysEJ);
+            WriteFastKeysEJ(ini, copy->FastKeys.FastKeysEJ);
+        }
+        if (!batch.Commit()) {
+            error = ini.LastError();
+            return false;
+        }
+    }
+    const TItemFileSet files{!image.PLU.isEmpty(), !image.Departments.isEmpty(),
+                             !image.Recycling.isEmpty()};
+    if (!files.PLU && !files.Dept && !files.Recy) return true;
+    const TRecordLayout l(image.ModelNo, image.NameWidth);
+    const int d = image.PriceDecimals;
+    TItemTables &tables = copy->Tables;
+    for (auto it = image.PLU.cbegin(); it != image.PLU.cend(); ++it)
+        if (it.key() <= tables.PLU.LastRow())
+            StorePLURecord(tables.PLU, it.key(), l, d, TByteView::Of(it.value()));
+    for (auto it = image.Departments.cbegin(); it != image.Departments.cend(); ++it)
+        if (it.key() <= tables.Dept.LastRow())
+            StoreDeptRecord(tables.Dept, it.key(), l, d, TByteView::Of(it.value()),
+                            t.sDeptDefaultName);
+    if (files.Recy) {
+        const TByteView area = TByteView::Of(image.Recycling);
+        const double factor = double(IntPower(10, d));
+        for (int j = 1; j <= TRecyTable::Count; ++j) {
+            TRecy &entry = tables.Recy.Entry(j);
+            entry.No = QString::number(j);
+            entry.Price = FormatNumber(
+                area.I32le((j - 1) * recyclingslot::Size + recyclingslot::Price) / factor, 2);
+        }
+    }
+    const QString plu = b.Dir + backupfiles::ItemSet;
     QStringList names;
+    if (files.PLU) names << backupfiles::ItemSet;
+    if (files.Dept) names << QFileInfo(WithExtension(plu, ".DEP")).fileName();
+    if (files.Recy) names << QFileInfo(WithExtension(plu, ".RCY")).fileName();
+    const bool written = WriteItemFiles(tables, plu, op, files);
+    for (const QString &n : names)
+        if (QFileInfo::exists(b.Dir + n)) created << b.Dir + n;
+    if (!written) {
+        error = t.sBackupNotWritten;
+        return false;
+    }
+    listed << names;
+    return true;
+}
+
+QString AboutText(const TProgramState &live, const TBackup &b) {
+    QStringList items;
     for (const TUploadItemInfo &info : UploadItemTable)
-        if (items.contains(info.Item)) names << QLatin1String(info.CliName);
-    return names;
+        if (b.Items.contains(info.Item)) items << QLatin1String(info.CliName);
+    QStringList depts;
+    for (int n : b.Image.Departments.keys()) depts << QString::number(n);
+    QString text;
+    const auto line = [&text](const QString &key, const QString &value) {
+        text += key + ": " + value + "\r\n";
+    };
+    line("Register", b.Address);
+    line("Model", QString("%1 %2").arg(b.ModelNo).arg(live.Texts.ModelNames.value(b.ModelNo)));
+    line("ECR No.", b.EcrNo > 0 ? QString::number(b.EcrNo) : QString("-"));
+    line("Price decimals", QString::number(b.Image.PriceDecimals));
+    line("Items", items.join(','));
+    if (!b.Image.PLU.isEmpty())
+        line("PLU range", QString("%1-%2").arg(b.RangeFirst).arg(b.RangeLast));
+    if (!depts.isEmpty()) line("Departments", depts.join(','));
+    line("Taken", b.Taken);
+    text += "\r\nThe register's bytes are in the .bin files, listed in " + imagefiles::Manifest +
+            "; a restore sends those. The other files are for reading only.\r\n";
+    return text;
 }
 
 }  // namespace
@@ -110,73 +260,48 @@ TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &
                        const TDownloadRequest &download, const QString &root) {
     const TMessageTexts &t = live.Texts.MessageTexts;
     TBackup b;
-    b.Items = ItemsToBackUp(download.Items);
-    b.ModelNo = live.Model.ModelNo;
-    b.RangeFirst = download.Range.First;
-    b.RangeLast = download.Range.Last;
-    const QDateTime now = QDateTime::currentDateTime();
-    b.Taken = now.toString("yyyy-MM-dd HH:mm:ss");
-    // Two backups within a second get their own folders.
-    QString name = now.toString("yyyy-MM-ddTHH-mm-ss");
-    for (int n = 2; QFileInfo::exists(WithTrailingSeparator(root) + name); ++n)
-        name = now.toString("yyyy-MM-ddTHH-mm-ss") + QString("-%1").arg(n);
-    b.Dir = WithTrailingSeparator(WithTrailingSeparator(root) + name);
-    if (b.Items.isEmpty()) {
+    const TImageParts parts = PartsToBackUp(live, download);
+    if (parts.Empty()) {
         b.Error = t.sBackupNothing;
         return b;
     }
+    b.Dir = MakeNewFolder(root, QDateTime::currentDateTime());
+    if (b.Dir.isEmpty()) {
+        b.Error = t.sBackupFolderTaken.arg(root);
+        return b;
+    }
+    // What this backup made, and only that, goes when it fails.
+    QStringList created;
     const auto fail = [&](const QString &why) {
-        QDir(b.Dir).removeRecursively();
+        for (const QString &f : created) QFile::remove(f);
+        QDir().rmdir(b.Dir);
         b.Error = why;
         return b;
     };
+    std::unique_ptr<TProgramState> session = live.CopyForSession();
+    if (!ReadRegisterImage(*session, link, op, parts, b.Image).Ok()) return fail(t.sBackupNotRead);
+    Describe(b);
     QString error;
-    std::unique_ptr<TProgramState> copy = CopyState(live, b.Dir, error);
-    if (!copy) return fail(error);
-    if (!ReadRegister(*copy, link, op, b.Items, b.RangeFirst, b.RangeLast))
-        return fail(t.sBackupNotRead);
-    const TItemFileSet files{b.Items.contains(TUploadItem::PLU),
-                             b.Items.contains(TUploadItem::Department),
-                             b.Items.contains(TUploadItem::Recycling)};
-    if ((files.PLU || files.Dept || files.Recy) &&
-        !WriteItemFiles(copy->Tables, b.Dir + backupfiles::ItemSet, op, files))
-        return fail(t.sBackupNotWritten);
-    const QString about =
-        QString("%1: %2 %3\r\n%4: %5\r\n%6: %7-%8\r\n%9: %10\r\n")
-            .arg(kModelKey, QString::number(b.ModelNo), live.Texts.ModelNames.value(b.ModelNo),
-                 kItemsKey, ItemNames(b.Items).join(','), kRangeKey, QString::number(b.RangeFirst),
-                 QString::number(b.RangeLast), kTakenKey, b.Taken);
-    if (!SaveFileAtomically(b.Dir + backupfiles::About, about.toUtf8(), &error)) return fail(error);
+    QStringList listed;
+    if (!WriteReadableCopies(live, b, op, created, listed, error)) return fail(error);
+    const QString about = b.Dir + backupfiles::About;
+    const bool aboutWritten = SaveFileAtomically(about, AboutText(live, b).toUtf8(), &error);
+    if (QFileInfo::exists(about)) created << about;
+    if (!aboutWritten) return fail(t.sCannotSave.arg(about, error));
+    listed << backupfiles::About;
+    if (!SaveRegisterImage(b.Image, b.Dir, listed, created, error, t)) return fail(error);
     return b;
 }
 
 TBackup ReadBackup(const QString &dir, const TMessageTexts &t) {
     TBackup b;
     b.Dir = WithTrailingSeparator(dir);
-    const QByteArray text = ReadAll(b.Dir + backupfiles::About);
-    if (text.isEmpty()) {
-        b.Error = t.sBackupNoDescription.arg(b.Dir + backupfiles::About);
+    QString error;
+    if (!LoadRegisterImage(b.Dir, b.Image, error, t)) {
+        b.Error = error;
         return b;
     }
-    for (const QString &line : QString::fromUtf8(text).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0) continue;
-        const QString key = line.left(colon).trimmed(), value = line.mid(colon + 1).trimmed();
-        if (key == kModelKey) {
-            b.ModelNo = value.section(' ', 0, 0).toInt();
-        } else if (key == kItemsKey) {
-            for (const QString &n : value.split(',', Qt::SkipEmptyParts))
-                for (const TUploadItemInfo &info : UploadItemTable)
-                    if (n == QLatin1String(info.CliName)) b.Items.insert(info.Item);
-        } else if (key == kRangeKey) {
-            b.RangeFirst = value.section('-', 0, 0).toInt();
-            b.RangeLast = value.section('-', 1, 1).toInt();
-        } else if (key == kTakenKey) {
-            b.Taken = value;
-        }
-    }
-    if (b.Items.isEmpty() || b.ModelNo < 0 || b.RangeFirst < 1 || b.RangeLast < b.RangeFirst)
-        b.Error = t.sBackupNotOurs.arg(b.Dir + backupfiles::About);
+    Describe(b);
     return b;
 }
 
@@ -191,61 +316,28 @@ QList<TBackup> ListBackups(const QString &root) {
     return list;
 }
 
-TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
+TRestoreResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TBackup &backup) {
-    TSessionResult refused;
-    refused.Failure = TSessionFailure::PCSide;
-    refused.Link = TLinkResult::Failed;
-    if (!backup.Ok()) {
-        op.Error(backup.Error);
-        refused.Messages << backup.Error;
-        return refused;
-    }
-    // The backup's folder is the program folder of the restore: its SYSTEM.CFG
-    // holds the register's parameters as they were read.
-    TProgramState state;
-    state.ProgramDir = backup.Dir;
-    // A backup is never written to: the copies of what the restore sends go
-    // to the program's own staging folder.
-    state.StagingHome = live.StagingHome.isEmpty() ? live.ProgramDir : live.StagingHome;
-    // The fast sale buttons the backup read are in its SYSTEM.CFG.
-    state.LoadStartSettings();
-    state.PortNo = live.PortNo;
-    state.BaudIndex = live.BaudIndex;
-    state.PortDevice = live.PortDevice;
-    state.TraceFile = live.TraceFile;
-    state.Texts = live.Texts;
-    state.Model = live.Model;
-    state.Tables.ApplyModel(state.Model);
-    state.Tables.NewDocument();
-    if (backup.ModelNo != live.Model.ModelNo) {
-        const QString line = live.Texts.MessageTexts.sBackupOtherModel.arg(
-            backup.Dir, QString::number(backup.ModelNo),
-            live.Texts.ModelNames.value(backup.ModelNo), QString::number(live.Model.ModelNo));
-        op.Error(line);
-        refused.Messages << line;
-        return refused;
-    }
-    const bool tables = backup.Items.contains(TUploadItem::PLU) ||
-                        backup.Items.contains(TUploadItem::Department) ||
-                        backup.Items.contains(TUploadItem::Recycling);
-    if (tables && !ReadItemFiles(state.Tables, backup.Dir + backupfiles::ItemSet, op))
-        return refused;
-    TDownloadRequest request;
-    TDownloadItems &items = request.Items;
-    if (backup.Items.contains(TUploadItem::PLU)) items.insert(TDownloadItem::PLU);
-    if (backup.Items.contains(TUploadItem::Department)) items.insert(TDownloadItem::Department);
-    if (backup.Items.contains(TUploadItem::Recycling)) items.insert(TDownloadItem::Recycling);
-    if (backup.Items.contains(TUploadItem::FastSaleButton))
-        items.insert(TDownloadItem::FastSaleButton);
-    if (backup.Items.contains(TUploadItem::Parameter))
-        for (TDownloadItem i : {TDownloadItem::Parameter, TDownloadItem::Vat,
-                                TDownloadItem::Message, TDownloadItem::ServiceInfo})
-            items.insert(i);
-    request.Range = {backup.RangeFirst, std::min(backup.RangeLast, state.Model.PLUCount)};
-    TSessions sessions(state, link, op);
-    RegisterItemTransfers(sessions);
-    return sessions.Download(request);
+    const TMessageTexts &t = live.Texts.MessageTexts;
+    TRestoreResult result;
+    const auto refuse = [&](const QString &why) {
+        op.Error(why);
+        result.Refusal = why;
+        result.Session = SessionFailed(TSessionFailure::PCSide, TLinkResult::Failed, why);
+        return result;
+    };
+    if (!backup.Ok()) return refuse(backup.Error);
+    // The folder as it is now, not as it was listed.
+    TRegisterImage image;
+    QString error;
+    if (!LoadRegisterImage(backup.Dir, image, error, t)) return refuse(error);
+    std::unique_ptr<TProgramState> state = live.CopyForSession();
+    // The register is held against the backup, not against the model applied.
+    state->Model.AppliedModelNo = -1;
+    QString mismatch;
+    result.Session = WriteRegisterImage(*state, link, op, image, backup.Dir, &mismatch);
+    result.Refusal = mismatch;
+    return result;
 }
 
 int EmptyRowsInRange(const TItemTable &plu, int first, int last) {

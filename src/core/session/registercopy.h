@@ -14,6 +14,7 @@
 
 #include "model/transferitems.h"
 #include "session/programstate.h"
+#include "session/registerimage.h"
 #include "session/sessionresult.h"
 
 class IOperator;
@@ -37,6 +38,7 @@ TUploadItems ItemsToBackUp(const TDownloadItems &download);
 namespace backupfiles {
 inline const QString ItemSet = "register.PLU";  // with register.DEP and register.RCY
 inline const QString About = "backup.txt";
+inline const QString Settings = "SYSTEM.CFG";
 }  // namespace backupfiles
 
 struct TBackup {
@@ -45,6 +47,10 @@ struct TBackup {
     QString Taken;  // yyyy-MM-dd HH:mm:ss
     TUploadItems Items;
     int RangeFirst = 1, RangeLast = 0;
+    QString Address;  // the port the register answered on
+    int EcrNo = 0;    // the register's number in its parameters; 0 when not read
+    // What the register held: the records the download overwrites.
+    TRegisterImage Image;
     QString Error;  // empty when the backup is complete
     bool Ok() const { return Error.isEmpty(); }
 };
@@ -52,22 +58,40 @@ struct TBackup {
 // The folder backups go to by default: backups/ of the program folder.
 QString DefaultBackupRoot(const TProgramState &state);
 
-// Reads the items that `download` would overwrite from the register into a new
-// timestamped folder of `root` (backups/2026-12-13T10-42-07/): the item file
-// set register.PLU/.DEP/.RCY of the tables read, SYSTEM.CFG with the
-// register's parameters, and backup.txt naming the model, the items and the
-// PLU range. A failed backup removes its folder and says why.
+// The records a download of `download` overwrites on the register: the PLUs
+// of its range, the departments it sends (those with a name), the recycling
+// area, the parameter image and the fast keys. Only what the model can read.
+TImageParts PartsToBackUp(const TProgramState &live, const TDownloadRequest &download);
+
+// Reads the records that `download` would overwrite from the register, as
+// the register's own bytes, into a new folder of `root` named by the time
+// (backups/2026-12-13T10-42-07/, or -2, -3 ... when that name is taken; the
+// folder is made by this backup alone). Beside the image, for people: the item
+// file set register.PLU/.DEP/.RCY, a SYSTEM.CFG with the register's
+// parameters and fast keys, and backup.txt naming the register and what was
+// read; the image's manifest lists them all. A failed backup removes the files
+// it made (and its folder) and says why.
 TBackup BackupRegister(const TProgramState &live, TLinkEngine &link, IOperator &op,
                        const TDownloadRequest &download, const QString &root);
 
-// The backups of a folder, newest first (folders with a readable backup.txt).
+// The backups of a folder, newest first (folders whose image loads).
 QList<TBackup> ListBackups(const QString &root);
-// `texts` word why a folder holds no backup.
+// The backup of `dir`; `texts` word why a folder holds none that can be sent.
 TBackup ReadBackup(const QString &dir, const TMessageTexts &texts = EnglishMessageTexts());
 
-// Sends a backup back to the register: its item files and the parameters of
-// its SYSTEM.CFG, over the live state's port.
-TSessionResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
+struct TRestoreResult {
+    TSessionResult Session;
+    // Why nothing was sent: the backup did not load, or the register is not
+    // one it can go to. Empty when the session ran (or failed on the line).
+    QString Refusal;
+    bool Ok() const { return Refusal.isEmpty() && Session.Ok(); }
+};
+
+// Sends a backup's image back to the register over the live state's port,
+// byte for byte: every record it holds and no other. The folder is checked
+// again first, and the register must be of the backup's model, record width
+// and price decimals; otherwise nothing is sent.
+TRestoreResult RestoreBackup(const TProgramState &live, TLinkEngine &link, IOperator &op,
                              const TBackup &backup);
 
 // ---- clearing PLUs ---------------------------------------------------------

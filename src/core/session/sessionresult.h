@@ -26,6 +26,9 @@ struct TDownloadRequest {
     TDownloadItems Items;
     TPLURange Range;                   // the PLU rows the PLU item sends
     TLogoKind Logo = TLogoKind::Head;  // which logo the Logo item sends
+    // The transfers send data of their own (a restore sends a backup's bytes):
+    // no item is left out for want of the operator's tables.
+    bool CarriesOwnData = false;
 };
 
 struct TUploadRequest {

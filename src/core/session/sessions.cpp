@@ -155,7 +155,8 @@ bool TSessions::StatusCheck() {
     EcrStatus.PriceDecimals = s.U8(sb::PriceDecimals);
     EcrStatus.ReportCleared = s.U8(sb::ReportState) == 0;
     EcrStatus.NotOnSale = s.U8(sb::SaleState) == 0;
-    const int model = ModelOfTypeCode(s.U8(sb::TypeCode));
+    EcrStatus.TypeCode = s.U8(sb::TypeCode);
+    const int model = ModelOfTypeCode(EcrStatus.TypeCode);
     if (model >= 0) StateRef.Model.ModelNo = model;
     Result.ModelNo = StateRef.Model.ModelNo;
     EcrStatus.TypeMatches = StateRef.Model.AppliedModelNo == -1 ||
@@ -226,7 +227,8 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
     PLUItemRan = false;
     // What the program has nothing of the operator's for is not sent; when
     // that leaves nothing, the register is not called at all.
-    const TDownloadItems skipped = ItemsWithoutData(StateRef, asked.Items);
+    const TDownloadItems skipped =
+        asked.CarriesOwnData ? TDownloadItems{} : ItemsWithoutData(StateRef, asked.Items);
     TDownloadRequest request = asked;
     request.Items = asked.Items.Without(skipped);
     if (!skipped.isEmpty() && request.Items.isEmpty()) {
@@ -239,6 +241,12 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
         return Result;
     }
     Result.SkippedItems = skipped;
+    if (CheckRegister)
+        if (const QString line = CheckRegister(EcrStatus); !line.isEmpty()) {
+            AbandonFourTimes();
+            FailWith(line, TSessionFailure::Refused, TLinkResult::Ok);
+            return Result;
+        }
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     for (const TDownloadItemInfo &info : DownloadItemTable) {
         const TDownloadItem item = info.Item;

@@ -49,6 +49,10 @@ class TSessions {
     // default applies its data half only) and to unlock its commands.
     std::function<void()> ApplyModel;
     std::function<void()> UnlockCommands;
+    // A download's own check of the register once its status has been read
+    // (a restore holds it against its backup): a non-empty answer is the
+    // error line, and nothing is sent.
+    std::function<QString(const TEcrStatus &)> CheckRegister;
 
     // The name a progress line gives an item.
     QString DownloadItemName(TDownloadItem item, TLogoKind logo = TLogoKind::Head) const;

@@ -206,6 +206,18 @@ struct TMessageTexts {
     QString sBackupNotOurs = "%1: not a backup description of this program";
     QString sBackupOtherModel =
         "The backup in %1 is of model %2 (%3); the register in use is model %4.";
+    QString sImageNoManifest = "%1: no such file; the folder holds no register image";
+    QString sImageManifestChanged =
+        "%1 has been changed or cut short since the backup wrote it; nothing of it is sent";
+    QString sImageFileMissing = "%1 lists %2, which is missing; nothing of the backup is sent";
+    QString sImageFileChanged =
+        "%1 lists %2, which has been changed or cut short since; nothing of the backup is sent";
+    QString sImageRegisterDiffers =
+        "The backup in %1 is of model %2 with %3-byte PLU records and %4 price decimals; the "
+        "register in use is model %5 with %6-byte PLU records and %7 price decimals. Nothing was "
+        "sent.";
+    QString sRestoreClearsPLUs = "This clears %1 PLUs on the register that the backup holds empty";
+    QString sBackupFolderTaken = "%1: no free folder name for the backup";
     // What still differs after a download: the item and the field.
     QString sVerifyDepartment = "department";
     QString sVerifyRecycling = "recycling";
