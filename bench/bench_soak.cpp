@@ -474,7 +474,7 @@ bool UploadSessions(const TOptions &o, bool verify, TSessionTally &t) {
         TSessions sessions(s, sim.Link, op);
         RegisterItemTransfers(sessions);
         TUploadRequest request{kTableUploads, {1, o.PLUs}};
-        (void)verify;  // no checked upload in this version
+        request.Verify = verify;
         const TSessionResult r = sessions.Upload(request);
         ++t.Runs;
         if (!r.Ok()) {
@@ -536,9 +536,11 @@ int RunSessions(TOptions o) {
         "downloads), PLUs 1-%d, departments and recycling, model 1 (goal: none exits 0 with "
         "wrong data)\n",
         o.Rate * 100, o.Uploads, 100 + o.Downloads, o.PLUs);
-    TSessionTally up, down, downVerified;
+    TSessionTally up, upVerified, down, downVerified;
     if (!UploadSessions(o, false, up)) return 1;
     PrintTally("upload", up);
+    if (!UploadSessions(o, true, upVerified)) return 1;
+    PrintTally("upload --verify", upVerified);
     if (!DownloadSessions(o, false, down)) return 1;
     PrintTally("download", down);
     if (!DownloadSessions(o, true, downVerified)) return 1;
