@@ -54,8 +54,7 @@ constexpr TCliOption Options[] = {
      "download: first read what the download overwrites from\n"
      "the register into backups/<date and time>/ of the\n"
      "program folder (or --backup-dir); nothing is sent when\n"
-     "the backup fails",
-     "--backup and --verify are only for %1"},
+     "the backup fails"},
     {O::BackupDir, "backup-dir", "DIR", "the folder that holds the backups"},
     {O::Verify, "verify", nullptr,
      "download: read back every record sent and compare it\n"

@@ -128,16 +128,15 @@ const TUploadCase kUploadCases[] = {
      [](QByteArray &b) { b[64 + 3] = char(0x0A); }, false, true},
     {"a control byte in PLU 5's name", kPLURead, 1, 1, [](QByteArray &b) { b[7 + 1] = 0x01; },
      false, true},
-    {"department 9 in PLU 4", kPLURead, 0, 1, [](QByteArray &b) { b[3 * 64 + 11 + 24] = 8; },
-     false, true},
+    {"department 9 in PLU 4", kPLURead, 0, 1, [](QByteArray &b) { b[3 * 64 + 11 + 24] = 8; }, false,
+     true},
     {"an alcohol flag of 2 in PLU 1", kPLURead, 0, 1, [](QByteArray &b) { b[32 + 24] = 2; }, false,
      true},
-    {"tax 10 in department 2", kDeptRead, 0, 1, [](QByteArray &b) { b[32 + 24] = 9; }, false,
-     true},
+    {"tax 10 in department 2", kDeptRead, 0, 1, [](QByteArray &b) { b[32 + 24] = 9; }, false, true},
     {"a packed digit above 9 in a sales record's barcode", kSalesRead, 0, 1,
      [](QByteArray &b) { b[17 + 2] = char(0xB0); }, false, true},
-    {"a package price beyond 999999.99", kRecyRead, 0, 1,
-     [](QByteArray &b) { b[16 + 10] ^= 0x40; }, false, true},
+    {"a package price beyond 999999.99", kRecyRead, 0, 1, [](QByteArray &b) { b[16 + 10] ^= 0x40; },
+     false, true},
     {"a digit above 9 in every read: the read fails", kPLURead, 0, -1,
      [](QByteArray &b) { b[64 + 3] = char(0x0A); }, false, false},
     // A change no check can see (a price's low byte, a letter for a letter):
@@ -162,7 +161,9 @@ TEST(ReadCheck, UploadTakesNoBlockTheLineChanged) {
         reader.SelectModel(0);
         reader.MakeSessions(rig.sim);
         const TSessionResult r = reader.sessions->Upload(
-            {{TUploadItem::PLU, TUploadItem::Department, TUploadItem::Recycling}, {1, 8}, c.Verify});
+            {{TUploadItem::PLU, TUploadItem::Department, TUploadItem::Recycling},
+             {1, 8},
+             c.Verify});
         EXPECT_EQ(r.Ok(), c.SessionOk) << DescribeFailure(r, EnglishMessageTexts()).toStdString();
         EXPECT_EQ(r.ReadsConfirmed, c.Verify && c.SessionOk);
         const TItemTables &got = reader.state.Tables, &sent = rig.state.Tables;
@@ -173,7 +174,8 @@ TEST(ReadCheck, UploadTakesNoBlockTheLineChanged) {
         }
         for (int p = 1; p <= 8; ++p)
             for (int col : {pcBarcode, pcName, pcPrice, pcDept, pcStock, pcRecycle, pcAlcohol})
-                EXPECT_EQ(got.PLU.Cell(p, col), sent.PLU.Cell(p, col)) << "PLU " << p << " col " << col;
+                EXPECT_EQ(got.PLU.Cell(p, col), sent.PLU.Cell(p, col))
+                    << "PLU " << p << " col " << col;
         for (int n = 1; n <= 8; ++n)
             for (int col : {dcName, dcTax, dcPrice})
                 EXPECT_EQ(got.Dept.Cell(n, col), sent.Dept.Cell(n, col)) << "dept " << n;
@@ -197,17 +199,41 @@ struct TVerifyCase {
 
 const TVerifyCase kVerifyCases[] = {
     {"nothing changed", 0, 2, 0, -1, nullptr, {}},
-    {"PLU 2's number field", 0, 2, kPLUWrite, 1, [](QByteArray &r) { r[22 + 24] = 7; },
+    {"PLU 2's number field",
+     0,
+     2,
+     kPLUWrite,
+     1,
+     [](QByteArray &r) { r[22 + 24] = 7; },
      {{TUploadItem::PLU, 2, "NO."}}},
-    {"a byte after PLU 3's name (wide)", 1, 2, kPLUWrite, 2,
-     [](QByteArray &r) { r[7 + 30] = 'X'; }, {{TUploadItem::PLU, 3, "Name"}}},
-    {"a reserved byte of PLU 1", 0, 2, kPLUWrite, 0, [](QByteArray &r) { r[17 + 24] = 1; },
+    {"a byte after PLU 3's name (wide)",
+     1,
+     2,
+     kPLUWrite,
+     2,
+     [](QByteArray &r) { r[7 + 30] = 'X'; },
+     {{TUploadItem::PLU, 3, "Name"}}},
+    {"a reserved byte of PLU 1",
+     0,
+     2,
+     kPLUWrite,
+     0,
+     [](QByteArray &r) { r[17 + 24] = 1; },
      {{TUploadItem::PLU, 1, "byte 41"}}},
-    {"2491 stored where 2490 was sent, 3 decimals", 0, 3, kPLUWrite, 0,
+    {"2491 stored where 2490 was sent, 3 decimals",
+     0,
+     3,
+     kPLUWrite,
+     0,
      [](QByteArray &r) { r[7 + 24] = char(uint8_t(r[7 + 24]) + 1); },
      {{TUploadItem::PLU, 1, "Unit price"}}},
-    {"a department's reserved byte (wide)", 1, 3, kDeptWrite, 1,
-     [](QByteArray &r) { r[40 + 7] = 1; }, {{TUploadItem::Department, 2, "byte 47"}}},
+    {"a department's reserved byte (wide)",
+     1,
+     3,
+     kDeptWrite,
+     1,
+     [](QByteArray &r) { r[40 + 7] = 1; },
+     {{TUploadItem::Department, 2, "byte 47"}}},
     // The first read-back session loses PLU block 0 on every read it makes;
     // the next one, on a new connect, reads it.
     {"a read-back block that does not come at first", 0, 2, 0, -1, nullptr, {}, 22},
