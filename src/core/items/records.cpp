@@ -82,12 +82,16 @@ bool PackedDigits(const TByteView v, qsizetype at, qsizetype bytes) {
     return true;
 }
 
-// A name field: name characters up to the first zero byte (or the field's end).
+// A name field: printable Windows-1250 characters up to the first zero byte
+// (or the field's end). Not only the characters the grid lets the operator
+// type: an item file or an import may have sent others, and the register keeps
+// them. A control character, DEL or a byte the code page leaves undefined is
+// no letter of a name.
 bool NameBytes(const TByteView v, qsizetype at, qsizetype width) {
     for (qsizetype i = at; i < at + width; ++i) {
         const uint8_t b = v.U8(i);
         if (b == 0) return true;
-        if (!IsNameChar(cp1250::ToUnicode(b))) return false;
+        if (!cp1250::ToUnicode(b).isPrint()) return false;
     }
     return true;
 }

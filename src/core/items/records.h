@@ -98,7 +98,8 @@ void BuildDeptRecord(const TItemTable &dept, int row, const TRecordLayout &layou
 // Whether bytes read from the register can be what it holds. A bit that the
 // line changed without the frame's byte sum noticing shows as a packed digit
 // above 9, a department, tax or recycling number out of range, an alcohol
-// flag other than 0 and 1, or a name byte that no register name holds. Empty
+// flag other than 0 and 1, or a name byte that is no printable Windows-1250
+// character (a control character, DEL, an undefined byte). Empty
 // records, unnamed departments, the bytes after a name's zero, the reserved
 // bytes, the PLU number field and numbers of any size pass: the register may
 // hold anything there, and a read that fails on what the register really
