@@ -27,6 +27,16 @@
 //
 //     build/bin/bench_soak [--quick] [--plu N] [--seeds N] [--budget N] [--rate R]
 //                          [--download-only]
+//     build/bin/bench_soak --sessions [--plu N] [--uploads N] [--downloads N] [--rate R]
+//
+// --sessions: whole sessions as the operator runs them, each on a fresh line
+// with a seed of its own and nothing done for them in between: N uploads
+// (PLUs 1..--plu, departments, recycling) and N downloads of the same items,
+// without and with the read-back check. Each run that ends as a success
+// (what would exit 0) is compared with the register (the uploaded table with
+// the register's records, the register's records with what was sent) and
+// counted when something differs: "exited 0 with wrong data". Defaults: 40
+// uploads, 7 downloads, 100 PLUs, 0.1 %.
 //
 // Defaults: 7000 PLUs, seeds 1 and 2, 300 given-up frames per transfer, rates
 // 0.1 % and 1 %. --quick: 300 PLUs, one seed, 60 given-up frames (for
@@ -35,15 +45,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "items/itemtables.h"
 #include "items/records.h"
+#include "link/blocklayouts.h"
 #include "link/linkengine.h"
 #include "session/itemtransfers.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
+#include "session/registry.h"
+#include "session/sessions.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "text/operator.h"
@@ -79,6 +93,10 @@ struct TOptions {
     int Budget = 300;
     double Rate = 0;  // 0: 0.1 % and 1 %
     bool DownloadOnly = false;
+    bool Sessions = false;
+    bool PLUsGiven = false;
+    int Uploads = 40;
+    int Downloads = 7;
 };
 
 // What the link's waits came to between two readings of its counts.
@@ -332,6 +350,204 @@ bool Run(double rate, uint32_t seed, const TOptions &o) {
     return true;
 }
 
+// ---- whole sessions, as the operator runs them -----------------------------
+
+// The register of a sessions run: the test table's records put straight into
+// its memory (not over the line), with the price decimals it reports.
+void FillRegister(TSimRegister &r, const TProgramState &s, int plus, int decimals) {
+    const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
+    for (int p = 1; p <= plus; ++p) {
+        QByteArray record(l.PLURecordSize(), '\0');
+        BuildPLURecord(s.Tables.PLU, p, l, decimals, TByteView(record));
+        SetSimPLURecord(r, p, record);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        QByteArray record(l.DeptRecordSize(), '\0');
+        BuildDeptRecord(s.Tables.Dept, n, l, decimals, TByteView(record));
+        SetSimDeptRecord(r, n, record);
+    }
+    SetSimRecyclingArea(r, BuildRecyclingArea(s.Tables.Recy, decimals));
+}
+
+// Rows of the uploaded tables that are not what the register holds.
+int UploadedRowsDiffering(TSimRegister &r, const TProgramState &s, int plus, int decimals) {
+    const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
+    TItemTable plu = s.Tables.PLU, dept = s.Tables.Dept;
+    int differ = 0;
+    for (int p = 1; p <= plus; ++p) {
+        StorePLURecord(plu, p, l, decimals, TByteView::Of(SimPLURecord(r, p)));
+        for (int col : {pcBarcode, pcName, pcPrice, pcDept, pcStock, pcRecycle, pcAlcohol})
+            if (plu.Cell(p, col) != s.Tables.PLU.Cell(p, col)) {
+                ++differ;
+                break;
+            }
+    }
+    for (int n = 1; n <= 8; ++n) {
+        StoreDeptRecord(dept, n, l, decimals, TByteView::Of(SimDeptRecord(r, n)),
+                        s.Texts.MessageTexts.sDeptDefaultName);
+        for (int col : {dcName, dcTax, dcPrice})
+            if (dept.Cell(n, col) != s.Tables.Dept.Cell(n, col)) {
+                ++differ;
+                break;
+            }
+    }
+    const QByteArray held = SimRecyclingArea(r);
+    const TByteView area = TByteView::Of(held);
+    for (int j = 1; j <= TRecyTable::Count; ++j) {
+        const double price = area.I32le((j - 1) * recyclingslot::Size + recyclingslot::Price) /
+                             std::pow(10.0, decimals);
+        if (FormatNumber(price, 2) != s.Tables.Recy.Entries[size_t(j - 1)].Price) ++differ;
+    }
+    return differ;
+}
+
+// Records on the register that are not what the download sent.
+int SentRecordsDiffering(TSimRegister &r, const TProgramState &s, int plus, int decimals) {
+    const TRecordLayout l(s.Model.ModelNo, s.Model.NameWidth);
+    int differ = 0;
+    for (int p = 1; p <= plus; ++p) {
+        QByteArray expected(l.PLURecordSize(), '\0');
+        BuildPLURecord(s.Tables.PLU, p, l, decimals, TByteView(expected));
+        if (SimPLURecord(r, p) != expected) ++differ;
+    }
+    for (int n = 1; n <= 8; ++n) {
+        QByteArray expected(l.DeptRecordSize(), '\0');
+        BuildDeptRecord(s.Tables.Dept, n, l, decimals, TByteView(expected));
+        if (SimDeptRecord(r, n) != expected) ++differ;
+    }
+    const QByteArray sent = BuildRecyclingArea(s.Tables.Recy, decimals), held = SimRecyclingArea(r);
+    for (int j = 0; j < TRecyTable::Count; ++j)
+        if (sent.mid(j * recyclingslot::Size, recyclingslot::Size) !=
+            held.mid(j * recyclingslot::Size, recyclingslot::Size))
+            ++differ;
+    return differ;
+}
+
+struct TSessionTally {
+    int Runs = 0, ExitedOk = 0, WrongWithOk = 0, Failed = 0;
+    QStringList Wrong;  // "seed: n rows"
+    double Seconds = 0;
+};
+
+void PrintTally(const char *what, const TSessionTally &t) {
+    std::printf(
+        "  %-34s %2d runs: %2d exited 0, %2d exited 0 with wrong data, %2d failed  [%.1f "
+        "s]%s%s\n",
+        what, t.Runs, t.ExitedOk, t.WrongWithOk, t.Failed, t.Seconds,
+        t.Wrong.isEmpty() ? "" : "  wrong: ", qPrintable(t.Wrong.join(", ")));
+    std::fflush(stdout);
+}
+
+// One simulated register on a fresh faulty line, its memory filled.
+bool StartSim(TSimFixture &sim, const TOptions &o, uint32_t seed) {
+    sim.Sim.Line.CorruptRate = o.Rate;
+    sim.Sim.Line.Seed = seed;
+    sim.Register().SetTypeCode(ModelRow(1).TypeCode);
+    sim.Link.SetTiming(SoakTiming());
+    if (!sim.Start()) {
+        std::fprintf(stderr, "bench_soak: %s\n", qPrintable(sim.Error));
+        return false;
+    }
+    return true;
+}
+
+const TUploadItems kTableUploads{TUploadItem::PLU, TUploadItem::Department, TUploadItem::Recycling};
+const TDownloadItems kTableDownloads{TDownloadItem::PLU, TDownloadItem::Department,
+                                     TDownloadItem::Recycling};
+
+bool UploadSessions(const TOptions &o, bool verify, TSessionTally &t) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= o.Uploads; ++i) {
+        QTemporaryDir dir;
+        TProgramState filled;
+        PrepareState(filled, dir.path());
+        filled.Tables.FillTestData();
+        TSimFixture sim;
+        if (!StartSim(sim, o, uint32_t(i))) return false;
+        const int decimals = TEcrStatus{}.PriceDecimals;
+        FillRegister(sim.Register(), filled, o.PLUs, decimals);
+        TProgramState s;
+        PrepareState(s, dir.path());
+        s.PortDevice = sim.Device();
+        TQuietOperator op;
+        TSessions sessions(s, sim.Link, op);
+        RegisterItemTransfers(sessions);
+        TUploadRequest request{kTableUploads, {1, o.PLUs}};
+        request.Verify = verify;
+        const TSessionResult r = sessions.Upload(request);
+        ++t.Runs;
+        if (!r.Ok()) {
+            ++t.Failed;
+            continue;
+        }
+        ++t.ExitedOk;
+        if (const int differ = UploadedRowsDiffering(sim.Register(), s, o.PLUs, decimals)) {
+            ++t.WrongWithOk;
+            t.Wrong << QString("seed %1: %2 rows").arg(i).arg(differ);
+        }
+    }
+    t.Seconds = clock.nsecsElapsed() / 1e9;
+    return true;
+}
+
+bool DownloadSessions(const TOptions &o, bool verify, TSessionTally &t) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= o.Downloads; ++i) {
+        QTemporaryDir dir;
+        TProgramState s;
+        PrepareState(s, dir.path());
+        s.Tables.FillTestData();
+        TSimFixture sim;
+        if (!StartSim(sim, o, uint32_t(100 + i))) return false;
+        s.PortDevice = sim.Device();
+        TQuietOperator op;
+        TSessions sessions(s, sim.Link, op);
+        RegisterItemTransfers(sessions);
+        const TSessionResult r = sessions.Download({kTableDownloads, {1, o.PLUs}, {}});
+        ++t.Runs;
+        bool ok = r.Ok() && r.Refused == 0;
+        if (ok && verify) {
+            const TVerifyResult v = VerifyDownload(s, sim.Link, op, r.DownloadedItems, 1, o.PLUs);
+            ok = v.ReadOk && v.Differences.isEmpty();
+        }
+        if (!ok) {
+            ++t.Failed;
+            continue;
+        }
+        ++t.ExitedOk;
+        if (const int differ =
+                SentRecordsDiffering(sim.Register(), s, o.PLUs, TEcrStatus{}.PriceDecimals)) {
+            ++t.WrongWithOk;
+            t.Wrong << QString("seed %1: %2 records").arg(100 + i).arg(differ);
+        }
+    }
+    t.Seconds = clock.nsecsElapsed() / 1e9;
+    return true;
+}
+
+int RunSessions(TOptions o) {
+    if (o.Rate <= 0) o.Rate = 0.001;
+    if (o.PLUs == 7000 && !o.PLUsGiven) o.PLUs = 100;
+    std::printf(
+        "sessions soak: %.1f %% byte faults, a fresh line per run (seeds 1..%d uploads, "
+        "101..%d "
+        "downloads), PLUs 1-%d, departments and recycling, model 1 (goal: none exits 0 with "
+        "wrong data)\n",
+        o.Rate * 100, o.Uploads, 100 + o.Downloads, o.PLUs);
+    TSessionTally up, upVerified, down, downVerified;
+    if (!UploadSessions(o, false, up)) return 1;
+    PrintTally("upload", up);
+    if (!UploadSessions(o, true, upVerified)) return 1;
+    PrintTally("upload --verify", upVerified);
+    if (!DownloadSessions(o, false, down)) return 1;
+    PrintTally("download", down);
+    if (!DownloadSessions(o, true, downVerified)) return 1;
+    PrintTally("download --verify", downVerified);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -345,6 +561,7 @@ int main(int argc, char **argv) {
             o.Budget = 60;
         } else if (value && std::strcmp(argv[i], "--plu") == 0) {
             o.PLUs = std::clamp(std::atoi(argv[++i]), 1, 7000);
+            o.PLUsGiven = true;
         } else if (value && std::strcmp(argv[i], "--seeds") == 0) {
             o.Seeds = std::max(1, std::atoi(argv[++i]));
         } else if (value && std::strcmp(argv[i], "--budget") == 0) {
@@ -353,13 +570,22 @@ int main(int argc, char **argv) {
             o.Rate = std::clamp(std::atof(argv[++i]), 0.0, 1.0);
         } else if (std::strcmp(argv[i], "--download-only") == 0) {
             o.DownloadOnly = true;
+        } else if (std::strcmp(argv[i], "--sessions") == 0) {
+            o.Sessions = true;
+        } else if (value && std::strcmp(argv[i], "--uploads") == 0) {
+            o.Uploads = std::max(0, std::atoi(argv[++i]));
+        } else if (value && std::strcmp(argv[i], "--downloads") == 0) {
+            o.Downloads = std::max(0, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: bench_soak [--quick] [--plu N] [--seeds N] [--budget N] "
-                         "[--rate R] [--download-only]\n");
+                         "[--rate R] [--download-only]\n"
+                         "       bench_soak --sessions [--plu N] [--uploads N] [--downloads N] "
+                         "[--rate R]\n");
             return 2;
         }
     }
+    if (o.Sessions) return RunSessions(o);
     std::printf(
         "soak: PLU download and upload over a line that flips bits (goal: 0 records "
         "differ)\n");

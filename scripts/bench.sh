@@ -8,6 +8,7 @@
 #
 #   scripts/bench.sh [--full]
 #   scripts/bench.sh --settle
+#   scripts/bench.sh --noisy-sessions
 #
 # --settle prints only what the link's waits cost in a 2000-PLU download over
 # a line with 0.1 % byte faults (seed 1): the reply windows that ran out and
@@ -16,17 +17,26 @@
 # timing, with the wait for late answers the link had before and the one it
 # has now.
 #
+# --noisy-sessions runs whole sessions over the simulator's line with 0.1 %
+# byte faults, each run on a fresh line with a seed of its own: 40 uploads
+# (PLUs 1-100, departments, recycling) without and with the read-until-two-
+# agree check, and 7 downloads of the same without and with the read-back
+# verification; it counts the runs that ended as a success (exit 0) with data
+# that differ from the register's, and says how long it took.
+#
 # Builds the benchmark programs in release mode in build-release/ when
 # needed. A figure without a goal of its own says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full=0
 settle=0
+noisy=0
 for a in "$@"; do
   case $a in
     --full) full=1 ;;
     --settle) settle=1 ;;
-    *) echo "usage: scripts/bench.sh [--full | --settle]" >&2; exit 2 ;;
+    --noisy-sessions) noisy=1 ;;
+    *) echo "usage: scripts/bench.sh [--full | --settle | --noisy-sessions]" >&2; exit 2 ;;
   esac
 done
 
@@ -40,6 +50,13 @@ fi
 if [ "$settle" -eq 1 ]; then
   cmake --build "$build" -j"$(nproc)" --target bench_soak >/dev/null
   exec "$build/bin/bench_soak" --plu 2000 --seeds 1 --rate 0.001 --download-only
+fi
+if [ "$noisy" -eq 1 ]; then
+  cmake --build "$build" -j"$(nproc)" --target bench_soak >/dev/null
+  start=$(date +%s)
+  "$build/bin/bench_soak" --sessions --uploads 40 --downloads 7 --plu 100 --rate 0.001
+  echo "real time: $(($(date +%s) - start)) s"
+  exit 0
 fi
 cmake --build "$build" -j"$(nproc)" \
   --target bench_startup bench_items bench_csv bench_link bench_sessions bench_soak >/dev/null

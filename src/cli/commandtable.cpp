@@ -54,14 +54,15 @@ constexpr TCliOption Options[] = {
      "download: first read what the download overwrites from\n"
      "the register into backups/<date and time>/ of the\n"
      "program folder (or --backup-dir); nothing is sent when\n"
-     "the backup fails",
-     "--backup and --verify are only for %1"},
+     "the backup fails"},
     {O::BackupDir, "backup-dir", "DIR", "the folder that holds the backups"},
     {O::Verify, "verify", nullptr,
-     "download: read back every record sent and compare it;\n"
-     "a differing record is sent once more; exit status 4\n"
-     "when a difference remains (listed on stderr)",
-     "--backup and --verify are only for %1"},
+     "download: read back every record sent and compare it\n"
+     "byte for byte; a differing record is sent once more;\n"
+     "exit status 4 when a difference remains (listed on\n"
+     "stderr). upload: read every block until two reads\n"
+     "agree. Without it the summary says \"not verified\"",
+     "--verify is only for %1"},
     {O::Logo, "logo", "FILE",
      "the picture of a headlogo or taillogo download: a\n"
      "Windows bitmap, PNG or any picture format Qt reads, of\n"
@@ -142,14 +143,17 @@ const TCliCommand Commands[] = {
      "records that still differ; 130 Ctrl+C. A PLU download that "
      "broke off names the --range to go on with.",
      HandleDownload},
-    {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range}), true,
+    {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range, O::Verify}), true,
      "read the register's tables and save them as the item file set FILE.PLU / .DEP / .RCY "
      "(FILE without an extension stands for FILE.PLU; only plu, department and recycling use "
      "it)",
      "Reads the items of --items. plu, department and recycling are saved as the item file set "
      "FILE.PLU / .DEP / .RCY: only the files of the tables read are written, and they must be "
      "writable before anything is read. parameter and fastkeys are stored in SYSTEM.CFG. "
-     "Without --range the whole PLU table of the model is read. Items that the model found by "
+     "Without --range the whole PLU table of the model is read. Every record read is checked "
+     "(packed digits, departments, taxes and name bytes in range) and a block that cannot be right "
+     "is read again; with --verify every block is read until two reads agree. Items that the model "
+     "found by "
      "the last test does not let the operator read (recycling and fastkeys of the taxi model) are "
      "refused, and left out of the default --items.\n\n"
      "Exit status: 0 done; 1 the session failed or its result could not be saved; 2 wrong "

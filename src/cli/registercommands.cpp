@@ -221,6 +221,13 @@ void SayWhatWasSent(const TCliRun &run, const TDownloadRequest &asked, const TDo
     std::fprintf(stderr, "Sent: %s\n", done.join(", ").toLocal8Bit().constData());
 }
 
+// The summary's line of a transfer that was not verified.
+QString NotVerifiedLine(const TCliRun &run, const char *command) {
+    return QString("%1: %2 (%3 --verify reads it back)")
+        .arg(QString(command).replace(0, 1, QChar(command[0]).toUpper()),
+             run.State.Texts.MessageTexts.sNotVerified, QLatin1String(command));
+}
+
 // The folder of the backups: --backup-dir, or backups/ of the program folder.
 QString BackupRoot(const TCliRun &run) {
     return run.Has(TCliOpt::BackupDir) ? WithTrailingSeparator(run.Value(TCliOpt::BackupDir))
@@ -345,6 +352,8 @@ int HandleDownload(TCliRun &run) {
             std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(d.Item),
                          d.Record, qPrintable(d.Field));
         if (!v.Differences.isEmpty()) status = 4;
+    } else if (!sent.isEmpty() && !run.Quiet()) {
+        std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
     }
     return status != 0 ? status : refused ? 3 : 0;
 }
@@ -374,7 +383,7 @@ int HandleUpload(TCliRun &run) {
                     return FileError("cannot write", f, why, 2);
     const TSessionResult result =
         run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
-            return s.Upload({items, t.Range});
+            return s.Upload({items, t.Range, run.Has(TCliOpt::Verify)});
         });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
@@ -383,6 +392,11 @@ int HandleUpload(TCliRun &run) {
                             items.contains(TUploadItem::Department),
                             items.contains(TUploadItem::Recycling)};
     if (t.Tables && !WriteItemFiles(run.State.Tables, t.File, run.Operator, read)) return 1;
+    if (!run.Quiet())
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(result.ReadsConfirmed
+                                    ? "Upload: " + run.State.Texts.MessageTexts.sReadsConfirmed
+                                    : NotVerifiedLine(run, "upload")));
     return 0;
 }
 

@@ -293,6 +293,8 @@ void TSessionController::DownloadItemClick() {
                                   v.Differences[i].Record, v.Differences[i].Field);
                 Document.Messages().Error(lines.join('\n'));
             }
+        } else if (ok && !sentItems.isEmpty()) {
+            result << t.sNotVerified;
         }
         if (ok && !result.isEmpty()) emit StatusLine(result.join("; "));
         return ok;
@@ -344,7 +346,12 @@ void TSessionController::UploadItemClick() {
                             items.contains(TUploadItem::Department) ||
                             items.contains(TUploadItem::Recycling);
         if (tables && !Document.AskToSave()) return false;
-        const bool ok = Upload(request).Ok();
+        const TSessionResult read = Upload(request);
+        const bool ok = read.Ok();
+        if (ok)
+            emit StatusLine(read.DoneNames.join(", ") + "; " +
+                            (read.ReadsConfirmed ? State.Texts.MessageTexts.sReadsConfirmed
+                                                 : State.Texts.MessageTexts.sNotVerified));
         // An upload into the tables is one step the operator can undo.
         Document.CheckpointTables("Upload");
         Document.UpdateCaption();

@@ -547,6 +547,35 @@ TEST_F(CliFixture, CarsTheRegisterDoesNotTakeAreNamed) {
     EXPECT_EQ(sim.Register().Block(112, 0).mid(0, 3), QByteArray("\0AB", 3));
 }
 
+// A transfer's summary says whether it was verified: a download without
+// --verify, and an upload without it, are not.
+TEST_F(CliFixture, SummarySaysWhetherTheTransferWasVerified) {
+    quiet = false;
+    sim.Register().SetTypeCode(12);
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    dir.WriteFile("shop.PLU", "5901234123457\tMILK\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n");
+    const struct {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{"download", "--items", "plu", dir.Path("shop.PLU")},
+         "Download: not verified (download --verify reads it back)"},
+        {{"download", "--items", "plu", "--verify", dir.Path("shop.PLU")},
+         "Verified: 1 records, 0 sent a second time"},
+        {{"upload", "--items", "plu", "--range", "1-4", dir.Path("back.PLU")},
+         "Upload: not verified (upload --verify reads it back)"},
+        {{"upload", "--items", "plu", "--range", "1-4", "--verify", dir.Path("back.PLU")},
+         "Upload: every block read until two reads agreed (verified)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ASSERT_EQ(Run(c.args), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_EQ(err.contains("not verified"), !c.args.contains("--verify"));
+    }
+    EXPECT_TRUE(dir.ReadFile("back.PLU").startsWith("5901234123457\tMILK\t2.49\t"));
+}
+
 // --backup keeps what the register had, --verify catches a record the register
 // stored wrong, and restore gives the register its bytes back.
 TEST_F(CliFixture, BackupVerifyAndRestore) {

@@ -404,7 +404,8 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     Part(form, "DownloadItem")->trigger();
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
-    EXPECT_EQ(form.Status()->CaptionArea->text(), "6 PLU records sent, 2 refused: 2, 5");
+    EXPECT_EQ(form.Status()->CaptionArea->text(),
+              "6 PLU records sent, 2 refused: 2, 5; not verified");
 }
 
 // A table the operator never opened, typed or uploaded is not sent: the
@@ -436,7 +437,31 @@ TEST(MainWindowSessions, DownloadLeavesOutTablesThatHoldNothingOfTheOperators) {
     EXPECT_EQ(SimPLURecord(w.sim.Register(), 1).mid(7, 6), QByteArray("ITEM 1"));
     EXPECT_EQ(form.Status()->CaptionArea->text(),
               "1 PLU record sent, none refused; department not sent: no department has a name; "
-              "recycling not sent: the table was never opened, typed or uploaded");
+              "recycling not sent: the table was never opened, typed or uploaded; not verified");
+}
+
+// The status bar says whether an upload was verified: with the dialog's
+// VerifyBox every block was read until two reads agreed.
+TEST(MainWindowSessions, UploadStatusSaysWhetherItWasVerified) {
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify);
+        SimWindow w;
+        ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+        TMainForm &form = *w.form;
+        w.closeModals = false;
+        TUploadDlg *upload = form.Sessions().UploadDialog();
+        QTimer::singleShot(0, [&] {
+            upload->SetTicked(1, true);  // department
+            upload->VerifyBox->setChecked(verify);
+            upload->OKBtn->click();
+            if (upload->isVisible()) upload->CancelBtn->click();
+        });
+        Part(form, "UploadItem")->trigger();
+        EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+        EXPECT_EQ(form.Status()->CaptionArea->text(),
+                  verify ? "Upload:department; every block read until two reads agreed (verified)"
+                         : "Upload:department; not verified");
+    }
 }
 
 // The download dialog's backup and verification: the register's rows are kept

@@ -1,9 +1,11 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "items/itemnumbers.h"
 #include "items/itemtable.h"
+#include "items/recytable.h"
 #include "text/cp1250.h"
 #include "text/helpers.h"
 
@@ -69,4 +71,74 @@ void StoreDeptRecord(TItemTable &dept, int row, const TRecordLayout &l, int deci
     dept.SetCell(row, dcTax, QString::number(r.U8(l.DeptTax()) + 1));
     dept.SetCell(row, dcPrice,
                  FormatNumber(r.I32be(l.DeptPrice()) / double(IntPower(10, decimals)), 2));
+}
+
+namespace {
+
+// Packed decimal digits, two a byte: every nibble 0..9.
+bool PackedDigits(const TByteView v, qsizetype at, qsizetype bytes) {
+    for (qsizetype i = at; i < at + bytes; ++i)
+        if ((v.U8(i) >> 4) > 9 || (v.U8(i) & 0x0F) > 9) return false;
+    return true;
+}
+
+// A name field: printable Windows-1250 characters up to the first zero byte
+// (or the field's end). Not only the characters the grid lets the operator
+// type: an item file or an import may have sent others, and the register keeps
+// them. A control character, DEL or a byte the code page leaves undefined is
+// no letter of a name.
+bool NameBytes(const TByteView v, qsizetype at, qsizetype width) {
+    for (qsizetype i = at; i < at + width; ++i) {
+        const uint8_t b = v.U8(i);
+        if (b == 0) return true;
+        if (!cp1250::ToUnicode(b).isPrint()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PlausiblePLURecord(const TByteView r, const TRecordLayout &l) {
+    if (r.size() < l.PLURecordSize()) return false;
+    if (r.U8(0) == 0xFF) return true;  // empty
+    const uint8_t dept = r.U8(l.Dept());
+    return PackedDigits(r, TRecordLayout::Barcode, BcdByteCount(TRecordLayout::BarcodeDigits)) &&
+           NameBytes(r, TRecordLayout::Name, l.W) &&
+           // Departments 1..8; a PLU sent without one carries 0xFF.
+           (dept < 8 || dept == 0xFF) && r.U8(l.Recycle()) <= TRecyTable::Count &&
+           r.U8(l.Alcohol()) <= 1;
+}
+
+bool PlausibleDeptRecord(const TByteView r, const TRecordLayout &l) {
+    if (r.size() < l.DeptRecordSize()) return false;
+    if (r.U8(0) == 0xFF || r.U8(0) == 0) return true;  // no name: the register's default
+    // Taxes 1..9; a department sent without one carries 0xFF.
+    const uint8_t tax = r.U8(l.DeptTax());
+    return NameBytes(r, 0, l.W) && (tax < 9 || tax == 0xFF);
+}
+
+bool PlausiblePLUBlock(const TByteView block, const TRecordLayout &l) {
+    const int k = l.PLUPerBlock();
+    for (int j = 0; j < k; ++j)
+        if (!PlausiblePLURecord(block.Sub(j * l.PLURecordSize(), l.PLURecordSize()), l))
+            return false;
+    return true;
+}
+
+bool PlausibleDeptBlock(const TByteView block, const TRecordLayout &l) {
+    for (int j = 0; j < l.DeptPerBlock(); ++j)
+        if (!PlausibleDeptRecord(block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()), l))
+            return false;
+    return true;
+}
+
+bool PlausibleSalesBlock(const TByteView block, int blockNo, int64_t count) {
+    const int64_t start = int64_t(blockNo) * block.size();
+    const int64_t end = std::min<int64_t>(start + block.size(), count * salesrecord::Size);
+    for (int64_t at = start; at < end; ++at) {
+        // Bytes 0..6 of a record are its barcode.
+        if (at % salesrecord::Size >= BcdByteCount(TRecordLayout::BarcodeDigits)) continue;
+        if (!PackedDigits(block, qsizetype(at - start), 1)) return false;
+    }
+    return true;
 }

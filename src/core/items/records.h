@@ -95,6 +95,25 @@ void BuildPLURecord(const TItemTable &plu, int row, const TRecordLayout &layout,
 void BuildDeptRecord(const TItemTable &dept, int row, const TRecordLayout &layout, int decimals,
                      TByteView record);
 
+// Whether bytes read from the register can be what it holds. A bit that the
+// line changed without the frame's byte sum noticing shows as a packed digit
+// above 9, a department, tax or recycling number out of range, an alcohol
+// flag other than 0 and 1, or a name byte that is no printable Windows-1250
+// character (a control character, DEL, an undefined byte). Empty
+// records, unnamed departments, the bytes after a name's zero, the reserved
+// bytes, the PLU number field and numbers of any size pass: the register may
+// hold anything there, and a read that fails on what the register really
+// holds would fail every time (the verification of a download names such a
+// field instead).
+bool PlausiblePLURecord(const TByteView record, const TRecordLayout &layout);
+bool PlausibleDeptRecord(const TByteView record, const TRecordLayout &layout);
+// An upload block of PLU records or of department records.
+bool PlausiblePLUBlock(const TByteView block, const TRecordLayout &layout);
+bool PlausibleDeptBlock(const TByteView block, const TRecordLayout &layout);
+// Block `blockNo` of the sales report area holding `count` records: the
+// barcodes of the records in it are packed decimal.
+bool PlausibleSalesBlock(const TByteView block, int blockNo, int64_t count);
+
 // Writes columns 1..6 and 9 of a PLU row from a record; an empty record
 // (first byte 0xFF) gives the column defaults in columns 1..10.
 void StorePLURecord(TItemTable &plu, int row, const TRecordLayout &layout, int decimals,

@@ -388,16 +388,55 @@ TLinkResult TLinkEngine::WriteBlock(int command, int blockNo, QByteArrayView dat
     return WriteBlock(command, blockNo);
 }
 
-TLinkResult TLinkEngine::ReadBlock(int command, int blockNo) {
+TLinkResult TLinkEngine::TransportReadRounds() {
+    const int rounds = std::clamp(ReadRounds, 1, 10);
+    for (int round = 1;; ++round) {
+        const TLinkResult r = TransportRead();
+        if (r != TLinkResult::Timeout || round >= rounds) return r;
+        ++WaitCounts.ReadsStartedAgain;
+        if (TraceLog.IsOn())
+            TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
+                          "read started again");
+    }
+}
+
+// The line's byte sum lets a few changed frames through: what a check can
+// tell from the data is read again, and with ConfirmReads a block is taken
+// only when a second read brought the same bytes (a changed frame that passed
+// is not repeated by the next read).
+TLinkResult TLinkEngine::TakeCheckedRead(const TBlockCheck &check) {
+    QList<QByteArray> seen;  // distinct data of the reads that passed the check
+    int suspect = 0;
+    for (;;) {
+        if (const TLinkResult r = TransportReadRounds(); r != TLinkResult::Ok) return r;
+        if (check && !check(BlockData.View())) {
+            ++WaitCounts.SuspectReads;
+            if (TraceLog.IsOn())
+                TraceLog.Note(Port->BaudRate(), Outgoing.Command(), Outgoing.BlockNo(),
+                              "data cannot be right: read again");
+            if (++suspect > SuspectRereads) return TLinkResult::Invalid;
+            continue;
+        }
+        if (!ConfirmReads) return TLinkResult::Ok;
+        const QByteArray data = BlockData.View().toByteArray();
+        if (seen.contains(data)) return TLinkResult::Ok;
+        if (!seen.isEmpty()) ++WaitCounts.UnconfirmedReads;
+        seen << data;
+        if (seen.size() >= ConfirmReadLimit) return TLinkResult::Invalid;
+    }
+}
+
+TLinkResult TLinkEngine::ReadBlock(int command, int blockNo, const TBlockCheck &check) {
     Outgoing.SetCommand(command);
     Outgoing.SetBlockNo(blockNo);
     std::memcpy(Outgoing.Data(), BlockData.data(), block::DataSize);
     Outgoing.Seal();
-    return TransportRead();
+    return TakeCheckedRead(check);
 }
 
-TLinkResult TLinkEngine::ReadBlock(int command, int blockNo, QByteArray &data) {
-    const TLinkResult r = ReadBlock(command, blockNo);
+TLinkResult TLinkEngine::ReadBlock(int command, int blockNo, QByteArray &data,
+                                   const TBlockCheck &check) {
+    const TLinkResult r = ReadBlock(command, blockNo, check);
     if (r == TLinkResult::Ok) data = BlockData.View().toByteArray();
     return r;
 }

@@ -48,13 +48,21 @@ enum class TReplyKind { Ack, Frame, Busy, Nak, Timeout, Aborted, PortClosed };
 
 // What the engine's waits came to since it was made (diagnostics, benchmarks).
 struct TLinkCounts {
-    int RetryTimeouts = 0;    // reply windows of block writes and reads that ran out
-    int SettleWaits = 0;      // waits for a late answer after a repeated write
-    int SettleQuiet = 0;      // ... that ran out without one
-    int LateAnswers = 0;      // late answers dropped
-    int LongestAnswerMs = 0;  // the longest an answer byte took after its send had gone out
+    int RetryTimeouts = 0;      // reply windows of block writes and reads that ran out
+    int SettleWaits = 0;        // waits for a late answer after a repeated write
+    int SettleQuiet = 0;        // ... that ran out without one
+    int LateAnswers = 0;        // late answers dropped
+    int LongestAnswerMs = 0;    // the longest an answer byte took after its send had gone out
+    int SuspectReads = 0;       // block reads whose data could not be right, read again
+    int UnconfirmedReads = 0;   // block reads that no other read of the block agreed with (yet)
+    int ReadsStartedAgain = 0;  // block reads started again after their repeats had run out
 };
 const char *ReplyKindName(TReplyKind r);
+
+// A look at a block's data before a read takes it: false when the data cannot
+// be what the register holds (a bit the line changed that the frame's byte
+// sum let through), and the block is read again.
+using TBlockCheck = std::function<bool(QByteArrayView data)>;
 
 // The register's one-byte answers.
 namespace answer {
@@ -111,6 +119,18 @@ class TLinkEngine : public QObject {
     TLinkTiming Timing;
     int RetryInterval = 800;  // ms, reply window of block writes and reads
     int RetryCount = 6;       // 0..10 repetitions of a block write or read
+    // Confirmed reads: a block read is taken only when two reads of the block
+    // brought the same data (every block is read at least twice).
+    bool ConfirmReads = false;
+    // Rounds of a block read: a read whose repeats all went unanswered is
+    // started again, up to this many rounds in all (1: never).
+    int ReadRounds = 1;
+    // A block whose data fail the read's check is read again this many times
+    // at most; then the read fails (Invalid).
+    static constexpr int SuspectRereads = 4;
+    // With ConfirmReads, the most reads of one block that may come without two
+    // that agree; then the read fails (Invalid).
+    static constexpr int ConfirmReadLimit = 6;
 
     // The 256 data bytes of the next block write or read request, and the
     // answer's after a block read.
@@ -154,8 +174,12 @@ class TLinkEngine : public QObject {
     TLinkResult WriteBlock(int command, int blockNo, QByteArrayView data);
     // Asks for block `blockNo` of `command` (the request carries BlockData);
     // on Ok the answer's data are in BlockData, and in `data` when given.
-    TLinkResult ReadBlock(int command, int blockNo);
-    TLinkResult ReadBlock(int command, int blockNo, QByteArray &data);
+    // Data that fail `check` are read again (SuspectRereads); with
+    // ConfirmReads a read is taken when two reads agree. A block that cannot
+    // be read so ends Invalid: its data are never taken unchecked.
+    TLinkResult ReadBlock(int command, int blockNo, const TBlockCheck &check = {});
+    TLinkResult ReadBlock(int command, int blockNo, QByteArray &data,
+                          const TBlockCheck &check = {});
     TLinkResult Handshake(int id, bool programMode);
     TLinkResult ReadIdentity();
     TLinkResult Connect(int id, bool programMode);
@@ -201,6 +225,11 @@ class TLinkEngine : public QObject {
     void DropPendingInput();
     TLinkResult TransportWrite();
     TLinkResult TransportRead();
+    // TransportRead in up to ReadRounds rounds.
+    TLinkResult TransportReadRounds();
+    // Reads Outgoing's block until its data pass `check` and, with
+    // ConfirmReads, two reads agree.
+    TLinkResult TakeCheckedRead(const TBlockCheck &check);
     // Sends `burst` once at the wake-up speed; false on Cancel or a closed port.
     TLinkResult SendWakeUpBurst();
     // After a write that had to be sent again, each extra copy may still be

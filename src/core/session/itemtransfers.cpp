@@ -32,6 +32,14 @@ class TRetryIntervalGuard {
     int Saved;
 };
 
+// Read-only view of data a block read brought.
+const TByteView ViewOf(QByteArrayView bytes) {
+    return TByteView(reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data())), bytes.size());
+}
+
+// The highest package price the recycling dialog takes (999999.99), either way.
+constexpr int64_t MaxPackagePrice = 99999999;
+
 TRecordLayout Layout(const TTransferContext &c) {
     return TRecordLayout(c.State.Model.ModelNo, c.State.Model.NameWidth);
 }
@@ -203,7 +211,11 @@ TLinkResult UploadPLU(TTransferContext &c) {
     QByteArray data;
     for (int b = b0; b <= b1; ++b) {
         c.Operator.SetProgress(b - b0 + 1);
-        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::PLURead, b, data); r != TLinkResult::Ok)
+        const auto plausible = [&l](QByteArrayView bytes) {
+            return PlausiblePLUBlock(ViewOf(bytes), l);
+        };
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::PLURead, b, data, plausible);
+            r != TLinkResult::Ok)
             return r;
         read.append(data);
         const TByteView block(data);
@@ -224,7 +236,10 @@ TLinkResult UploadPLU(TTransferContext &c) {
     c.Operator.SetTotal(m);
     for (int i = 0; i < m; ++i) {
         c.Operator.SetProgress(i + 1);
-        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::SalesRead, i, data);
+        const auto plausible = [i, n](QByteArrayView bytes) {
+            return PlausibleSalesBlock(ViewOf(bytes), i, n);
+        };
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::SalesRead, i, data, plausible);
             r != TLinkResult::Ok)
             return r;
         sales.append(data);
@@ -253,7 +268,9 @@ TLinkResult UploadDepartments(TTransferContext &c) {
     QByteArray read, data;
     TLinkResult result = TLinkResult::Ok;
     for (int b = 0; b < l.DeptBlocks(); ++b) {
-        result = c.Link.ReadBlock(itemcmd::DeptRead, b, data);
+        result = c.Link.ReadBlock(itemcmd::DeptRead, b, data, [&l](QByteArrayView bytes) {
+            return PlausibleDeptBlock(ViewOf(bytes), l);
+        });
         if (result != TLinkResult::Ok) break;
         read.append(data);
         const TByteView block(data);
@@ -266,6 +283,18 @@ TLinkResult UploadDepartments(TTransferContext &c) {
     }
     SaveStagingFile(c, staging::UploadDep, read);
     return result;
+}
+
+bool PlausibleRecyclingBlock(const TByteView block, int blockNo, int decimals) {
+    // The package prices the dialog takes: up to 999999.99 either way.
+    const int64_t limit = MaxPackagePrice * IntPower(10, decimals) / 100;
+    for (int at = 0; at < block.size(); at += recyclingslot::Size) {
+        const int slot = (blockNo * TBlockData::Size + at) / recyclingslot::Size;
+        if (slot >= TRecyTable::Count) break;
+        const int64_t price = block.I32le(at + recyclingslot::Price);
+        if (price > limit || price < -limit) return false;
+    }
+    return true;
 }
 
 QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals) {
@@ -294,10 +323,14 @@ TLinkResult DownloadRecycling(TTransferContext &c) {
 
 TLinkResult UploadRecycling(TTransferContext &c) {
     QByteArray area, data;
+    const int d = c.EcrStatus.PriceDecimals;
     c.Operator.SetTotal(recyclingslot::Blocks);
     for (int i = 0; i < recyclingslot::Blocks; ++i) {
         c.Operator.SetProgress(i + 1);
-        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::RecycleRead, i, data);
+        const auto plausible = [i, d](QByteArrayView bytes) {
+            return PlausibleRecyclingBlock(ViewOf(bytes), i, d);
+        };
+        if (const TLinkResult r = c.Link.ReadBlock(itemcmd::RecycleRead, i, data, plausible);
             r != TLinkResult::Ok)
             return r;
         area.append(data);

@@ -25,3 +25,7 @@ TLinkResult UploadRecycling(TTransferContext &c);
 // Builds the recycling area (seven blocks) from the table with d decimals.
 class TRecyTable;
 QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals);
+// Whether block `blockNo` of the recycling area can be what the register
+// holds: its package prices lie within what the dialog takes.
+class TByteView;
+bool PlausibleRecyclingBlock(const TByteView block, int blockNo, int decimals);

@@ -18,6 +18,7 @@
 #include "session/paramtransfer.h"
 #include "session/registry.h"
 #include "session/sessions.h"
+#include "session/staging.h"
 #include "settings/inifile.h"
 #include "settings/paramimage.h"
 #include "text/byteview.h"
@@ -356,7 +357,8 @@ struct TField {
     int At, Size;
 };
 
-// The fields of a PLU record that a download sends, named by the grid's titles.
+// The named fields of a PLU record, by the grid's titles; the reserved bytes
+// between them are named by their offset.
 QList<TField> PLUFields(const TItemTable &plu, const TRecordLayout &l) {
     return {{plu.Title(pcBarcode), TRecordLayout::Barcode, 7},
             {plu.Title(pcName), TRecordLayout::Name, l.W},
@@ -374,25 +376,43 @@ QList<TField> DeptFields(const TItemTable &dept, const TRecordLayout &l) {
             {dept.Title(dcPrice), l.DeptPrice(), 4}};
 }
 
-// The first field in which two records differ; empty when they agree.
-QString DifferingField(const QByteArray &a, const QByteArray &b, const QList<TField> &fields,
+// Where the bytes sent and the bytes read back first differ: the field that
+// holds the first differing byte, or its offset in the record when no field
+// is named there; empty when they agree.
+QString DifferingField(const QByteArray &sent, const QByteArray &read, const QList<TField> &fields,
                        const TMessageTexts &t) {
+    if (sent == read) return QString();
+    qsizetype at = 0;
+    while (at < sent.size() && at < read.size() && sent[at] == read[at]) ++at;
     for (const TField &f : fields)
-        if (a.mid(f.At, f.Size) != b.mid(f.At, f.Size)) return f.Name;
-    return a == b ? QString() : t.sVerifyRecord;
+        if (at >= f.At && at < f.At + f.Size) return f.Name;
+    return t.sVerifyByte.arg(at);
 }
 
-QByteArray PLURecord(const TItemTable &plu, int row, const TRecordLayout &l, int d) {
-    if (plu.Name(row).trimmed().isEmpty()) return QByteArray();  // cleared on the register
-    QByteArray r(l.PLURecordSize(), '\0');
-    BuildPLURecord(plu, row, l, d, TByteView(r));
-    return r;
+// A read-back: the register's bytes as the upload's staging copies hold them.
+struct TReadBack {
+    QByteArray PLU, Dept, Recy;
+    int FirstPLU = 1;  // the PLU range read began here
+    int Decimals = 2;
+};
+
+// The `size` bytes at `at` of `bytes`; empty when they are not all there.
+QByteArray Slice(const QByteArray &bytes, qsizetype at, qsizetype size) {
+    return at >= 0 && at + size <= bytes.size() ? bytes.mid(at, size) : QByteArray();
 }
 
-QByteArray DeptRecord(const TItemTable &dept, int row, const TRecordLayout &l, int d) {
-    QByteArray r(l.DeptRecordSize(), '\0');
-    BuildDeptRecord(dept, row, l, d, TByteView(r));
-    return r;
+QByteArray ReadPLURecord(const TReadBack &r, const TRecordLayout &l, int p) {
+    const int k = l.PLUPerBlock();
+    const int block = (p - 1) / k - (r.FirstPLU - 1) / k;
+    return Slice(r.PLU, qsizetype(block) * TBlockData::Size + ((p - 1) % k) * l.PLURecordSize(),
+                 l.PLURecordSize());
+}
+
+QByteArray ReadDeptRecord(const TReadBack &r, const TRecordLayout &l, int n) {
+    const int per = l.DeptPerBlock();
+    return Slice(r.Dept,
+                 qsizetype((n - 1) / per) * TBlockData::Size + ((n - 1) % per) * l.DeptRecordSize(),
+                 l.DeptRecordSize());
 }
 
 // Where key i stands in the image of its layout.
@@ -406,35 +426,59 @@ struct TComparison {
     bool Dept = false, Recy = false, Params = false, Keys = false;
     QList<TRecordDifference> Differences;
     int Checked = 0;
+    bool Complete = true;  // every record compared was in the read-back
     bool Any() const { return !PLURows.isEmpty() || Dept || Recy || Params || Keys; }
 };
 
-TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadItems &items,
-                    const QList<int> &rows, int d) {
+// Compares what the download sent, byte for byte, with what the register gave
+// back for every byte its upload carries: the whole PLU record (a cleared PLU
+// only by its empty mark, the one byte a register keeps of it), the whole
+// department record, the whole recycling area.
+TComparison Compare(TProgramState &live, TProgramState &copy, const TReadBack &read,
+                    const TDownloadItems &items, const QList<int> &rows) {
     const TMessageTexts &t = live.Texts.MessageTexts;
+    const int d = read.Decimals;
     TComparison c;
     const TRecordLayout l(live.Model.ModelNo, live.Model.NameWidth);
     if (items.contains(TDownloadItem::PLU)) {
-        const QList<TField> fields = PLUFields(live.Tables.PLU, l);
+        const TItemTable &plu = live.Tables.PLU;
+        const QList<TField> fields = PLUFields(plu, l);
         for (int row : rows) {
-            if (live.Tables.PLU.IsRefused(row)) continue;  // the register never took it
+            if (plu.IsRefused(row)) continue;  // the register never took it
             ++c.Checked;
-            const QByteArray sent = PLURecord(live.Tables.PLU, row, l, d);
-            const QByteArray read = PLURecord(copy.Tables.PLU, row, l, d);
-            const QString field = DifferingField(sent, read, fields, t);
+            QByteArray back = ReadPLURecord(read, l, row);
+            if (back.isEmpty()) {
+                c.Complete = false;
+                continue;
+            }
+            QString field;
+            if (plu.Name(row).trimmed().isEmpty()) {
+                // Cleared: the register keeps the empty mark.
+                if (uint8_t(back[0]) != 0xFF) field = t.sVerifyRecord;
+            } else {
+                QByteArray sent(l.PLURecordSize(), '\0');
+                BuildPLURecord(plu, row, l, d, TByteView(sent));
+                field = DifferingField(sent, back, fields, t);
+            }
             if (field.isEmpty()) continue;
             c.PLURows << row;
             c.Differences << TRecordDifference{TUploadItem::PLU, "PLU", row, field};
         }
     }
     if (items.contains(TDownloadItem::Department)) {
-        const QList<TField> fields = DeptFields(live.Tables.Dept, l);
-        for (int n = 1; n <= std::min(8, live.Tables.Dept.LastRow()); ++n) {
-            if (live.Tables.Dept.Name(n).trimmed().isEmpty() || live.Tables.Dept.IsRefused(n))
-                continue;
+        const TItemTable &dept = live.Tables.Dept;
+        const QList<TField> fields = DeptFields(dept, l);
+        for (int n = 1; n <= std::min(8, dept.LastRow()); ++n) {
+            if (dept.Name(n).trimmed().isEmpty() || dept.IsRefused(n)) continue;
             ++c.Checked;
-            const QString field = DifferingField(DeptRecord(live.Tables.Dept, n, l, d),
-                                                 DeptRecord(copy.Tables.Dept, n, l, d), fields, t);
+            const QByteArray back = ReadDeptRecord(read, l, n);
+            if (back.isEmpty()) {
+                c.Complete = false;
+                continue;
+            }
+            QByteArray sent(l.DeptRecordSize(), '\0');
+            BuildDeptRecord(dept, n, l, d, TByteView(sent));
+            const QString field = DifferingField(sent, back, fields, t);
             if (field.isEmpty()) continue;
             c.Dept = true;
             c.Differences << TRecordDifference{TUploadItem::Department, t.sVerifyDepartment, n,
@@ -443,14 +487,25 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
     }
     if (items.contains(TDownloadItem::Recycling)) {
         const QByteArray sent = BuildRecyclingArea(live.Tables.Recy, d);
-        const QByteArray read = BuildRecyclingArea(copy.Tables.Recy, d);
-        for (int j = 0; j < TRecyTable::Count; ++j) {
+        if (read.Recy.size() < sent.size()) c.Complete = false;
+        const QList<TField> slot{{live.Texts.Recy.Titles.value(1), recyclingslot::Price, 4}};
+        for (int j = 0; j < TRecyTable::Count && c.Complete; ++j) {
             ++c.Checked;
-            const int at = j * recyclingslot::Size + recyclingslot::Price;
-            if (sent.mid(at, 4) == read.mid(at, 4)) continue;
+            const qsizetype at = qsizetype(j) * recyclingslot::Size;
+            const QString field = DifferingField(sent.mid(at, recyclingslot::Size),
+                                                 read.Recy.mid(at, recyclingslot::Size), slot, t);
+            if (field.isEmpty()) continue;
             c.Recy = true;
             c.Differences << TRecordDifference{TUploadItem::Recycling, t.sVerifyRecycling, j + 1,
-                                               live.Texts.Recy.Titles.value(1)};
+                                               field};
+        }
+        // The bytes after the last package: record 0, by their offset in the area.
+        const qsizetype tail = qsizetype(TRecyTable::Count) * recyclingslot::Size;
+        if (c.Complete && sent.mid(tail) != read.Recy.mid(tail, sent.size() - tail)) {
+            c.Recy = true;
+            c.Differences << TRecordDifference{
+                TUploadItem::Recycling, t.sVerifyRecycling, 0,
+                DifferingField(sent, read.Recy.left(sent.size()), {}, t)};
         }
     }
     const bool params =
@@ -459,12 +514,12 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TDownloadIte
     if (params) {
         // What the download wrote, against what the read-back read.
         const QByteArray sent = ReadAll(live.StagingDir() + staging::Para);
-        const QByteArray read = ReadAll(copy.StagingDir() + staging::UpFun);
-        const int blocks = int(std::max(sent.size(), read.size()) / TBlockData::Size);
+        const QByteArray back = ReadAll(copy.StagingDir() + staging::UpFun);
+        const int blocks = int(std::max(sent.size(), back.size()) / TBlockData::Size);
         for (int n = 0; n < std::max(blocks, 1); ++n) {
             ++c.Checked;
             const QByteArray a = sent.mid(n * TBlockData::Size, TBlockData::Size);
-            const QByteArray b = read.mid(n * TBlockData::Size, TBlockData::Size);
+            const QByteArray b = back.mid(n * TBlockData::Size, TBlockData::Size);
             if (!a.isEmpty() && a == b) continue;
             int at = 0;
             while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
@@ -501,6 +556,33 @@ TUploadItems ReadBackItems(const TComparison *previous, const TDownloadItems &it
     return read;
 }
 
+// The read-back's sessions: a read-back that broke off is run again from a
+// new connect, this many times in all, before the verification gives up.
+constexpr int ReadBackSessions = 3;
+// Rounds of each block read in a read-back (TLinkEngine::ReadRounds): a block
+// whose repeats all went unanswered is asked for again before the session
+// gives up on it.
+constexpr int ReadBackRounds = 3;
+
+// The link's read settings for the length of a read-back.
+class TReadBackLink {
+  public:
+    TReadBackLink(TLinkEngine &link, bool confirm)
+        : Link(link), Rounds(link.ReadRounds), Confirm(link.ConfirmReads) {
+        Link.ReadRounds = ReadBackRounds;
+        Link.ConfirmReads = confirm;
+    }
+    ~TReadBackLink() {
+        Link.ReadRounds = Rounds;
+        Link.ConfirmReads = Confirm;
+    }
+
+  private:
+    TLinkEngine &Link;
+    int Rounds;
+    bool Confirm;
+};
+
 }  // namespace
 
 TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &op,
@@ -516,21 +598,41 @@ TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &
 
     QString error;
     QTemporaryDir scratch;
-    auto readBack = [&](const TUploadItems &what, int from, int to, TCopyRun &run) {
-        std::unique_ptr<TProgramState> copy = CopyState(live, scratch.path() + "/readback", error);
-        if (!copy) {
-            op.Error(error);
-            return std::unique_ptr<TProgramState>();
+    int readBacks = 0;
+    // Reads `what` (PLUs from..to) into a state of its own; `confirm`: every
+    // block until two reads agree.
+    auto readBack = [&](const TUploadItems &what, int from, int to, bool confirm,
+                        TReadBack &read) -> std::unique_ptr<TProgramState> {
+        const TReadBackLink settings(link, confirm);
+        for (int attempt = 1; attempt <= ReadBackSessions; ++attempt) {
+            // A folder of its own for each, so no copy of an earlier one is read.
+            std::unique_ptr<TProgramState> copy =
+                CopyState(live, scratch.path() + QString("/readback%1").arg(++readBacks), error);
+            if (!copy) {
+                op.Error(error);
+                return nullptr;
+            }
+            const TCopyRun run = RunUpload(*copy, link, op, what, from, to);
+            if (run.Ok) {
+                const QString dir = copy->StagingDir();
+                read.PLU = ReadAll(dir + staging::UploadPLU);
+                read.Dept = ReadAll(dir + staging::UploadDep);
+                read.Recy = ReadAll(dir + staging::Recycle);
+                read.FirstPLU = from;
+                read.Decimals = run.Decimals;
+                return copy;
+            }
+            if (link.Aborted()) break;
         }
-        run = RunUpload(*copy, link, op, what, from, to);
-        return run.Ok ? std::move(copy) : std::unique_ptr<TProgramState>();
+        return nullptr;
     };
 
-    TCopyRun run;
-    std::unique_ptr<TProgramState> copy = readBack(ItemsToBackUp(items), first, last, run);
+    TReadBack read;
+    std::unique_ptr<TProgramState> copy = readBack(ItemsToBackUp(items), first, last, false, read);
     if (!copy) return result;
-    TComparison first_ = Compare(live, *copy, items, rows, run.Decimals);
+    TComparison first_ = Compare(live, *copy, read, items, rows);
     result.Checked = first_.Checked;
+    if (!first_.Complete) return result;
     if (!first_.Any()) {
         result.ReadOk = true;
         return result;
@@ -560,10 +662,14 @@ TVerifyResult VerifyDownload(TProgramState &live, TLinkEngine &link, IOperator &
         resend.Range = {first, last};
         if (!sessions.Download(resend).Ok()) return result;
     }
+    // What still differs now is told: this read takes a block only when two
+    // reads of it agree, so a block the line changed is not taken for one the
+    // register holds.
     const int from = plu.isEmpty() ? first : plu.first(), to = plu.isEmpty() ? first : plu.last();
-    copy = readBack(ReadBackItems(&first_, items), from, to, run);
+    copy = readBack(ReadBackItems(&first_, items), from, to, true, read);
     if (!copy) return result;
-    TComparison second = Compare(live, *copy, again, plu, run.Decimals);
+    TComparison second = Compare(live, *copy, read, again, plu);
+    if (!second.Complete) return result;
     result.ReadOk = true;
     result.Differences = second.Differences;
     for (int row : second.PLURows) live.Tables.PLU.SetRefused(row, true);

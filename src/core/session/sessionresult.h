@@ -34,6 +34,8 @@ struct TDownloadRequest {
 struct TUploadRequest {
     TUploadItems Items;
     TPLURange Range;  // the PLU records the PLU item reads
+    // Every block is read until two reads agree (TLinkEngine::ConfirmReads).
+    bool Verify = false;
 };
 
 // Why a session did not run to its end.
@@ -73,6 +75,8 @@ struct TSessionResult {
     int Sent = 0;
     int Refused = 0;
     int Verified = 0;
+    // An upload whose every block was read until two reads agreed.
+    bool ReadsConfirmed = false;
     int ModelNo = -1;      // the model the register reported; -1 before its status
     QStringList Messages;  // the error lines the operator was shown
     QStringList Warnings;  // told when the session ended; they do not change its result

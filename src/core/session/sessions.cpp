@@ -299,12 +299,41 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
     return Result;
 }
 
+namespace {
+
+// A verified upload's reads for the length of its session: every block until
+// two reads agree, and a block whose repeats all went unanswered asked for
+// again (the reads are twice as many, and the operator asked for a sure copy).
+class TVerifiedReads {
+  public:
+    TVerifiedReads(TLinkEngine &link, bool on)
+        : Link(link), Confirm(link.ConfirmReads), Rounds(link.ReadRounds) {
+        if (!on) return;
+        Link.ConfirmReads = true;
+        Link.ReadRounds = std::max(Rounds, VerifiedReadRounds);
+    }
+    ~TVerifiedReads() {
+        Link.ConfirmReads = Confirm;
+        Link.ReadRounds = Rounds;
+    }
+
+  private:
+    static constexpr int VerifiedReadRounds = 3;
+    TLinkEngine &Link;
+    bool Confirm;
+    int Rounds;
+};
+
+}  // namespace
+
 TSessionResult TSessions::Upload(const TUploadRequest &request) {
-    const auto finish = [this] {
+    const auto finish = [this, &request] {
         Operator.CloseProgress();
         EndSession();
+        Result.ReadsConfirmed = request.Verify && Result.Ok();
         return Result;
     };
+    const TVerifiedReads verified(Link, request.Verify);
     if (!OpenSession(TKind::Upload)) return Result;
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     // What each item's table held before: a cancelled upload puts every one back.

@@ -109,6 +109,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sRecordsStillDiffer", &M::sRecordsStillDiffer},
         {"sRestoreConfirm", &M::sRestoreConfirm},
         {"sBackupSent", &M::sBackupSent},
+        {"sNotVerified", &M::sNotVerified},
+        {"sReadsConfirmed", &M::sReadsConfirmed},
         {"sSessionBrokeOff", &M::sSessionBrokeOff},
         {"sSessionRefused", &M::sSessionRefused},
         {"sSessionCancelled", &M::sSessionCancelled},

@@ -155,6 +155,8 @@ struct TMessageTexts {
     QString sRestoreConfirm =
         "Send the backup of %1 back to the register? It overwrites what the register holds now.";
     QString sBackupSent = "Backup of %1 sent to the register";
+    QString sNotVerified = "not verified";
+    QString sReadsConfirmed = "every block read until two reads agreed (verified)";
     // How a session ended that did not run to its end.
     QString sSessionBrokeOff = "The register stopped answering during %1";
     QString sSessionRefused = "The register refused %1";

@@ -160,6 +160,14 @@ QString TDownloadDlg::FormCloseQuery() {
 TUploadDlg::TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent)
     : TTransferDlg(state, messages, "Upload data", parent) {
     setObjectName("UploadDlg");
+    VerifyBox = new QCheckBox("Verify the reading (every block read twice)", this);
+    VerifyBox->setObjectName("VerifyBox");
+    auto *outer = static_cast<QBoxLayout *>(layout());
+    auto *column = new QVBoxLayout;
+    column->addWidget(ItemCheckList, 1);
+    column->addWidget(VerifyBox);
+    outer->removeWidget(ItemCheckList);
+    outer->insertLayout(0, column, 1);
 }
 
 bool TUploadDlg::ShowUploadDialog() {
@@ -178,6 +186,7 @@ TUploadRequest TUploadDlg::Request() const {
     for (int i = 0; i < ItemCheckList->count(); ++i)
         if (Ticked(i)) request.Items.insert(UploadItemTable[size_t(i)].Item);
     request.Range = Range();
+    request.Verify = VerifyBox->isChecked();
     return request;
 }
 

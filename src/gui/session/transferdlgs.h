@@ -72,6 +72,8 @@ class TUploadDlg : public TTransferDlg {
     Q_OBJECT
   public:
     TUploadDlg(TProgramState &state, IOperator *messages, QWidget *parent = nullptr);
+    // Kept between openings: every block read until two reads agree.
+    QCheckBox *VerifyBox;
     // True on OK with at least one item ticked; Request() then says what to read.
     bool ShowUploadDialog();
     TUploadRequest Request() const;
