@@ -532,11 +532,12 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TReadBack &r
         // The bytes the download sent against the blocks the read-back read.
         const bool journal = ModelRow(live.Model.ModelNo).FastKeys == TFastKeyLayout::Journal64;
         const QByteArray sent = FastKeyImageToSend(live.FastKeys, !journal);
-        const QByteArray read = journal ? copy.FastKeys.JournalRead : copy.FastKeys.NineRead;
+        const QByteArray keysRead = journal ? copy.FastKeys.JournalRead : copy.FastKeys.NineRead;
         for (int i = 0; i < FastKeyCount; ++i) {
             ++c.Checked;
             const auto [at, size] = KeyBytes(journal, i);
-            if (read.size() == sent.size() && sent.mid(at, size) == read.mid(at, size)) continue;
+            if (keysRead.size() == sent.size() && sent.mid(at, size) == keysRead.mid(at, size))
+                continue;
             c.Keys = true;
             c.Differences << TRecordDifference{TUploadItem::FastSaleButton, t.sVerifyFastKeys,
                                                i + 1, t.sVerifyKey};
