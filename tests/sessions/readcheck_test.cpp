@@ -263,4 +263,47 @@ TEST(ReadCheck, VerificationComparesEveryByteSent) {
     }
 }
 
+// One byte the register keeps other than it was sent, in the recycling area,
+// the parameter image or the fast keys: the verification sees it, sends the
+// table again, and the register holds what was sent afterwards; with nothing
+// changed it sends nothing again.
+TEST(ReadCheck, VerificationSeesOneChangedByteInEveryTable) {
+    const struct {
+        const char *name;
+        int model;
+        TSimTable table;
+        int offset;  // -1: nothing changed
+    } cases[] = {
+        {"nothing changed", 0, TSimTable::Recycling, -1},
+        {"a recycling price", 0, TSimTable::Recycling, 16 * 7 + 1},
+        {"a byte after the last package", 0, TSimTable::Recycling, 1700},
+        {"a VAT rate of the parameters", 0, TSimTable::Parameters, 400},
+        {"a fast key (nine-byte layout)", 0, TSimTable::FastKeys, 12},
+        {"a byte after the nine-byte keys", 2, TSimTable::FastKeys, 200},
+        {"a fast key (64-byte layout)", 1, TSimTable::FastKeys, 64 * 3 + 5},
+        {"the last bytes of a 64-byte key", 3, TSimTable::FastKeys, 256 + 62},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRig rig(c.model, 2);
+        rig.state.Tables.Recy.Given = true;
+        ASSERT_TRUE(rig.Start()) << rig.sim.Error.toStdString();
+        const TDownloadItems items{TDownloadItem::Recycling, TDownloadItem::Parameter,
+                                   TDownloadItem::Vat, TDownloadItem::FastSaleButton};
+        ASSERT_TRUE(rig.sessions->Download({items, {1, 1}, {}}).Ok());
+        TSimRegister &reg = rig.sim.Register();
+        const QByteArray sent = SimTable(reg, c.table);
+        if (c.offset >= 0) {
+            QByteArray changed = sent;
+            changed[c.offset] = char(changed[c.offset] ^ 0x10);
+            SetSimTable(reg, c.table, changed);
+        }
+        const TVerifyResult v = VerifyDownload(rig.state, rig.sim.Link, rig.op, items, 1, 1);
+        ASSERT_TRUE(v.ReadOk);
+        EXPECT_EQ(v.Resent > 0, c.offset >= 0);
+        EXPECT_TRUE(v.Differences.isEmpty());
+        EXPECT_EQ(SimTable(reg, c.table), sent);
+    }
+}
+
 }  // namespace

@@ -542,6 +542,17 @@ TComparison Compare(TProgramState &live, TProgramState &copy, const TReadBack &r
             c.Differences << TRecordDifference{TUploadItem::FastSaleButton, t.sVerifyFastKeys,
                                                i + 1, t.sVerifyKey};
         }
+        // The bytes after the last key (the nine-byte layout's 72..255) went
+        // as the upload read them: they are compared too, named by offset.
+        const int keysEnd =
+            KeyBytes(journal, FastKeyCount - 1).first + KeyBytes(journal, FastKeyCount - 1).second;
+        if (keysRead.size() == sent.size() && sent.mid(keysEnd) != keysRead.mid(keysEnd)) {
+            int at = keysEnd;
+            while (sent[at] == keysRead[at]) ++at;
+            c.Keys = true;
+            c.Differences << TRecordDifference{TUploadItem::FastSaleButton, t.sVerifyFastKeys, 0,
+                                               t.sVerifyByte.arg(at)};
+        }
     }
     return c;
 }
