@@ -32,19 +32,6 @@ TRecordLayout LayoutOf(const TTransferContext &c) {
     return TRecordLayout(c.State.Model.ModelNo, NameWidthOf(c));
 }
 
-// Raises the reply window for a table write and puts back the value found.
-class TTableReplyWindow {
-  public:
-    explicit TTableReplyWindow(TLinkEngine &link) : Link(link), Saved(link.RetryInterval) {
-        Link.RetryInterval = link.Timing.TableBlockReply;
-    }
-    ~TTableReplyWindow() { Link.RetryInterval = Saved; }
-
-  private:
-    TLinkEngine &Link;
-    int Saved;
-};
-
 // Reads blocks first..last of `command` into `area`.
 TLinkResult ReadBlocks(TTransferContext &c, int command, int first, int last, QByteArray &area) {
     QByteArray data;

@@ -19,19 +19,6 @@
 
 namespace {
 
-// Raises the reply window for a table download and puts back the value found.
-class TRetryIntervalGuard {
-  public:
-    explicit TRetryIntervalGuard(TLinkEngine &link) : Link(link), Saved(link.RetryInterval) {
-        Link.RetryInterval = link.Timing.TableBlockReply;
-    }
-    ~TRetryIntervalGuard() { Link.RetryInterval = Saved; }
-
-  private:
-    TLinkEngine &Link;
-    int Saved;
-};
-
 // Read-only view of data a block read brought.
 const TByteView ViewOf(QByteArrayView bytes) {
     return TByteView(reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data())), bytes.size());
@@ -102,7 +89,7 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
     TItemTable &plu = c.State.Tables.PLU;
     const TRecordLayout l = Layout(c);
     const int d = c.EcrStatus.PriceDecimals;
-    TRetryIntervalGuard interval(c.Link);
+    TTableReplyWindow interval(c.Link);
     c.Operator.SetTotal(int(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const int p = rows[i];
@@ -163,7 +150,7 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
     const int d = c.EcrStatus.PriceDecimals;
     TLinkResult result = TLinkResult::Ok;
     {
-        TRetryIntervalGuard interval(c.Link);
+        TTableReplyWindow interval(c.Link);
         c.Operator.SetTotal(8);
         for (int n = 1; n <= 8; ++n) {
             c.Operator.SetProgress(n);

@@ -4,6 +4,7 @@
 // item the session's own connection carries the blocks and neither call does
 // anything.
 
+#include "link/linkengine.h"
 #include "session/transfercontext.h"
 
 // True when the transfer stands in a bracket of its own.
@@ -19,3 +20,19 @@ TLinkResult OpenOwnBracket(TTransferContext &c);
 // "Disconnect...Error", waits for the operator, closes the port and gives its
 // result.
 TLinkResult CloseOwnBracket(TTransferContext &c);
+
+// Raises the link's reply window to the one a table block write takes, for as
+// long as it lives, and puts back the value it found.
+class TTableReplyWindow {
+  public:
+    explicit TTableReplyWindow(TLinkEngine &link) : Link(link), Saved(link.RetryInterval) {
+        Link.RetryInterval = link.Timing.TableBlockReply;
+    }
+    ~TTableReplyWindow() { Link.RetryInterval = Saved; }
+    TTableReplyWindow(const TTableReplyWindow &) = delete;
+    TTableReplyWindow &operator=(const TTableReplyWindow &) = delete;
+
+  private:
+    TLinkEngine &Link;
+    int Saved;
+};
