@@ -6,7 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# Only the program and the simulated register: the tests are built by
+# scripts/test.sh.
+echo "Building veltrano and veltrano-ecr-sim into build/ ..."
+scripts/build.sh veltrano veltrano-ecr-sim
+echo "Starting veltrano with a simulated register on COM1 ..."
 bin=build/bin
 demo=build/demo
 program="$bin/veltrano"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, when it is missing.
 set -euo pipefail
-packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev qt6-qpa-plugins
+# ccache makes every build after the first one quick.
+packages=(cmake g++ make ninja-build ccache pkg-config qt6-base-dev qt6-serialport-dev libgl-dev qt6-qpa-plugins
           libgtest-dev xvfb xauth fonts-dejavu-core qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "about/aboutbox.h"
 #include "mainform.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
@@ -19,7 +20,40 @@
 #include "testhook.h"
 #endif
 
+namespace {
+
+const char Usage[] =
+    "Usage: veltrano [--language-template FILE] [Qt options such as -platform NAME]\n"
+    "\n"
+    "Prepares the programming data of a cash register (items, departments, VAT rates,\n"
+    "header lines, parameters, fast sale buttons, logos) and moves it over a serial line\n"
+    "or TCP between the PC and the register. Without options it opens the window; its\n"
+    "settings are SYSTEM.CFG in the program folder.\n"
+    "\n"
+    "  --language-template FILE  write every text a language file can replace, with its\n"
+    "                            English text, into FILE (UTF-8), and end\n"
+    "  -h, --help                print this help and end\n"
+    "  -v, --version             print the version and end\n"
+    "\n"
+    "The command line program is veltrano-cli (veltrano-cli --help); a simulated\n"
+    "register is veltrano-ecr-sim.\n";
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
+    // Help and version are answered before the window system is asked for:
+    // they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::printf("veltrano %s\n", qPrintable(TAboutBox::ProgramVersion()));
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     TProgramState state;
     // Beside the program, or in the user's data folder for an installed one.

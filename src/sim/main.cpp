@@ -108,6 +108,7 @@ bool ReadInt(const QString &text, int low, int high, int &value) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("veltrano-ecr-sim");
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELTRANO_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(
@@ -120,6 +121,7 @@ int main(int argc, char *argv[]) {
         "or\n"
         "range, and xN for the first N times only. Ctrl+C ends it.");
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption link("link", "Put a symbolic link to the pseudo-terminal at PATH.",
                                   "PATH");
     const QCommandLineOption quiet("quiet", "Print only the device path (and the TCP address).");

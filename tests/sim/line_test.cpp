@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
@@ -122,6 +123,37 @@ TEST(SimProgram, HelpNamesTheMainOptions) {
     ASSERT_TRUE(bad.waitForFinished(10000));
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("--nak"));
+}
+
+// The window program and the simulator answer --help and --version and end,
+// without asking for a display (the window's platform plugin would fail
+// without one).
+TEST(SimProgram, HelpAndVersionNeedNoDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const QString dir = QCoreApplication::applicationDirPath();
+    const struct {
+        const char *program, *option, *says;
+    } cases[] = {
+        {"veltrano", "--version", "veltrano "},
+        {"veltrano", "--help", "Usage: veltrano"},
+        {"veltrano-ecr-sim", "--version", "veltrano-ecr-sim "},
+        {"veltrano-ecr-sim", "--help", "--tables-in"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.option);
+        ASSERT_TRUE(QFileInfo::exists(dir + "/" + c.program)) << "build " << c.program << " first";
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(dir + "/" + c.program, {c.option});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+    }
 }
 
 // --model makes it any model of the table, also one without a type code:
