@@ -96,7 +96,6 @@ struct TMessageTexts {
     QString sCsvRowTwice = "row %1 is given a second time (first on line %2)";
     QString sCsvTooLong = "%1: \"%2\" is longer than %3 characters";
     QString sCsvNotAccepted = "%1: \"%2\" is not accepted";
-    QString sCsvNotPrintable = "%1: \"%2\" has a character the register cannot print";
     QString sCsvLine = "Line %1: %2";
     QString sCsvRefused = "Nothing was imported: %1 rows of %2 were refused.";
     QString sCsvIgnored = "Columns ignored: %1";
@@ -204,10 +203,6 @@ struct TMessageTexts {
     QString sBackupNothing = "nothing of this download can be read back from the register";
     QString sBackupNotRead = "the register's tables could not be read";
     QString sBackupNotWritten = "the item files could not be written";
-    QString sBackupNoDescription = "%1: no backup description";
-    QString sBackupNotOurs = "%1: not a backup description of this program";
-    QString sBackupOtherModel =
-        "The backup in %1 is of model %2 (%3); the register in use is model %4.";
     QString sImageNoManifest = "%1: no such file; the folder holds no register image";
     QString sImageManifestChanged =
         "%1 has been changed or cut short since the backup wrote it; nothing of it is sent";
