@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 #include "session/sessionresult.h"
 
@@ -125,6 +126,9 @@ struct TCliCommand {
     int ArgCount() const;
     bool Takes(TCliOpt option) const;
 };
+
+// The table of commands, in the order the help lists them.
+std::span<const TCliCommand> CliCommands();
 
 // The command of that name in the table of commands; nullptr when there is
 // none.

@@ -206,6 +206,7 @@ const TCliCommand Commands[] = {
     {"import", "IN.csv FILE.PLU", 2, "import needs two files", Opts({O::Table}), false,
      "replace the PLU (or department) table of an item file set by a CSV file, after the "
      "grid's checks of every cell; the set's other files stay as they are",
+     "IN.csv - reads the standard input. "
      "A row that fails a check is listed with its line, and nothing is written then. A file "
      "without a Name column or without a row that holds an item is refused. The item "
      "file set need not exist; FILE without an extension stands for FILE.PLU.\n\n"
@@ -356,6 +357,10 @@ int TCliCommand::ArgCount() const {
 bool TCliCommand::Takes(TCliOpt option) const {
     const TCliOpts taken = Options | Everywhere | (Register ? LinkOptions : 0);
     return (taken & Opts({option})) != 0;
+}
+
+std::span<const TCliCommand> CliCommands() {
+    return Commands;
 }
 
 const TCliCommand *FindCliCommand(const QString &name) {

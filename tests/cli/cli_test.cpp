@@ -786,6 +786,67 @@ TEST(CliCsv, ExportImportRoundTripAndRefusal) {
     EXPECT_EQ(run({"import", dir.Path("bad.csv"), dir.Path("copy.PLU"), "--table", "cars"}), 2);
 }
 
+// "-" is the standard output of export and the standard input of import: a
+// table goes through a pipe as it goes through a file, and what stdin does
+// not hold as a table changes nothing.
+TEST(CliCsv, ExportToStdoutAndImportFromStdin) {
+    TTempProgramDir dir;
+    QString err;
+    QByteArray out;
+    auto run = [&](const QStringList &args, const QByteArray &in) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
+        p.setArguments(QStringList{"--dir", dir.State.ProgramDir} + args);
+        p.setWorkingDirectory(dir.State.ProgramDir);
+        p.start();
+        p.write(in);
+        p.closeWriteChannel();
+        const bool done = p.waitForFinished(30000);
+        out = p.readAllStandardOutput();
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QByteArray plu =
+        "5901234123457\tMLEKO\t2.49\t1\t12.500\t0\t0\t0\t0\t\r\n"
+        "42\tCHLEB\t1.20\t2\t0.000\t0\t0\t0\t0\t\r\n";
+    dir.WriteFile("shop.PLU", plu);
+    dir.WriteFile("shop.DEP", "FOOD\t1\t0.00\t\r\n");
+    ASSERT_EQ(run({"export", dir.Path("shop.PLU"), dir.Path("plu.csv")}, {}), 0)
+        << err.toStdString();
+    const QByteArray csv = dir.ReadFile("plu.csv");
+
+    const struct {
+        QStringList args;
+        QByteArray in;
+        int status;
+        QByteArray file;  // copy.PLU after the run (empty: none)
+        const char *said;
+    } cases[] = {
+        // The standard output carries the table alone.
+        {{"export", dir.Path("shop.PLU"), "-"}, {}, 0, {}, ""},
+        // The export read from a pipe, and a spreadsheet's semicolons.
+        {{"import", "-", dir.Path("copy.PLU")}, csv, 0, plu, "2 rows imported from -"},
+        {{"import", "-", dir.Path("copy2.PLU")},
+         "NO.;Name;Unit price\n7;SER;3,50\n",
+         0,
+         {},
+         "1 rows imported from -"},
+        // Nothing, or no table, on stdin: refused, the set untouched.
+        {{"import", "-", dir.Path("copy.PLU")}, {}, 2, plu, "no header row"},
+        {{"import", "-", dir.Path("copy.PLU")}, "just text\n", 2, plu, "no header row"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run(c.args, c.in), c.status) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        if (c.args[0] == "export") EXPECT_EQ(out, csv);
+        if (!c.file.isEmpty()) EXPECT_EQ(dir.ReadFile("copy.PLU"), c.file);
+        EXPECT_FALSE(QFileInfo::exists(dir.Path("-")));
+    }
+    EXPECT_TRUE(dir.ReadFile("copy2.PLU").contains("\tSER\t3.50\t"))
+        << dir.ReadFile("copy2.PLU").toStdString();
+}
+
 // An import that would empty the table or carry characters the grid refuses
 // is refused before anything is written; export and import of odd cells give
 // back byte-identical item files.

@@ -1,5 +1,7 @@
 #include "csvfile.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include "text/decimal.h"
 #include "text/helpers.h"
 #include "text/outputfile.h"
+#include "text/readfile.h"
 
 namespace {
 
@@ -430,17 +433,21 @@ TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &pa
     const TMessageTexts &msg = tables.Texts->MessageTexts;
     TCsvImport result;
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // "-" is the standard input (a pipe, a terminal, a file), read as a file is.
+    const bool opened = IsStandardInputName(path)
+                            ? file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                            : !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly);
+    if (!opened) {
         result.Error = path + ": " + (QFileInfo(path).isDir() ? msg.sIsFolder : file.errorString());
         return result;
     }
-    QByteArray bytes = file.read(MaxCsvBytes + 1);
-    if (bytes.size() > MaxCsvBytes) {
-        result.Error = path + ": " + msg.sCsvTooLarge;
+    QByteArray bytes;
+    if (!ReadAtMost(file, MaxCsvBytes + 1, bytes)) {
+        result.Error = path + ": " + file.errorString();
         return result;
     }
-    if (file.error() != QFileDevice::NoError) {
-        result.Error = path + ": " + file.errorString();
+    if (bytes.size() > MaxCsvBytes) {
+        result.Error = path + ": " + msg.sCsvTooLarge;
         return result;
     }
     // The bytes go before the records are read: at most the text stays.

@@ -74,5 +74,5 @@ TFileResult ExportCsv(const TItemTable &table, const QString &path);
 // Replaces the PLU or department table of `tables` by the rows of `csv`, or
 // changes nothing. Does not touch the modified mark.
 TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv);
-// The same from a file (at most 64 MB).
+// The same from a file (at most 64 MB); "-" is the standard input.
 TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path);

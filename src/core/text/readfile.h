@@ -15,3 +15,13 @@ struct TFileStart {
 };
 
 TFileStart ReadFileStart(const QString &path, qint64 limit);
+
+class QIODevice;
+
+// "-" or /dev/stdin: the standard input, for the command line's readers.
+bool IsStandardInputName(const QString &path);
+
+// At most `limit` bytes of an open file (a regular one, a pipe, a terminal),
+// read in pieces until its end: one whose size nobody knows beforehand costs
+// no more memory than what is read. false when the read failed.
+bool ReadAtMost(QIODevice &device, qint64 limit, QByteArray &bytes);
