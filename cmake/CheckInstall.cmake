@@ -13,11 +13,83 @@ foreach(f bin/veltrano bin/veltrano-cli bin/veltrano-ecr-sim
           share/applications/veltrano.desktop
           share/icons/hicolor/scalable/apps/veltrano.svg
           share/veltrano/udev/60-veltrano-serial.rules
-          share/doc/veltrano/README.md)
+          share/doc/veltrano/README.md share/doc/veltrano/docs/guide.md
+          share/veltrano/lang/veltrano.pl.LNG
+          share/man/man1/veltrano.1 share/man/man1/veltrano-cli.1
+          share/man/man1/veltrano-ecr-sim.1
+          share/bash-completion/completions/veltrano-cli)
   if(NOT EXISTS ${PREFIX}/${f})
     list(APPEND failures "${f} is not installed")
   endif()
 endforeach()
+# Every local link and picture of the installed README and guide is there.
+foreach(doc share/doc/veltrano/README.md share/doc/veltrano/docs/guide.md)
+  if(NOT EXISTS ${PREFIX}/${doc})
+    continue()
+  endif()
+  get_filename_component(docdir ${PREFIX}/${doc} DIRECTORY)
+  file(READ ${PREFIX}/${doc} text)
+  # (A list element with a square bracket would not split: the links lose theirs.)
+  string(REPLACE "](" " LINK(" text "${text}")
+  string(REGEX MATCHALL "LINK\\([^)# \n]+\\)" links "${text}")
+  foreach(link ${links})
+    string(REGEX REPLACE "^LINK\\((.*)\\)$" "\\1" target "${link}")
+    if(NOT target MATCHES "^[a-z]+:" AND NOT EXISTS ${docdir}/${target})
+      list(APPEND failures "${doc} links to ${target}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
+# The translations once, where the installed program looks (bin/../share/veltrano/lang).
+file(GLOB_RECURSE languages RELATIVE ${PREFIX} ${PREFIX}/*.LNG)
+if(NOT languages STREQUAL "share/veltrano/lang/veltrano.pl.LNG")
+  list(APPEND failures "language files installed: ${languages}")
+endif()
+# The manual pages are pages of section 1 and name their program; the CLI's
+# has a part for every command its help lists, and the completion offers it.
+foreach(program veltrano veltrano-cli veltrano-ecr-sim)
+  if(EXISTS ${PREFIX}/share/man/man1/${program}.1)
+    file(READ ${PREFIX}/share/man/man1/${program}.1 page)
+    string(REPLACE "-" "\\-" escaped ${program})
+    string(TOUPPER ${escaped} title)
+    string(FIND "${page}" "\n.TH ${title} 1 " at)
+    string(FIND "${page}" "\n.SH NAME\n${escaped} \\- " name)
+    if(at LESS 0 OR name LESS 0)
+      list(APPEND failures "share/man/man1/${program}.1 is no manual page of ${program}")
+    endif()
+  endif()
+endforeach()
+set(completion ${PREFIX}/share/bash-completion/completions/veltrano-cli)
+if(EXISTS ${PREFIX}/share/man/man1/veltrano-cli.1 AND EXISTS ${completion})
+  file(READ ${PREFIX}/share/man/man1/veltrano-cli.1 page)
+  file(STRINGS ${completion} offered REGEX "^_veltrano_cli_commands=")
+  execute_process(COMMAND ${PREFIX}/bin/veltrano-cli --help OUTPUT_VARIABLE help)
+  string(REGEX REPLACE ".*\nCommands:\n(.*)\nOptions:\n.*" "\\1" commands "${help}")
+  string(REGEX MATCHALL "\n  [a-z][a-z0-9-]*" names "\n${commands}")
+  if(NOT names)
+    list(APPEND failures "veltrano-cli --help lists no command")
+  endif()
+  foreach(name ${names})
+    string(STRIP "${name}" name)
+    string(REPLACE "-" "\\-" escaped ${name})
+    string(FIND "${page}" "\n.SS ${escaped}\n" at)
+    if(at LESS 0)
+      list(APPEND failures "the manual page of veltrano-cli has no part for ${name}")
+    endif()
+    if(NOT " ${offered} " MATCHES "[=' ]${name}[' ]")
+      list(APPEND failures "the bash completion does not offer ${name}")
+    endif()
+  endforeach()
+endif()
+# The completion loads in bash and completes veltrano-cli.
+find_program(BASH bash)
+if(BASH AND EXISTS ${PREFIX}/share/bash-completion/completions/veltrano-cli)
+  execute_process(COMMAND ${BASH} --norc -c
+                          "source '${PREFIX}/share/bash-completion/completions/veltrano-cli' && complete -p veltrano-cli"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE spec ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR errors OR NOT spec MATCHES "-F _veltrano_cli veltrano-cli")
+    list(APPEND failures "the bash completion does not load: ${result} ${errors}")
+  endif()
+endif()
 # The installed window holds no test hook (those belong to veltrano-testhook,
 # which is not installed).
 if(EXISTS ${PREFIX}/bin/veltrano)

@@ -3,8 +3,10 @@
 #   share/applications/veltrano.desktop    the menu entry
 #   share/icons/hicolor/scalable/apps/     its icon
 #   share/veltrano/udev/                   udev rules for USB serial adapters (an example)
-#   share/veltrano/lang/                   language files (*.LNG), when there are any
-#   share/doc/veltrano/                    README.md
+#   share/veltrano/lang/                   the translations (veltrano.<code>.LNG)
+#   share/doc/veltrano/                    README.md, docs/guide.md and its pictures
+#   share/man/man1/                        the manual pages of the three programs
+#   share/bash-completion/completions/     veltrano-cli's bash completion
 # An installed program keeps SYSTEM.CFG, staging/ and backups/ in the user's
 # data folder (session/programdir.h); share/veltrano tells it that it is installed.
 include(GNUInstallDirs)
@@ -20,15 +22,29 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/veltrano.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/data/udev/60-veltrano-serial.rules
         DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrano/udev)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veltrano)
+# The README links to the guide and its pictures by relative paths
+# (docs/guide.md, docs/mainwindow.png, docs/guide/*.png): they go beside it
+# in the same layout, so that the links work in the installed folder.
+set(VELTRANO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/veltrano)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VELTRANO_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/mainwindow.png
+        DESTINATION ${VELTRANO_DOC_DIR}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guide/ DESTINATION ${VELTRANO_DOC_DIR}/docs/guide
+        FILES_MATCHING PATTERN "*.png")
 
-# Language files: those of the source tree's lang/ folder and those the build
-# put beside the programs, looked for when installing (there may be none).
-install(CODE "
-  file(GLOB veltrano_languages \"${PROJECT_SOURCE_DIR}/lang/*.LNG\"
-                               \"${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/*.LNG\")
-  if(veltrano_languages)
-    file(INSTALL \${veltrano_languages}
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/veltrano/lang\")
-  endif()
-")
+# The translations that come with the program, once, from the source tree's
+# lang/ (the build's copies beside the programs are the same files, and a
+# veltrano.LNG of one's own there is no part of an installation). An
+# installed program looks for them in ../share/veltrano/lang of its bin/.
+file(GLOB veltrano_languages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/lang/veltrano.*.LNG)
+if(veltrano_languages)
+  install(FILES ${veltrano_languages} DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrano/lang)
+endif()
+
+# The manual pages of the three programs and veltrano-cli's bash completion,
+# written at build time from the programs' help texts (tools/).
+if(VELTRANO_MAN_PAGES)
+  install(FILES ${VELTRANO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${VELTRANO_COMPLETION}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()

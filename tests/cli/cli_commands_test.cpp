@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "clicommand.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -154,6 +155,38 @@ TEST_F(CliCommands, AnOptionACommandDoesNotTakeIsAUsageError) {
             EXPECT_EQ(status, 2);
             EXPECT_EQ(err, "veltrano-cli: " + misuse + "\nTry 'veltrano-cli --help'.\n");
             EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
+    }
+}
+
+// Every command of the CLI's table, also one added after this test was
+// written, answers COMMAND --help with its own help and the options it takes,
+// whatever else the line holds (arguments it lacks or does not take, an option
+// it refuses): the help comes first.
+TEST_F(CliCommands, EveryCommandOfTheTableAnswersItsHelp) {
+    ASSERT_FALSE(::CliCommands().empty());
+    for (const TCliCommand &c : ::CliCommands()) {
+        SCOPED_TRACE(c.Name);
+        QSet<QString> taken;
+        QString refused;  // a switch it does not take
+        for (int i = 0; i < CliOptCount; ++i) {
+            const TCliOption &o = CliOption(TCliOpt(i));
+            if (o.Id != TCliOpt::Version && c.Takes(o.Id)) taken << QString("--") + o.Name;
+            if (!c.Takes(o.Id) && !o.ValueName) refused = QString("--") + o.Name;
+        }
+        ASSERT_FALSE(refused.isEmpty());
+        for (const QStringList &asked :
+             {QStringList{c.Name, "--help"}, QStringList{"--help", c.Name, "a", "b", "c"},
+              QStringList{c.Name, refused, "--help"}}) {
+            SCOPED_TRACE(asked.join(' ').toStdString());
+            EXPECT_EQ(Run(asked), 0);
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            EXPECT_TRUE(out.startsWith(QString("Usage: veltrano-cli [options] ") + c.Name))
+                << out.toStdString();
+            // The summary, as wrapped in the command's row.
+            const QString summary = QString(c.Summary).section(' ', 0, 2);
+            EXPECT_TRUE(out.simplified().contains(summary)) << out.toStdString();
+            EXPECT_EQ(ListedOptions(out), taken) << out.toStdString();
         }
     }
 }

@@ -839,8 +839,12 @@ TEST(CliCsv, ExportToStdoutAndImportFromStdin) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(run(c.args, c.in), c.status) << err.toStdString();
         EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
-        if (c.args[0] == "export") EXPECT_EQ(out, csv);
-        if (!c.file.isEmpty()) EXPECT_EQ(dir.ReadFile("copy.PLU"), c.file);
+        if (c.args[0] == "export") {
+            EXPECT_EQ(out, csv);
+        }
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(dir.ReadFile("copy.PLU"), c.file);
+        }
         EXPECT_FALSE(QFileInfo::exists(dir.Path("-")));
     }
     EXPECT_TRUE(dir.ReadFile("copy2.PLU").contains("\tSER\t3.50\t"))
