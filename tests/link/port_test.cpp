@@ -1,5 +1,9 @@
 // Port names, the COM map, the open error, the port list and the trace.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +11,7 @@
 #include "filesizelimit.h"
 #include "link/linkengine.h"
 #include "link/linktrace.h"
+#include "link/portaccess.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
 #include "link/serialpostinfo.h"
@@ -15,6 +20,7 @@
 #include "sim/scriptcomm.h"
 #include "sim/simfixture.h"
 #include "tempprogramdir.h"
+#include "text/sharedtexts.h"
 
 namespace {
 
@@ -84,7 +90,8 @@ TEST(PortMap, OpenPortUsesTheMappedDeviceAndExplainsAFailure) {
         const char *hint;
     };
     const Case cases[] = {
-        {TOpenFailure::PermissionDenied, "dialout"},
+        // A device that is not there to look at: no group to advise.
+        {TOpenFailure::PermissionDenied, "Your user may not use this port."},
         {TOpenFailure::Busy, "Another program holds this port"},
         {TOpenFailure::NotFound, "no such device"},
     };
@@ -223,4 +230,76 @@ TEST(LinkTrace, AFullDiskStopsTheTrace) {
     EXPECT_FALSE(trace.IsOn());
     EXPECT_FALSE(trace.WriteFailureText().isEmpty());
     EXPECT_LE(QFileInfo(dir.filePath("link.trace")).size(), 200);
+}
+
+// The advice for a device the system refused names a group to join only when
+// that group may read and write the device and is not root's, and the user
+// is not in it yet.
+TEST(PortMap, PermissionAdviceNamesAGroupOnlyWhereJoiningItHelps) {
+    const TMessageTexts texts;
+    struct Case {
+        const char *what;
+        TDeviceAccess access;
+        const char *advice;  // the advice in full
+    };
+    const auto device = [](const char *owner, const char *group, bool readWrite) {
+        TDeviceAccess a;
+        a.Known = true;
+        a.Owner = owner;
+        a.Group = group;
+        a.GroupIsRoot = QLatin1String(group) == QLatin1String("root");
+        a.GroupReadWrite = readWrite;
+        return a;
+    };
+    TDeviceAccess listed = device("root", "dialout", true);
+    listed.InGroupListed = true;
+    TDeviceAccess inGroup = device("root", "dialout", true);
+    inGroup.InGroupNow = inGroup.InGroupListed = true;
+    TDeviceAccess own = device("ecr", "tty", false);
+    own.OwnerIsUser = true;
+    const Case cases[] = {
+        {"USB adapter, crw-rw---- root:dialout", device("root", "dialout", true),
+         "Your user may not use this port. Add the user to the group \"dialout\" (sudo usermod "
+         "-aG dialout $USER), then log out and in again."},
+        {"another distribution's group", device("root", "uucp", true),
+         "Your user may not use this port. Add the user to the group \"uucp\" (sudo usermod -aG "
+         "uucp $USER), then log out and in again."},
+        {"pseudo-terminal of root, crw--w---- root:tty", device("root", "tty", false),
+         "Only its owner (root) may use this device, and no group your user could join: run the "
+         "program as root, or ask the administrator to give your user access to the device."},
+        {"crw-rw---- root:root", device("root", "root", true),
+         "Only its owner (root) may use this device, and no group your user could join: run the "
+         "program as root, or ask the administrator to give your user access to the device."},
+        {"joined, not logged in again", listed,
+         "Your user is in the group \"dialout\" of this port, but this login began before it "
+         "was added: log out and in again."},
+        {"in the group already", inGroup, "Your user may not use this port."},
+        {"the user's own device", own, "Your user may not use this port."},
+        {"not there to look at", TDeviceAccess{}, "Your user may not use this port."},
+    };
+    for (const Case &c : cases) EXPECT_EQ(PermissionAdvice(c.access, texts), c.advice) << c.what;
+}
+
+// What the advice is made from, read from a real file: its owner, its group
+// and whether that group may read and write it.
+TEST(PortMap, DeviceAccessReadsOwnerGroupAndModes) {
+    TTempProgramDir dir;
+    dir.WriteFile("tty", "");
+    const QByteArray path = QFile::encodeName(dir.Path("tty"));
+    struct Case {
+        mode_t mode;
+        bool groupReadWrite;
+    };
+    for (const Case c :
+         {Case{0660, true}, Case{0620, false}, Case{0600, false}, Case{0640, false}}) {
+        ASSERT_EQ(chmod(path.constData(), c.mode), 0);
+        const TDeviceAccess a = DeviceAccessOf(dir.Path("tty"));
+        EXPECT_TRUE(a.Known);
+        EXPECT_TRUE(a.OwnerIsUser);
+        EXPECT_EQ(a.Owner, QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+        EXPECT_EQ(a.Group, QString::fromLocal8Bit(getgrgid(getegid())->gr_name));
+        EXPECT_TRUE(a.InGroupNow);
+        EXPECT_EQ(a.GroupReadWrite, c.groupReadWrite) << std::oct << c.mode;
+    }
+    EXPECT_FALSE(DeviceAccessOf(dir.Path("missing")).Known);
 }

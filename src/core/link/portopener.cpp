@@ -4,6 +4,7 @@
 
 #include "link/comm.h"
 #include "link/linkengine.h"
+#include "link/portaccess.h"
 #include "link/portmap.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
@@ -65,7 +66,7 @@ QString TPortOpener::ErrorText(const TLinkEngine &link, const QString &portName,
     text += "\r\n" + device + ": " + (reason.isEmpty() ? Texts.sOpenCannot : reason);
     switch (link.Comm()->LastOpenFailure()) {
         case TOpenFailure::PermissionDenied:
-            return text + "\r\n" + Texts.sOpenAdvicePermission;
+            return text + "\r\n" + PermissionAdvice(DeviceAccessOf(device), Texts);
         case TOpenFailure::Busy:
             return text + "\r\n" + Texts.sOpenAdviceBusy;
         case TOpenFailure::NotFound:

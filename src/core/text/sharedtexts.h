@@ -66,9 +66,10 @@ struct TMessageTexts {
     // Why a port could not be opened, and what the operator can do.
     QString sOpenNoDevice = "No device is assigned to %1.";
     QString sOpenCannot = "cannot be opened";
+    // … when the system refused the device: %1 its group, which may use it.
     QString sOpenAdvicePermission =
-        "Your user may not use this port. Add the user to the group \"dialout\" (sudo "
-        "usermod -aG dialout $USER), then log out and in again.";
+        "Your user may not use this port. Add the user to the group \"%1\" (sudo "
+        "usermod -aG %1 $USER), then log out and in again.";
     QString sOpenAdviceBusy = "Another program holds this port. Close that program and try again.";
     QString sOpenAdviceNotFound =
         "There is no such device. Check the cable, or assign the right device to this COM "
@@ -86,6 +87,15 @@ struct TMessageTexts {
     QString sOpenAdviceNoReply =
         "The device server does not answer. Check that it is switched on and connected to the "
         "network, and its address.";
+    // … when the system refused the device and joining its group would not
+    // help: %1 the group the user is listed in, or the device's owner.
+    QString sOpenAdviceLogInAgain =
+        "Your user is in the group \"%1\" of this port, but this login began before it was "
+        "added: log out and in again.";
+    QString sOpenAdviceOwnerOnly =
+        "Only its owner (%1) may use this device, and no group your user could join: run the "
+        "program as %1, or ask the administrator to give your user access to the device.";
+    QString sOpenAdviceNoAccess = "Your user may not use this port.";
     QString sDeptDefaultName = "GRUPA";
     QString sInputDataError = "Input data error!";
     QString sPassword = "Password";
