@@ -33,6 +33,7 @@ enum class TCliOpt {
     Backup,
     BackupDir,
     Verify,
+    Changed,
     Logo,
     Out,
     Base,
