@@ -144,9 +144,8 @@ TChangedDownload DownloadChanges(TSessions &sessions, const TDownloadRequest &re
     if (plan.Empty()) return d;
 
     const QList<int> plu = plan.PLU, depts = plan.Departments;
-    sessions.SetDownloadTransfer(TDownloadItem::PLU, [plu](TTransferContext &c) {
-        return DownloadCheckedPLURows(c, plu);
-    });
+    sessions.SetDownloadTransfer(
+        TDownloadItem::PLU, [plu](TTransferContext &c) { return DownloadCheckedPLURows(c, plu); });
     sessions.SetDownloadTransfer(TDownloadItem::Department, [depts](TTransferContext &c) {
         return DownloadDepartmentRows(c, depts);
     });

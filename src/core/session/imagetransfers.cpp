@@ -127,8 +127,8 @@ TLinkResult WritePLUs(TTransferContext &c, const TRegisterImage &image) {
             } else {
                 c.Progress.LastAcknowledged = p;
                 if (c.Known)
-                    c.Known->PLU.insert(p, empty ? QByteArray(it.value().size(), char(0xFF))
-                                                 : it.value());
+                    c.Known->PLU.insert(
+                        p, empty ? QByteArray(it.value().size(), char(0xFF)) : it.value());
             }
             ++c.Progress.Sent;
         }

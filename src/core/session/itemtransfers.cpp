@@ -101,10 +101,14 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
             DownloadBlock(p - 1, named ? l.PLURecordSize() : 0,
                           [&](TByteView record) { BuildPLURecord(plu, p, l, d, record); });
         sent.append(block);
-        // Not known until the register acknowledges it; a cleared PLU is
-        // empty memory.
-        if (c.Known) c.Known->PLU.remove(p);
+        // Not known until the register acknowledges it (a cleared PLU is
+        // empty memory then); a write that never left (a Cancel before it)
+        // leaves what was known.
+        const QByteArray held = c.Known ? c.Known->PLU.take(p) : QByteArray();
+        const int framesBefore = c.Link.FramesSent();
         const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
+        if (c.Known && !held.isEmpty() && c.Link.FramesSent() == framesBefore)
+            c.Known->PLU.insert(p, held);
         if (r == TLinkResult::Refused) {
             plu.SetRefused(p, true);
             ++c.Progress.Refused;
@@ -185,8 +189,8 @@ TLinkResult SendDepartments(TTransferContext &c, const QList<int> *only) {
             ++c.Progress.Sent;
             c.Progress.LastAcknowledged = n;
             if (c.Known)
-                c.Known->Departments.insert(
-                    n, block.mid(downloadblock::Record, l.DeptRecordSize()));
+                c.Known->Departments.insert(n,
+                                            block.mid(downloadblock::Record, l.DeptRecordSize()));
         }
         if (result != TLinkResult::Ok) Pause(c.Link.Timing.FailurePause);
         if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
@@ -207,8 +211,8 @@ TLinkResult DownloadDepartmentRows(TTransferContext &c, const QList<int> &rows) 
 
 TLinkResult DownloadCheckedPLURows(TTransferContext &c, const QList<int> &rows) {
     for (int p : rows)
-        if (!NumbersFit(c, c.State.Tables.PLU,
-                        {{pcPrice, c.EcrStatus.PriceDecimals}, {pcStock, 3}}, p, p))
+        if (!NumbersFit(c, c.State.Tables.PLU, {{pcPrice, c.EcrStatus.PriceDecimals}, {pcStock, 3}},
+                        p, p))
             return TLinkResult::Failed;
     QByteArray sent;
     const TLinkResult r = SendPLURows(c, rows, sent);
@@ -303,8 +307,8 @@ TLinkResult UploadDepartments(TTransferContext &c) {
                 StoreDeptRecord(dept, n, l, d,
                                 block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()), defaultName);
             if (c.Known && n <= ModelRow(c.State.Model.ModelNo).DeptCount)
-                c.Known->Departments.insert(
-                    n, data.mid(j * l.DeptRecordSize(), l.DeptRecordSize()));
+                c.Known->Departments.insert(n,
+                                            data.mid(j * l.DeptRecordSize(), l.DeptRecordSize()));
         }
     }
     SaveStagingFile(c, staging::UploadDep, read);

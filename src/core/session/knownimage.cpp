@@ -155,8 +155,7 @@ void RecordLines(const TProgramState &state, TKnownDifference::TKind kind, int n
         StoreDeptRecord(was, 1, l, decimals, TByteView::Of(held), defaultName);
         StoreDeptRecord(will, 1, l, decimals, TByteView::Of(sent), defaultName);
     }
-    const QString label =
-        Fill(plu ? QString("PLU %1") : QString("department %1"), number);
+    const QString label = Fill(plu ? QString("PLU %1") : QString("department %1"), number);
     const bool heldEmpty = uint8_t(held[0]) == 0xFF, sentEmpty = uint8_t(sent[0]) == 0xFF;
     const auto add = [&](const QString &line) { out << TKnownDifference{kind, number, line}; };
     const QString heldName = was.Name(1).trimmed();
@@ -312,8 +311,8 @@ TChangePlan PlanChanges(const TProgramState &state, const TRegisterImage &known,
     }
     if (items.contains(TDownloadItem::FastSaleButton)) {
         const bool nine = ModelRow(state.Model.ModelNo).FastKeys == TFastKeyLayout::Nine;
-        area(TDownloadItem::FastSaleButton, TKnownDifference::FastKeys, "fast keys",
-             known.FastKeys, FastKeyImageToSend(state.FastKeys, nine), plan.FastKeys);
+        area(TDownloadItem::FastSaleButton, TKnownDifference::FastKeys, "fast keys", known.FastKeys,
+             FastKeyImageToSend(state.FastKeys, nine), plan.FastKeys);
     }
     return plan;
 }

@@ -40,8 +40,7 @@ QString KnownImageDir(const TProgramState &state, int modelNo);
 
 // Loads the known image; false (with the reason) when none is kept or it
 // cannot be trusted (a file missing or changed).
-bool LoadKnownImage(const TProgramState &state, int modelNo, TRegisterImage &image,
-                    QString &error);
+bool LoadKnownImage(const TProgramState &state, int modelNo, TRegisterImage &image, QString &error);
 // Saves the image atomically (each file, then its manifest); an image that
 // holds nothing is removed instead. False with the reason.
 bool SaveKnownImage(const TProgramState &state, const TRegisterImage &image, QString &error);
@@ -78,7 +77,7 @@ struct TChangePlan {
     QList<TKnownDifference> Differences;
     TDownloadItems Items;  // the items with something to send
     bool Empty() const { return Items.isEmpty(); }
-    int Records() const;   // records (and areas) to send
+    int Records() const;  // records (and areas) to send
 };
 
 TChangePlan PlanChanges(const TProgramState &state, const TRegisterImage &known,
