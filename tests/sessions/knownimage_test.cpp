@@ -179,7 +179,8 @@ TEST_F(KnownImage, WithoutAnImageNothingIsSentAndTheAdviceSaysHowToGetOne) {
     NamePLUs(5);
     const TChangedDownload d = DownloadChanges(*sessions, {{TDownloadItem::PLU}, {1, 5}, {}}, 1);
     EXPECT_TRUE(d.NoImage());
-    EXPECT_TRUE(d.Refusal.contains("upload from it, or run a full download")) << d.Refusal.toStdString();
+    EXPECT_TRUE(d.Refusal.contains("upload from it, or run a full download"))
+        << d.Refusal.toStdString();
     EXPECT_TRUE(Frames().isEmpty());
 }
 
