@@ -156,7 +156,10 @@ TChangedDownload DownloadChanges(TSessions &sessions, const TDownloadRequest &re
         return SpotCheck(sessions, sessions.LinkEngine(), status, d, seed, spotRead);
     };
     d.Session = sessions.Download(changed);
+    // The sessions serve the next download whole again.
     sessions.CheckRegister = nullptr;
+    sessions.SetDownloadTransfer(TDownloadItem::PLU, DownloadPLU);
+    sessions.SetDownloadTransfer(TDownloadItem::Department, DownloadDepartments);
     if (!d.Differs.isEmpty())
         d.Refusal = Fill(state.Texts.MessageTexts.sRegisterNotAsKnown, d.Differs);
     // A spot check that could not read broke off like any read.

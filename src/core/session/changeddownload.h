@@ -52,7 +52,8 @@ struct TChangedDownload {
     }
 };
 
-// Runs the download of the changes in `sessions` (item transfers registered).
+// Runs the download of the changes in `sessions` (item transfers registered;
+// the PLU and department transfers are the ordinary ones again afterwards).
 // `seed` picks the other records of the spot check.
 TChangedDownload DownloadChanges(TSessions &sessions, const TDownloadRequest &request,
                                  quint32 seed);
