@@ -3,8 +3,9 @@
 # tables (cell check, open and save, memory), the CSV import of a huge file,
 # the link (codec, unpaced round trips, paced writes), whole PLU transfers
 # paced at 115200 baud (300 PLUs; the full 7000-PLU table too with --full,
-# some ten minutes more) and the soak over a line with byte faults (300 PLUs,
-# seed 1).
+# some ten minutes more), the download of 10 changed prices of 7000 PLUs
+# against the full download (measured too with --full) and the soak over a
+# line with byte faults (300 PLUs, seed 1).
 #
 #   scripts/bench.sh [--full]
 #   scripts/bench.sh --settle
@@ -59,7 +60,8 @@ if [ "$noisy" -eq 1 ]; then
   exit 0
 fi
 cmake --build "$build" -j"$(nproc)" \
-  --target bench_startup bench_items bench_csv bench_link bench_sessions bench_soak >/dev/null
+  --target bench_startup bench_items bench_csv bench_link bench_sessions bench_soak \
+  bench_changed >/dev/null
 bin=$build/bin
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp -d)
@@ -144,6 +146,26 @@ sessions() {  # PLUs
 }
 sessions 300
 if [ "$full" -eq 1 ]; then sessions 7000; fi
+
+# Only what changed: 7000 PLUs (wide records) paced at 115200 with the
+# register's own reply windows, its image known, 10 prices changed at random
+# rows; the full download's wire time beside it (measured too with --full).
+changed_args=()
+if [ "$full" -eq 1 ]; then changed_args=(--full); fi
+"$bin/bench_changed" "${changed_args[@]}" >"$out/changed" 2>>"$out/stderr"
+echo "Download of 10 changed prices of 7000 PLUs, paced 115200"
+row "--changed, register at 9600: wall time" "$(num "$out/changed" 'at 9600:' 2)" s '<=' 2
+row "--changed, register at 9600: PLU writes" "$(num "$out/changed" 'at 9600:' 4)" writes '<=' 10
+row "--changed, register at 9600: frames sent" "$(num "$out/changed" 'at 9600:' 3)" frames
+row "--changed, at 115200 (speed remembered): time" "$(num "$out/changed" 'remembered' 2)" s '<=' 2
+row "--changed, at 115200 (speed remembered): writes" "$(num "$out/changed" 'remembered' 4)" writes '<=' 10
+row "--changed, at 115200: handshakes" "$(num "$out/changed" 'remembered' 5)" sends '<=' 1
+row "--changed, at 115200 (speed searched): time" "$(num "$out/changed" 'searched' 2)" s
+row "full download: wire time" "$(num "$out/changed" 'wire time' 1)" s
+if [ "$full" -eq 1 ]; then
+  row "full download: wall time" "$(num "$out/changed" '^full download,' 2)" s
+  row "full download: frames sent" "$(num "$out/changed" '^full download,' 3)" frames
+fi
 
 "$bin/bench_soak" --quick >"$out/soak" 2>>"$out/stderr"
 echo "Soak: 300 PLUs down and up over a line flipping bits (seed 1; goal: no record differs)"

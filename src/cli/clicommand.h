@@ -34,6 +34,7 @@ enum class TCliOpt {
     Backup,
     BackupDir,
     Verify,
+    Changed,
     Logo,
     Out,
     Base,

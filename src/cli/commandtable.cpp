@@ -63,6 +63,11 @@ constexpr TCliOption Options[] = {
      "stderr). upload: read every block until two reads\n"
      "agree. Without it the summary says \"not verified\"",
      "--verify is only for %1"},
+    {O::Changed, "changed", nullptr,
+     "download: send only the records that differ from what\n"
+     "the register is known to hold (after a spot check that\n"
+     "reads back the records about to change and eight others;\n"
+     "exit status 5, nothing sent, when one differs)"},
     {O::Logo, "logo", "FILE",
      "the picture of a headlogo or taillogo download: a\n"
      "Windows bitmap, PNG or any picture format Qt reads, of\n"
@@ -121,7 +126,9 @@ const TCliCommand Commands[] = {
      "Ctrl+C.",
      HandleTest},
     {"download", "FILE.PLU", 0, nullptr,
-     Opts({O::Items, O::Range, O::Backup, O::BackupDir, O::Verify, O::Logo, O::PasswordFile}), true,
+     Opts({O::Items, O::Range, O::Backup, O::BackupDir, O::Verify, O::Logo, O::PasswordFile,
+           O::Changed}),
+     true,
      "send the item file set FILE.PLU / .DEP / .RCY (and the settings items of SYSTEM.CFG) to "
      "the register",
      "Sends the items of --items. plu, department and recycling come from the item file set "
@@ -140,9 +147,32 @@ const TCliCommand Commands[] = {
      "cannot be read, a row that fails the checks or a service password that is not right "
      "(nothing is sent then); 3 the register refused some PLU or department records, or "
      "SYSTEM.CFG holds cars beyond the 96 the register takes (they are listed); 4 --verify found "
-     "records that still differ; 130 Ctrl+C. A PLU download that "
-     "broke off names the --range to go on with.",
+     "records that still differ; 5 --changed found the register changed (nothing is sent "
+     "then); 130 Ctrl+C. A PLU download that "
+     "broke off names the --range to go on with.\n\n"
+     "With --changed only the PLU and department records that differ from the register's known "
+     "image (what the last download, upload, verification, backup or restore of this register "
+     "left known, kept in registers/ of the program folder by port and model) are sent, and the "
+     "recycling area, parameters and fast keys only when any of their bytes differ. Before the "
+     "first write every record about to change and at least eight others are read back: when "
+     "one differs from the image (the register was programmed elsewhere, or another register is "
+     "on the line) nothing is sent and the exit status is 5. With no image of this register the "
+     "exit status is 2. Run upload or a full download to get an image; diff shows what "
+     "--changed would send.",
      HandleDownload},
+    {"diff", "FILE.PLU", 1, "diff needs the item file FILE.PLU",
+     Opts({O::Items, O::Range, O::Port, O::Trace}), false,
+     "show what a download of FILE.PLU would change on the register, from what it is known to "
+     "hold, without connecting",
+     "One line on stdout for every changed record and field (\"PLU 17 MILK: Unit price 2.49 -> "
+     "2.59\", \"PLU 18: new item BREAD\", \"PLU 19 OLD: cleared\", \"department 3: Tax 1 -> 2\", "
+     "records the program does not know: \"PLU 20 TEA: not known\"), then the count. The "
+     "register is the one on --port (default [Comm] Port) of the model stored by the last test; "
+     "--items and --range as for download.\n\n"
+     "Exit status: 0 nothing would change; 1 something would; 2 wrong usage, a file that cannot "
+     "be read, or no image known of that register (or none of these records): upload from it or "
+     "run a full download first.",
+     HandleDiff},
     {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range, O::Verify}), true,
      "read the register's tables and save them as the item file set FILE.PLU / .DEP / .RCY "
      "(FILE without an extension stands for FILE.PLU; only plu, department and recycling use "
@@ -323,8 +353,9 @@ wrong usage, a file that cannot be read or written, a password or access code
 that is not right, or rows that fail the checks made before a download
 (nothing is sent then); 3 when the register refused some PLU or department
 records in this run (they are listed); 4 when --verify found records that
-still differ after a second sending; 130 when Ctrl+C cancelled the run (it says
-"Cancelled." and saves nothing).
+still differ after a second sending; 5 when download --changed found that the
+register does not hold what it is known to (nothing is sent then); 130 when
+Ctrl+C cancelled the run (it says "Cancelled." and saves nothing).
 )";
 
 }  // namespace

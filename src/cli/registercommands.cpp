@@ -1,6 +1,7 @@
 #include "registercommands.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "link/linkengine.h"
 #include "model/model.h"
 #include "servicecommands.h"
+#include "session/changeddownload.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/reportupload.h"
@@ -234,6 +236,93 @@ QString BackupRoot(const TCliRun &run) {
                                        : DefaultBackupRoot(run.State);
 }
 
+// Items a download of the changes alone cannot compare: the register gives
+// nothing of them back. Empty when there are none.
+QString ChangedItemsProblem(const TDownloadItems &items) {
+    QStringList none;
+    for (TDownloadItem i : {TDownloadItem::Tariff, TDownloadItem::Cars, TDownloadItem::Logo})
+        if (items.contains(i)) none << QLatin1String(ItemInfo(i).CliName);
+    if (none.isEmpty()) return QString();
+    return none.join(", ") + ": the register's image holds none of it; send it without --changed";
+}
+
+// Verifies what a download sent (PLU rows first..last); 0, 4, or the exit
+// status of a read-back that failed.
+int VerifySent(TCliRun &run, const TDownloadItems &sent, const TPLURange &range) {
+    TVerifyResult v;
+    run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
+        v = VerifyDownload(s, link, op, sent, range.First, range.Last);
+        return TSessionResult{};
+    });
+    if (run.Cancelled()) return ExitCancelled;
+    if (!v.ReadOk) {
+        std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
+        return 1;
+    }
+    if (!run.Quiet())
+        std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked, v.Resent);
+    for (const TRecordDifference &d : v.Differences)
+        std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(d.Item),
+                     d.Record, qPrintable(d.Field));
+    return v.Differences.isEmpty() ? 0 : 4;
+}
+
+// The download of the changes alone, after the checks and the backup.
+int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFiles &t) {
+    TProgramState &state = run.State;
+    TChangedDownload d;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
+        d = DownloadChanges(s, request, seed);
+        return d.Session;
+    });
+    if (d.Session.Ok() && run.Cancelled()) return ExitCancelled;
+    if (!d.Differs.isEmpty()) {
+        // The session's error line said it; the exit status tells a script.
+        std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(d.Refusal));
+        return 5;
+    }
+    if (d.NoImage()) {
+        std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(d.Refusal));
+        return 2;
+    }
+    const TChangePlan &plan = d.Changes.Plan;
+    const int rows = int(plan.PLU.size());
+    if (!d.Session.Ok()) {
+        ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last);
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        const int status = run.Failed(d.Session, {});
+        if (!d.Session.Cancelled())
+            std::fprintf(stderr,
+                         "%d of the %d changed records were sent; download --changed again "
+                         "sends the rest\n",
+                         d.Session.Sent, plan.Records());
+        return status;
+    }
+    if (!run.Quiet()) {
+        std::fprintf(stderr,
+                     "Sent: %d PLU records, %d departments%s (%d records read back first); "
+                     "already right: %d PLU records, %d departments\n",
+                     rows, int(plan.Departments.size()),
+                     qPrintable(QString(plan.Recycling ? ", recycling" : "") +
+                                (plan.Parameters ? ", parameters" : "") +
+                                (plan.FastKeys ? ", fast keys" : "")),
+                     d.SpotChecked, plan.PLUAlreadyRight, plan.DepartmentsAlreadyRight);
+    }
+    const bool refused =
+        ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last) |
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+    int status = 0;
+    if (run.Has(TCliOpt::Verify) && !d.Session.DownloadedItems.isEmpty()) {
+        const TPLURange covered = rows ? TPLURange{plan.PLU.first(), plan.PLU.last()} : t.Range;
+        status = VerifySent(run, d.Session.DownloadedItems, covered);
+        if (status == ExitCancelled || status == 1) return status;
+    } else if (!d.Session.DownloadedItems.isEmpty() && !run.Quiet()) {
+        std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
+    }
+    return status != 0 ? status : refused ? 3 : 0;
+}
+
 }  // namespace
 
 int HandleTest(TCliRun &run) {
@@ -288,9 +377,32 @@ int HandleDownload(TCliRun &run) {
                     QString("This clears %1 PLUs on the register that your table leaves empty")
                         .arg(n)));
 
-    const TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
+    TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
     // What the download leaves out needs no backup.
-    const TDownloadItems overwritten = items.Without(ItemsWithoutData(state, items));
+    TDownloadItems overwritten = items.Without(ItemsWithoutData(state, items));
+    // A download of the changes alone: only what differs from the known image.
+    const bool changedOnly = run.Has(TCliOpt::Changed);
+    TKnownChanges changes;
+    if (changedOnly) {
+        if (const QString why = ChangedItemsProblem(items); !why.isEmpty()) return Usage(why);
+        changes = KnownChanges(state, {overwritten, t.Range, request.Logo});
+        if (!changes.Known) {
+            std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(changes.Why));
+            return 2;
+        }
+        if (changes.Plan.Empty()) {
+            if (!run.Quiet())
+                std::fprintf(stderr, "Nothing to send: %d records already right (known since %s)\n",
+                             changes.Plan.KnownRecords,
+                             qPrintable(changes.Since.toString("yyyy-MM-dd HH:mm")));
+            return 0;
+        }
+        // The backup holds the records about to change (the PLUs of the
+        // range that covers them).
+        overwritten = changes.Plan.Items;
+        if (!changes.Plan.PLU.isEmpty())
+            t.Range = {changes.Plan.PLU.first(), changes.Plan.PLU.last()};
+    }
     if (run.Has(TCliOpt::Backup) && ItemsToBackUp(overwritten).isEmpty()) {
         if (!run.Quiet())
             std::fprintf(stderr,
@@ -310,6 +422,7 @@ int HandleDownload(TCliRun &run) {
         if (!run.Quiet())
             std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(backup.Dir)));
     }
+    if (changedOnly) return SendChanges(run, request, t);
     const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
                                                    TSessions &s) { return s.Download(request); });
     const TPLURange &range = t.Range;
@@ -335,23 +448,8 @@ int HandleDownload(TCliRun &run) {
     // Only what was sent can be compared.
     const TDownloadItems sent = result.DownloadedItems;
     if (run.Has(TCliOpt::Verify) && !sent.isEmpty()) {
-        TVerifyResult v;
-        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-            v = VerifyDownload(s, link, op, sent, range.First, range.Last);
-            return TSessionResult{};
-        });
-        if (run.Cancelled()) return ExitCancelled;
-        if (!v.ReadOk) {
-            std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
-            return 1;
-        }
-        if (!run.Quiet())
-            std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked,
-                         v.Resent);
-        for (const TRecordDifference &d : v.Differences)
-            std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(d.Item),
-                         d.Record, qPrintable(d.Field));
-        if (!v.Differences.isEmpty()) status = 4;
+        status = VerifySent(run, sent, range);
+        if (status == ExitCancelled || status == 1) return status;
     } else if (!sent.isEmpty() && !run.Quiet()) {
         std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
     }
@@ -470,4 +568,35 @@ int HandleBackups(TCliRun &run) {
     if (const QString why = WriteStdout(list.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);
     return 0;
+}
+
+int HandleDiff(TCliRun &run) {
+    TProgramState &state = run.State;
+    QString bad;
+    TDownloadItems items;
+    if (!ParseItems(ItemList(run), DownloadItemTable, items, bad))
+        return Usage("unknown item " + bad);
+    if (const QString why = ChangedItemsProblem(items); !why.isEmpty()) return Usage(why);
+    if (const QString why = ItemsNotOnModel(run, items, DownloadItemTable, "compare");
+        !why.isEmpty())
+        return Usage(why);
+    TTransferFiles t;
+    if (const int status = TakeFilesAndRange(run, items, t)) return status;
+    if (t.Tables)
+        if (const int status = ReadDownloadTables(run, items, t)) return status;
+    const TDownloadItems compared = items.Without(ItemsWithoutData(state, items));
+    const TKnownChanges changes = KnownChanges(state, {compared, t.Range, {}});
+    if (!changes.Known) {
+        std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(changes.Why));
+        return 2;
+    }
+    QString text;
+    for (const TKnownDifference &d : changes.Plan.Differences) text += d.Line + '\n';
+    const int n = changes.Plan.Records();
+    text += Fill(QString("%1 %2 would change (register on %3, known since %4)\n"), n,
+                 QString(n == 1 ? "record" : "records"), KnownAddress(state),
+                 changes.Since.toString("yyyy-MM-dd HH:mm"));
+    if (const QString why = WriteStdout(text.toLocal8Bit()); !why.isEmpty())
+        return FileError("cannot write to", "stdout", why, 2);
+    return n > 0 ? 1 : 0;
 }

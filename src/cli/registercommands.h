@@ -10,3 +10,4 @@ int HandleUpload(TCliRun &run);
 int HandleReport(TCliRun &run);
 int HandleRestore(TCliRun &run);
 int HandleBackups(TCliRun &run);
+int HandleDiff(TCliRun &run);

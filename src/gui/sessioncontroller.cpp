@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
 #include <algorithm>
 
 #include "documentcontroller.h"
@@ -15,6 +16,7 @@
 #include "link/portopener.h"
 #include "progressform.h"
 #include "session/backupdlg.h"
+#include "session/changeddownload.h"
 #include "session/logotransfer.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
@@ -246,11 +248,18 @@ void TSessionController::DownloadItemClick() {
         const TDownloadRequest request = DownloadDlg->Request();
         const TDownloadItems items = request.Items;
         const bool withPLU = items.contains(TDownloadItem::PLU);
-        const int first = request.Range.First, last = request.Range.Last;
         QStringList result;
         // What the download leaves out needs no backup.
         TDownloadRequest overwritten = request;
         overwritten.Items = items.Without(ItemsWithoutData(State, items));
+        // Only what differs from what the register is known to hold: the
+        // backup holds the records about to change.
+        const bool changedOnly = DownloadDlg->SendOnlyChanges();
+        if (changedOnly) {
+            const TChangePlan plan = KnownChanges(State, overwritten).Plan;
+            overwritten.Items = plan.Items;
+            if (!plan.PLU.isEmpty()) overwritten.Range = {plan.PLU.first(), plan.PLU.last()};
+        }
         if (DownloadDlg->BackupBox->isChecked() && !ItemsToBackUp(overwritten.Items).isEmpty()) {
             TBackup backup;
             Call([&](TSessionSide &side) {
@@ -264,10 +273,33 @@ void TSessionController::DownloadItemClick() {
             }
             result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
         }
-        const TSessionResult sent = Download(request);
+        TSessionResult sent;
+        int first = request.Range.First, last = request.Range.Last;
+        if (changedOnly) {
+            TChangedDownload changed;
+            const quint32 seed = QRandomGenerator::global()->generate();
+            Call([&](TSessionSide &side) {
+                changed = DownloadChanges(side.Sessions, request, seed);
+            });
+            sent = changed.Session;
+            PresentFailure(sent);
+            const TChangePlan &plan = changed.Changes.Plan;
+            if (!plan.PLU.isEmpty()) {
+                first = plan.PLU.first();
+                last = plan.PLU.last();
+            }
+            if (sent.Ok())
+                result << Fill(t.sRecordsSent,
+                               changed.Sent() + (plan.Recycling ? 1 : 0) +
+                                   (plan.Parameters ? 1 : 0) + (plan.FastKeys ? 1 : 0),
+                               changed.AlreadyRight());
+        } else {
+            sent = Download(request);
+        }
         const bool ok = sent.Ok();
         // What the register refused, before the verification marks what differs.
-        if (ok && withPLU) result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
+        if (ok && withPLU && !changedOnly)
+            result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
         // A table the program holds nothing of the operator's for was left out.
         for (const TDownloadItem item : {TDownloadItem::Department, TDownloadItem::Recycling})
             if (ok && sent.SkippedItems.contains(item))

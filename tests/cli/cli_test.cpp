@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "fastkeys/fastkeys.h"
+#include "framelog.h"
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
 #include "sim/simparams.h"
@@ -294,7 +295,7 @@ TEST_F(CliFixture, RefusesWhatItDoesNotUnderstand) {
         {{"--trace", "", "test"}, "--trace needs a value"},
         {{"--dir", dir.Path("missing"), "test"}, "no such folder"},
         {{"test", "--out", dir.Path("r.txt")}, "--out is only for report"},
-        {{"report", "--range", "1-3"}, "only for download and upload"},
+        {{"report", "--range", "1-3"}, "only for download, diff and upload"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -1105,4 +1106,84 @@ TEST_F(CliFixture, OutputFilesWriteIntoCharacterDevices) {
         EXPECT_FALSE(QFileInfo::exists("/dev/null.log"));
         EXPECT_FALSE(QFileInfo::exists("/dev/full.log"));
     }
+}
+
+// What changed only: diff against the register's known image, download
+// --changed with its spot check, and the refusal when the register was
+// programmed behind the program's back.
+TEST_F(CliFixture, DiffAndChangedDownloadSendOnlyWhatChanged) {
+    sim.Register().SetModel(1);  // 7000 PLUs, wide records
+    ASSERT_EQ(Run({"test"}), 0) << err.toStdString();
+    const auto file = [](const QMap<int, QString> &prices) {
+        QByteArray plu;
+        for (int p = 1; p <= 60; ++p)
+            plu += QString("%1\tITEM %1\t%2\t1\t0.000\t0\t0\t0\t0\t\r\n")
+                       .arg(p)
+                       .arg(prices.value(p, "1.00"))
+                       .toLatin1();
+        return plu;
+    };
+    dir.WriteFile("shop.PLU", file({}));
+    // No image yet: diff and --changed say how to get one.
+    EXPECT_EQ(Run({"diff", "--items", "plu", dir.Path("shop.PLU")}), 2);
+    EXPECT_TRUE(err.contains("upload from it, or run a full download")) << err.toStdString();
+    EXPECT_EQ(Run({"download", "--changed", "--items", "plu", dir.Path("shop.PLU")}), 2);
+
+    ASSERT_EQ(Run({"download", "--items", "plu", dir.Path("shop.PLU")}), 0) << err.toStdString();
+    EXPECT_EQ(Run({"diff", "--items", "plu", dir.Path("shop.PLU")}), 0);
+    EXPECT_TRUE(out.startsWith("0 records would change")) << out.toStdString();
+
+    const QList<int> rows{3, 9, 14, 22, 27, 35, 41, 48, 52, 60};
+    QMap<int, QString> prices;
+    for (int p : rows) prices.insert(p, "2.59");
+    dir.WriteFile("shop.PLU", file(prices));
+    EXPECT_EQ(Run({"diff", "--items", "plu", dir.Path("shop.PLU")}), 1);
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11) << out.toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[i], QString("PLU %1 ITEM %1: Unit price 1.00 -> 2.59").arg(rows[i]));
+    EXPECT_TRUE(lines[10].startsWith("10 records would change")) << lines[10].toStdString();
+
+    sim.Register().ClearLog();
+    quiet = false;
+    ASSERT_EQ(Run({"download", "--changed", "--items", "plu", dir.Path("shop.PLU")}), 0)
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("Sent: 10 PLU records, 0 departments")) << err.toStdString();
+    EXPECT_TRUE(err.contains("already right: 50 PLU records")) << err.toStdString();
+    quiet = true;
+    ASSERT_TRUE(sim.WaitUntilHeard());
+    const QStringList frames = WithoutRepeats(Frames(sim.Register(), false));
+    QStringList expected;
+    for (int p : rows) expected << QString("13/%1").arg(p - 1);
+    EXPECT_EQ(frames.filter(QRegularExpression("^13/")), expected);
+    // The spot check: the ten blocks about to change and eight others.
+    EXPECT_EQ(frames.filter(QRegularExpression("^11/")).size(), 18);
+
+    // An upload afterwards gives the file back.
+    ASSERT_EQ(Run({"upload", "--items", "plu", "--range", "1-60", dir.Path("back.PLU")}), 0);
+    for (int p = 1; p <= 60; ++p)
+        EXPECT_TRUE(
+            dir.ReadFile("back.PLU")
+                .split('\n')
+                .value(p - 1)
+                .startsWith(
+                    QString("%1\tITEM %1\t%2\t").arg(p).arg(prices.value(p, "1.00")).toLatin1()))
+            << p;
+
+    // The register changed behind the program's back: every price differs.
+    for (int p = 1; p <= 60; ++p) {
+        QByteArray r = SimPLURecord(sim.Register(), p);
+        r[47] = char(0x55);
+        SetSimPLURecord(sim.Register(), p, r);
+    }
+    prices.insert(5, "7.00");
+    dir.WriteFile("shop.PLU", file(prices));
+    sim.Register().ClearLog();
+    EXPECT_EQ(Run({"download", "--changed", "--items", "plu", dir.Path("shop.PLU")}), 5);
+    EXPECT_TRUE(err.contains("does not hold what the program knows of it: PLU"))
+        << err.toStdString();
+    ASSERT_TRUE(sim.WaitUntilHeard());
+    EXPECT_TRUE(Frames(sim.Register(), false).filter(QRegularExpression("^13/")).isEmpty());
+    // Nothing is known any more: diff says so.
+    EXPECT_EQ(Run({"diff", "--items", "plu", dir.Path("shop.PLU")}), 2);
 }

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
 
+#include "framelog.h"
 #include "gui/formparts.h"
 #include "items/itemtables.h"
 #include "link/detectportdlg.h"
@@ -521,4 +523,55 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     EXPECT_TRUE(boxes.Boxes[0].endsWith("PLU 2: Name")) << qPrintable(boxes.Boxes[0]);
     EXPECT_TRUE(plu.IsRefused(2));
     EXPECT_FALSE(plu.IsRefused(1));
+}
+
+// Once the register's image is known, the download dialog says how many
+// records differ and sends only those by default; the status bar says how
+// many went.
+TEST(MainWindowSessions, DownloadDialogOffersTheChangesAlone) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int row : {1, 2, 3}) {
+        plu.SetCell(row, pcBarcode, QString::number(row));
+        plu.SetCell(row, pcName, QStringLiteral("ITEM %1").arg(row));
+        plu.SetCell(row, pcDept, "1");
+    }
+    w.closeModals = false;
+    TRecordingOperator boxes;
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    download->Messages = &boxes;
+    const auto send = [&](const std::function<void()> &check) {
+        QTimer::singleShot(0, [&] {
+            download->SetTicked(0, true);
+            download->RangeBeginEdit->setValue(1);
+            download->RangeEndEdit->setValue(3);
+            download->BackupBox->setChecked(false);
+            check();
+            download->OKBtn->click();
+            if (download->isVisible()) download->CancelBtn->click();
+        });
+        Part(form, "DownloadItem")->trigger();
+    };
+    // Nothing known yet: no line, no choice.
+    send([&] { EXPECT_FALSE(download->OnlyChangesBox->isVisibleTo(download)); });
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    plu.SetCell(2, pcPrice, "9.99");
+    w.sim.Register().ClearLog();
+    send([&] {
+        EXPECT_TRUE(download->ChangesLabel->isVisibleTo(download));
+        EXPECT_TRUE(download->ChangesLabel->text().startsWith(
+            "1 PLUs and 0 departments differ from what the register holds (known since "))
+            << download->ChangesLabel->text().toStdString();
+        EXPECT_TRUE(download->OnlyChangesBox->isChecked());
+        download->ShowChangesBtn->click();
+    });
+    EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
+    EXPECT_EQ(boxes.Boxes, QStringList{"information: PLU 2 ITEM 2: Unit price 0.00 -> 9.99"});
+    EXPECT_TRUE(form.Status()->CaptionArea->text().startsWith("1 records sent, 2 already right"))
+        << form.Status()->CaptionArea->text().toStdString();
+    ASSERT_TRUE(w.sim.WaitUntilHeard());
+    EXPECT_EQ(Frames(w.sim.Register(), false).filter(QRegularExpression("^13/")),
+              QStringList{"13/1"});
 }

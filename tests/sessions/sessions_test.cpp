@@ -147,12 +147,15 @@ TEST_F(SessionFixture, StagingCopiesThatCannotBeSavedAreToldAndABackupIsNeverWri
         const QByteArray staged = dir.ReadFile("staging/downloadplu.hex");
         if (c.full) {
             EXPECT_EQ(staged, "an older copy");
-            EXPECT_EQ(result.Warnings.size(), 1);
-            const QString warning = result.Warnings.value(0);
+            // What the register now holds cannot be kept either: that is told too.
+            ASSERT_EQ(result.Warnings.size(), 2);
+            const QString warning = result.Warnings.value(0), known = result.Warnings.value(1);
             EXPECT_TRUE(warning.startsWith("Warning: the copy of the transfer's data in " +
                                            dir.Path("staging/downloadplu.hex")))
                 << warning.toStdString();
-            EXPECT_EQ(op.Boxes, QStringList{"information: " + warning});
+            EXPECT_TRUE(known.startsWith("Warning: what the program knows the register holds"))
+                << known.toStdString();
+            EXPECT_EQ(op.Boxes, (QStringList{"information: " + warning, "information: " + known}));
         } else {
             EXPECT_EQ(staged.size(), 10 * 256);
             EXPECT_TRUE(result.Warnings.isEmpty());

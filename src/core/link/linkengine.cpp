@@ -468,11 +468,16 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
     d.SetU8(sb::Marker, sb::MarkerByte);
     Outgoing.Seal();
 
-    // Speed search: 9600, 9600, 19200, 38400, 57600, 115200, 9600, ...
-    for (int k = 0;; ++k) {
+    // Speed search: the remembered speed when there is one, then 9600, 9600,
+    // 19200, 38400, 57600, 115200, 9600, ... (21 tries of the usual order, so
+    // a register whose speed changed is found as it always was).
+    AnsweredBaud = -1;
+    const bool remembered = FirstTryBaud >= 0 && FirstTryBaud < int(BaudTable.size());
+    for (int k = remembered ? -1 : 0;; ++k) {
         if (!isActive()) return TLinkResult::PortClosed;
         if (AbortRequest) return TLinkResult::Aborted;
-        SetPortSpeed(BaudTable[k == 0 ? 0 : (k - 1) % 5]);
+        const int index = k < 0 ? FirstTryBaud : k == 0 ? 0 : (k - 1) % 5;
+        SetPortSpeed(BaudTable[size_t(index)]);
         RxMode = TRxMode::Answer;
         SendFrame();
         const TReplyKind r = WaitReply(Timing.HandshakeReply);
@@ -480,6 +485,7 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
         if (r == TReplyKind::PortClosed) return TLinkResult::PortClosed;
         if (k >= 20) return TLinkResult::Timeout;
         if (r == TReplyKind::Ack) {
+            AnsweredBaud = index;
             RestoreSessionSpeed();
             return TLinkResult::Ok;
         }

@@ -180,7 +180,13 @@ class TLinkEngine : public QObject {
     TLinkResult ReadBlock(int command, int blockNo, const TBlockCheck &check = {});
     TLinkResult ReadBlock(int command, int blockNo, QByteArray &data,
                           const TBlockCheck &check = {});
+    // The speed search tries FirstTryBaud first when it is a speed index
+    // (the speed at which this register answered last time), then the usual
+    // order; AnsweredBaud is the index of the speed the register answered at
+    // (-1 before an answer).
     TLinkResult Handshake(int id, bool programMode);
+    int FirstTryBaud = -1;
+    int AnsweredBaud = -1;
     TLinkResult ReadIdentity();
     TLinkResult Connect(int id, bool programMode);
     // Up to three sends; the register need not acknowledge, so only a closed

@@ -7,6 +7,7 @@
 #include "link/linkengine.h"
 #include "model/model.h"
 #include "session/programstate.h"
+#include "session/registerimage.h"
 #include "session/sessions.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
@@ -42,6 +43,7 @@ TLinkResult DownloadFastKeys(TTransferContext &c) {
     const QByteArray image = FastKeyImageToSend(t, NineByteLayout(c));
     const int blocks = int(image.size() / TBlockData::Size);
     SaveStagingFile(c, staging::FastKeysSent, image);
+    if (c.Known) c.Known->FastKeys.clear();
     c.Operator.SetTotal(blocks);
     for (int n = 0; n < blocks; ++n) {
         if (const TLinkResult r =
@@ -50,6 +52,7 @@ TLinkResult DownloadFastKeys(TTransferContext &c) {
             return r;
         c.Operator.SetProgress(n + 1);
     }
+    if (c.Known) c.Known->FastKeys = image;
     return CloseOwnBracket(c);
 }
 
@@ -75,6 +78,7 @@ TLinkResult UploadFastKeys(TTransferContext &c) {
     SaveStagingFile(c, staging::FastKeysRead, read);
     if (result != TLinkResult::Ok) return result;
     (nine ? t.NineRead : t.JournalRead) = read;
+    if (c.Known) c.Known->FastKeys = read;
     QString error;
     if (!SaveFastKeyTable(c.State, nine, t, error)) {
         c.Operator.Error(

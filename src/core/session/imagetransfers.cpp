@@ -56,6 +56,7 @@ TLinkResult ReadPLUs(TTransferContext &c, const TPLURange &range, TRegisterImage
     for (int p = range.First; p <= range.Last; ++p) {
         const int b = (p - 1) / k - b0, j = (p - 1) % k;
         image.PLU.insert(p, area.mid(b * TBlockData::Size + j * R, R));
+        if (c.Known) c.Known->PLU.insert(p, image.PLU.value(p));
         ++c.Progress.Sent;
         c.Progress.LastAcknowledged = p;
     }
@@ -72,15 +73,19 @@ TLinkResult ReadDepartments(TTransferContext &c, const QList<int> &numbers, TReg
     for (int n : numbers) {
         const int b = (n - 1) / l.DeptPerBlock(), j = (n - 1) % l.DeptPerBlock();
         image.Departments.insert(n, area.mid(b * TBlockData::Size + j * D, D));
+        if (c.Known) c.Known->Departments.insert(n, image.Departments.value(n));
     }
     return TLinkResult::Ok;
 }
 
-TLinkResult ReadArea(TTransferContext &c, int command, int blocks, QByteArray &into) {
+// Reads an area into `into`; the known image takes it into its `known` part.
+TLinkResult ReadArea(TTransferContext &c, int command, int blocks, QByteArray &into,
+                     QByteArray TRegisterImage::*known) {
     QByteArray area;
     if (const TLinkResult r = ReadBlocks(c, command, 0, blocks - 1, area); r != TLinkResult::Ok)
         return r;
     into = area;
+    if (c.Known) c.Known->*known = area;
     return TLinkResult::Ok;
 }
 
@@ -112,6 +117,7 @@ TLinkResult WritePLUs(TTransferContext &c, const TRegisterImage &image) {
             const bool empty = uint8_t(it.value().at(0)) == 0xFF;
             const QByteArray block = RecordBlock(p - 1, empty ? QByteArray() : it.value());
             sent.append(block);
+            if (c.Known) c.Known->PLU.remove(p);
             const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
             if (r == TLinkResult::Refused) {
                 ++c.Progress.Refused;
@@ -120,6 +126,9 @@ TLinkResult WritePLUs(TTransferContext &c, const TRegisterImage &image) {
                 break;
             } else {
                 c.Progress.LastAcknowledged = p;
+                if (c.Known)
+                    c.Known->PLU.insert(
+                        p, empty ? QByteArray(it.value().size(), char(0xFF)) : it.value());
             }
             ++c.Progress.Sent;
         }
@@ -141,6 +150,7 @@ TLinkResult WriteDepartments(TTransferContext &c, const TRegisterImage &image) {
             c.Operator.SetProgress(++i);
             const QByteArray block = RecordBlock(n - 1, it.value());
             sent.append(block.left(1 + 4 + it.value().size()));
+            if (c.Known) c.Known->Departments.remove(n);
             const TLinkResult r = c.Link.WriteBlock(itemcmd::DeptWrite, n, block);
             if (r == TLinkResult::Refused) {
                 ++c.Progress.Refused;
@@ -149,6 +159,7 @@ TLinkResult WriteDepartments(TTransferContext &c, const TRegisterImage &image) {
                 return r;
             } else {
                 c.Progress.LastAcknowledged = n;
+                if (c.Known) c.Known->Departments.insert(n, it.value());
             }
             ++c.Progress.Sent;
         }
@@ -158,9 +169,10 @@ TLinkResult WriteDepartments(TTransferContext &c, const TRegisterImage &image) {
 }
 
 TLinkResult WriteArea(TTransferContext &c, int command, const QByteArray &area,
-                      const QString &stagingName) {
+                      const QString &stagingName, QByteArray TRegisterImage::*known) {
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
     if (!stagingName.isEmpty()) SaveStagingFile(c, stagingName, area);
+    if (c.Known) (c.Known->*known).clear();
     const int blocks = int(area.size() / TBlockData::Size);
     c.Operator.SetTotal(blocks);
     for (int n = 0; n < blocks; ++n) {
@@ -171,6 +183,7 @@ TLinkResult WriteArea(TTransferContext &c, int command, const QByteArray &area,
         c.Progress.LastAcknowledged = n + 1;
         c.Operator.SetProgress(n + 1);
     }
+    if (c.Known) c.Known->*known = area;
     return CloseOwnBracket(c);
 }
 
@@ -204,15 +217,18 @@ TSessionResult ReadRegisterImage(TProgramState &state, TLinkEngine &link, IOpera
              [&](TTransferContext &c) { return ReadDepartments(c, parts.Departments, read); });
     if (parts.Recycling)
         step(TUploadItem::Recycling, [&](TTransferContext &c) {
-            return ReadArea(c, itemcmd::RecycleRead, recyclingslot::Blocks, read.Recycling);
+            return ReadArea(c, itemcmd::RecycleRead, recyclingslot::Blocks, read.Recycling,
+                            &TRegisterImage::Recycling);
         });
     if (parts.Parameters)
         step(TUploadItem::Parameter, [&](TTransferContext &c) {
-            return ReadArea(c, paramcmd::Read, ParamBlockCount, read.Parameters);
+            return ReadArea(c, paramcmd::Read, ParamBlockCount, read.Parameters,
+                            &TRegisterImage::Parameters);
         });
     if (parts.FastKeys)
         step(TUploadItem::FastSaleButton, [&](TTransferContext &c) {
-            return ReadArea(c, fastkeycmd::Read, FastKeyBlocksOf(c), read.FastKeys);
+            return ReadArea(c, fastkeycmd::Read, FastKeyBlocksOf(c), read.FastKeys,
+                            &TRegisterImage::FastKeys);
         });
     const TSessionResult result = sessions.Upload(request);
     if (!result.Ok()) return result;
@@ -254,15 +270,18 @@ TSessionResult WriteRegisterImage(TProgramState &state, TLinkEngine &link, IOper
              [&](TTransferContext &c) { return WriteDepartments(c, image); });
     if (!image.Recycling.isEmpty())
         item(TDownloadItem::Recycling, [&](TTransferContext &c) {
-            return WriteArea(c, itemcmd::RecycleWrite, image.Recycling, QString());
+            return WriteArea(c, itemcmd::RecycleWrite, image.Recycling, QString(),
+                             &TRegisterImage::Recycling);
         });
     if (!image.Parameters.isEmpty())
         item(TDownloadItem::Parameter, [&](TTransferContext &c) {
-            return WriteArea(c, paramcmd::Write, image.Parameters, staging::Para);
+            return WriteArea(c, paramcmd::Write, image.Parameters, staging::Para,
+                             &TRegisterImage::Parameters);
         });
     if (!image.FastKeys.isEmpty())
         item(TDownloadItem::FastSaleButton, [&](TTransferContext &c) {
-            return WriteArea(c, fastkeycmd::Write, image.FastKeys, staging::FastKeysSent);
+            return WriteArea(c, fastkeycmd::Write, image.FastKeys, staging::FastKeysSent,
+                             &TRegisterImage::FastKeys);
         });
     // The register is held against the image before the first block goes.
     sessions.CheckRegister = [&](const TEcrStatus &status) {

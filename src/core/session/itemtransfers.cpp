@@ -11,6 +11,7 @@
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
 #include "session/programstate.h"
+#include "session/registerimage.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
 #include "text/byteview.h"
@@ -100,7 +101,14 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
             DownloadBlock(p - 1, named ? l.PLURecordSize() : 0,
                           [&](TByteView record) { BuildPLURecord(plu, p, l, d, record); });
         sent.append(block);
+        // Not known until the register acknowledges it (a cleared PLU is
+        // empty memory then); a write that never left (a Cancel before it)
+        // leaves what was known.
+        const QByteArray held = c.Known ? c.Known->PLU.take(p) : QByteArray();
+        const int framesBefore = c.Link.FramesSent();
         const TLinkResult r = c.Link.WriteBlock(itemcmd::PLUWrite, p - 1, block);
+        if (c.Known && !held.isEmpty() && c.Link.FramesSent() == framesBefore)
+            c.Known->PLU.insert(p, held);
         if (r == TLinkResult::Refused) {
             plu.SetRefused(p, true);
             ++c.Progress.Refused;
@@ -108,6 +116,9 @@ TLinkResult SendPLURows(TTransferContext &c, const QList<int> &rows, QByteArray 
             return r;
         } else {
             c.Progress.LastAcknowledged = p;
+            if (c.Known)
+                c.Known->PLU.insert(p, named ? block.mid(downloadblock::Record, l.PLURecordSize())
+                                             : QByteArray(l.PLURecordSize(), char(0xFF)));
         }
         ++c.Progress.Sent;
     }
@@ -137,7 +148,10 @@ TLinkResult DownloadPLURows(TTransferContext &c, const QList<int> &rows) {
     return SendPLURows(c, rows, sent);
 }
 
-TLinkResult DownloadDepartments(TTransferContext &c) {
+namespace {
+
+// The named departments (of `only` when given), one record per block.
+TLinkResult SendDepartments(TTransferContext &c, const QList<int> *only) {
     if (!NumbersFit(c, c.State.Tables.Dept, {{dcPrice, c.EcrStatus.PriceDecimals}}, 1, 8))
         return TLinkResult::Failed;
     QByteArray sent;
@@ -154,12 +168,13 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
         c.Operator.SetTotal(8);
         for (int n = 1; n <= 8; ++n) {
             c.Operator.SetProgress(n);
-            if (dept.Name(n).trimmed().isEmpty()) continue;
+            if (dept.Name(n).trimmed().isEmpty() || (only && !only->contains(n))) continue;
             const QByteArray block =
                 DownloadBlock(n - 1, l.DeptRecordSize(),
                               [&](TByteView record) { BuildDeptRecord(dept, n, l, d, record); });
             // The copy holds count, index and record, without the fill.
             sent.append(block.left(1 + l.DeptDownloadSize()));
+            if (c.Known) c.Known->Departments.remove(n);
             const TLinkResult r = c.Link.WriteBlock(itemcmd::DeptWrite, n, block);
             if (r == TLinkResult::Refused) {
                 dept.SetRefused(n, true);
@@ -173,12 +188,36 @@ TLinkResult DownloadDepartments(TTransferContext &c) {
             }
             ++c.Progress.Sent;
             c.Progress.LastAcknowledged = n;
+            if (c.Known)
+                c.Known->Departments.insert(n,
+                                            block.mid(downloadblock::Record, l.DeptRecordSize()));
         }
         if (result != TLinkResult::Ok) Pause(c.Link.Timing.FailurePause);
         if (OwnBracket(c)) c.Link.Disconnect(TerminalId, false);
     }
     SaveStagingFile(c, staging::DownloadDep, sent);
     return result;
+}
+
+}  // namespace
+
+TLinkResult DownloadDepartments(TTransferContext &c) {
+    return SendDepartments(c, nullptr);
+}
+
+TLinkResult DownloadDepartmentRows(TTransferContext &c, const QList<int> &rows) {
+    return SendDepartments(c, &rows);
+}
+
+TLinkResult DownloadCheckedPLURows(TTransferContext &c, const QList<int> &rows) {
+    for (int p : rows)
+        if (!NumbersFit(c, c.State.Tables.PLU, {{pcPrice, c.EcrStatus.PriceDecimals}, {pcStock, 3}},
+                        p, p))
+            return TLinkResult::Failed;
+    QByteArray sent;
+    const TLinkResult r = SendPLURows(c, rows, sent);
+    SaveStagingFile(c, staging::DownloadPLU, sent);
+    return r;
 }
 
 TLinkResult UploadPLU(TTransferContext &c) {
@@ -210,6 +249,7 @@ TLinkResult UploadPLU(TTransferContext &c) {
             const int p = b * k + j + 1;
             if (p < first || p > last) continue;
             StorePLURecord(plu, p, l, d, block.Sub(j * l.PLURecordSize(), l.PLURecordSize()));
+            if (c.Known) c.Known->PLU.insert(p, data.mid(j * l.PLURecordSize(), l.PLURecordSize()));
             ++c.Progress.Sent;
             c.Progress.LastAcknowledged = p;
         }
@@ -266,6 +306,9 @@ TLinkResult UploadDepartments(TTransferContext &c) {
             if (n <= dept.LastRow())
                 StoreDeptRecord(dept, n, l, d,
                                 block.Sub(j * l.DeptRecordSize(), l.DeptRecordSize()), defaultName);
+            if (c.Known && n <= ModelRow(c.State.Model.ModelNo).DeptCount)
+                c.Known->Departments.insert(n,
+                                            data.mid(j * l.DeptRecordSize(), l.DeptRecordSize()));
         }
     }
     SaveStagingFile(c, staging::UploadDep, read);
@@ -299,12 +342,14 @@ QByteArray BuildRecyclingArea(const TRecyTable &recy, int decimals) {
 TLinkResult DownloadRecycling(TTransferContext &c) {
     const QByteArray area = BuildRecyclingArea(c.State.Tables.Recy, c.EcrStatus.PriceDecimals);
     if (const TLinkResult r = OpenOwnBracket(c); r != TLinkResult::Ok) return r;
+    if (c.Known) c.Known->Recycling.clear();
     c.Operator.SetTotal(recyclingslot::Blocks);
     for (int i = 0; i < recyclingslot::Blocks; ++i) {
         c.Operator.SetProgress(i + 1);
         const TLinkResult r = c.Link.WriteBlock(itemcmd::RecycleWrite, i, TBlockData::Nth(area, i));
         if (r != TLinkResult::Ok) return r;
     }
+    if (c.Known) c.Known->Recycling = area;
     return CloseOwnBracket(c);
 }
 
@@ -323,6 +368,7 @@ TLinkResult UploadRecycling(TTransferContext &c) {
         area.append(data);
     }
     SaveStagingFile(c, staging::Recycle, area);
+    if (c.Known) c.Known->Recycling = area;
     const TByteView a(area);
     const double factor = double(IntPower(10, c.EcrStatus.PriceDecimals));
     for (int j = 1; j <= TRecyTable::Count; ++j) {

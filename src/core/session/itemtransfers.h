@@ -15,6 +15,11 @@ TLinkResult DownloadPLU(TTransferContext &c);
 TLinkResult DownloadPLURows(TTransferContext &c, const QList<int> &rows);
 // Department rows with a name, one record per block (command 12).
 TLinkResult DownloadDepartments(TTransferContext &c);
+// Those of `rows` that have a name.
+TLinkResult DownloadDepartmentRows(TTransferContext &c, const QList<int> &rows);
+// The PLU rows named, after the number checks of a download (a download of
+// the changes alone).
+TLinkResult DownloadCheckedPLURows(TTransferContext &c, const QList<int> &rows);
 // PLU records of the range and the sales figures of the status block's count.
 TLinkResult UploadPLU(TTransferContext &c);
 TLinkResult UploadDepartments(TTransferContext &c);

@@ -2,6 +2,7 @@
 
 #include "link/linkengine.h"
 #include "session/programstate.h"
+#include "session/registerimage.h"
 #include "session/staging.h"
 #include "session/transferbracket.h"
 #include "settings/paramimage.h"
@@ -33,6 +34,7 @@ TLinkResult DownloadParameters(TTransferContext &c) {
     BuildParameterImage(image, c.Items, c.State.SettingsPath());
     SaveStagingFile(c, staging::Para, image.Bytes());
 
+    if (c.Known) c.Known->Parameters.clear();
     c.Operator.SetTotal(ParamBlockCount);
     for (int n = 0; n < ParamBlockCount; ++n) {
         if (const TLinkResult r = c.Link.WriteBlock(paramcmd::Write, n, image.Block(n));
@@ -40,6 +42,7 @@ TLinkResult DownloadParameters(TTransferContext &c) {
             return r;
         c.Operator.SetProgress(n + 1);
     }
+    if (c.Known) c.Known->Parameters = image.Bytes();
     return CloseOwnBracket(c);
 }
 
@@ -48,6 +51,7 @@ TLinkResult UploadParameters(TTransferContext &c) {
     // A read that fails leaves SYSTEM.CFG and the staging copy as they were.
     if (const TLinkResult r = ReadImage(c, image, true); r != TLinkResult::Ok) return r;
     SaveStagingFile(c, staging::UpFun, image.Bytes());
+    if (c.Known) c.Known->Parameters = image.Bytes();
     QString error;
     if (!StoreParameterImage(image, c.State.SettingsPath(), &error)) {
         c.Operator.Error(

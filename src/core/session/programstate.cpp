@@ -20,6 +20,10 @@ QString TProgramState::StagingDir() const {
     return dir;
 }
 
+QString TProgramState::KnownImagesDir() const {
+    return (KnownHome.isEmpty() ? ProgramDir : KnownHome) + "registers/";
+}
+
 void TProgramState::LoadStartSettings() {
     TIniFile ini(SettingsPath());
     CompanyName = ini.ReadString(appkeys::Version, appkeys::CompanyName, QString());
@@ -55,6 +59,7 @@ std::unique_ptr<TProgramState> TProgramState::CopyForSession() const {
     auto copy = std::make_unique<TProgramState>();
     copy->ProgramDir = ProgramDir;
     copy->StagingHome = StagingHome;
+    copy->KnownHome = KnownHome;
     copy->PortNo = PortNo;
     copy->BaudIndex = BaudIndex;
     copy->PortDevice = PortDevice;

@@ -59,6 +59,12 @@ struct TProgramState {
     QString StagingHome;
     // The staging folder for the raw data of transfers (made when missing).
     QString StagingDir() const;
+    // The folder that holds registers/ (the known image of each register)
+    // when it is not ProgramDir: a copy made for a read-back keeps the live
+    // program's.
+    QString KnownHome;
+    // registers/ of the program folder (or of KnownHome), with a separator.
+    QString KnownImagesDir() const;
 
     // Program start: company name, program download page and the model from
     // [Other] Service; a model number outside the model table selects model 0, so a bad

@@ -62,6 +62,8 @@ std::unique_ptr<TProgramState> CopyState(const TProgramState &live, const QStrin
     }
     const QByteArray settings = ReadAll(live.SettingsPath());
     if (!SaveFileAtomically(copy->SettingsPath(), settings, &error)) return nullptr;
+    // What a read into the copy learns of the register is known of it.
+    copy->KnownHome = live.KnownHome.isEmpty() ? live.ProgramDir : live.KnownHome;
     copy->PortNo = live.PortNo;
     copy->BaudIndex = live.BaudIndex;
     copy->PortDevice = live.PortDevice;

@@ -4,11 +4,14 @@
 
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
+#include "model/model.h"
+#include "session/knownimage.h"
 #include "session/programstate.h"
 #include "session/sessionport.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "text/byteview.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 
 TDownloadItems ItemsWithoutData(const TProgramState &state, const TDownloadItems &items) {
@@ -59,7 +62,45 @@ QString TSessions::UploadItemName(TUploadItem item) const {
 }
 
 TTransferContext TSessions::Context() {
-    return {StateRef, Link, Operator, EcrStatus};
+    TTransferContext c{StateRef, Link, Operator, EcrStatus};
+    c.Known = KnownImage();
+    return c;
+}
+
+void TSessions::StartKnownImage() {
+    const int model = StateRef.Model.ModelNo;
+    QString error;
+    Known = {};
+    // An image of another record width or price decimals is no image of this
+    // register as it is now.
+    if (!LoadKnownImage(StateRef, model, Known, error) ||
+        Known.PriceDecimals != EcrStatus.PriceDecimals ||
+        Known.NameWidth != ModelRow(model).NameWidth)
+        Known = {};
+    Known.ModelNo = model;
+    Known.TypeCode = EcrStatus.TypeCode;
+    Known.PriceDecimals = EcrStatus.PriceDecimals;
+    Known.NameWidth = ModelRow(model).NameWidth;
+    Known.Address = KnownAddress(StateRef);
+    KeepingKnown = true;
+}
+
+void TSessions::ForgetKnownImage() {
+    const TRegisterImage empty;
+    Known.PLU = empty.PLU;
+    Known.Departments = empty.Departments;
+    Known.Recycling.clear();
+    Known.Parameters.clear();
+    Known.FastKeys.clear();
+}
+
+void TSessions::SaveKnown() {
+    if (!KeepingKnown) return;
+    KeepingKnown = false;
+    Known.Taken = QDateTime::currentDateTime();
+    QString error;
+    if (!SaveKnownImage(StateRef, Known, error))
+        Result.Warnings << Fill(StateRef.Texts.MessageTexts.sKnownImageNotSaved, error);
 }
 
 void TSessions::AbandonFourTimes() {
@@ -96,6 +137,8 @@ void TSessions::LeaveItem(const TTransferContext &context) {
 void TSessions::EndSession() {
     Operator.SetCancelHandler(nullptr);
     Link.ClosePort();
+    Link.FirstTryBaud = -1;
+    SaveKnown();
     // A trace that stopped half way is no record of the session: say so.
     if (const QString failure = Link.Trace().WriteFailureText(); !failure.isEmpty())
         Operator.Error(
@@ -116,11 +159,17 @@ bool TSessions::OpenSession(TKind kind) {
     Operator.SetCancelHandler([this] { Link.Abort(); });
     Operator.ShowProgress();
     Operator.ShowStatus(false, t.sConnect + "...");
+    // The speed at which the register on this port answered last time is
+    // tried first.
+    const int remembered = RememberedSpeed(StateRef);
+    Link.FirstTryBaud = remembered;
     if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         if (kind != TKind::Test) AbandonFourTimes();
         FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
         return false;
     }
+    if (Link.AnsweredBaud >= 0 && Link.AnsweredBaud != remembered)
+        RememberSpeed(StateRef, Link.AnsweredBaud);
     if (!StatusCheck()) return false;
     // Prices travel as 32-bit numbers times 10^d: beyond four decimals a price
     // field cannot carry them, and such a register cannot be right.
@@ -135,6 +184,7 @@ bool TSessions::OpenSession(TKind kind) {
         FailWith(t.sRegisterTypeWrong, TSessionFailure::Refused, TLinkResult::Ok);
         return false;
     }
+    if (kind != TKind::Test) StartKnownImage();
     return true;
 }
 
@@ -247,6 +297,10 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
             FailWith(line, TSessionFailure::Refused, TLinkResult::Ok);
             return Result;
         }
+    // From the first write on, the image on the disk would claim too much
+    // should this program end before the session does: it goes, and the
+    // image kept through the session is saved at its end.
+    RemoveKnownImage(StateRef, StateRef.Model.ModelNo);
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     for (const TDownloadItemInfo &info : DownloadItemTable) {
         const TDownloadItem item = info.Item;

@@ -10,6 +10,7 @@
 
 #include "model/transferitems.h"
 #include "session/ecrstatus.h"
+#include "session/registerimage.h"
 #include "session/sessionresult.h"
 #include "session/transfercontext.h"
 
@@ -54,12 +55,22 @@ class TSessions {
     // error line, and nothing is sent.
     std::function<QString(const TEcrStatus &)> CheckRegister;
 
+    // The known image of the register (knownimage.h): loaded once the
+    // download's or upload's status check has named the register, kept up to
+    // date by the transfers, saved when the session ends. Null outside such a
+    // session.
+    TRegisterImage *KnownImage() { return KeepingKnown ? &Known : nullptr; }
+    // The register holds what the program did not send (it was programmed
+    // elsewhere): nothing of it is known any more.
+    void ForgetKnownImage();
+
     // The name a progress line gives an item.
     QString DownloadItemName(TDownloadItem item, TLogoKind logo = TLogoKind::Head) const;
     QString UploadItemName(TUploadItem item) const;
 
     TEcrStatus EcrStatus;
     TProgramState &State() { return StateRef; }
+    TLinkEngine &LinkEngine() { return Link; }
 
     // The status check that follows a connect, for the service sessions: on
     // failure it has sent the abandoning disconnects, shown the error line,
@@ -91,5 +102,11 @@ class TSessions {
     std::map<TDownloadItem, TItemTransfer> DownloadTransfers;
     std::map<TUploadItem, TUploadStep> UploadSteps;
     bool PLUItemRan = false;
+    TRegisterImage Known;
+    bool KeepingKnown = false;
+    // Loads the known image of the register whose status was just read.
+    void StartKnownImage();
+    // Saves it (a warning when it cannot be saved) and stops keeping it.
+    void SaveKnown();
     TSessionResult Result;  // of the running session
 };

@@ -15,6 +15,7 @@
 class IOperator;
 class TLinkEngine;
 struct TProgramState;
+struct TRegisterImage;
 
 struct TTransferContext {
     TTransferContext(TProgramState &state, TLinkEngine &link, IOperator &op, TEcrStatus &status)
@@ -40,6 +41,10 @@ struct TTransferContext {
     // What the operator is told when the session ends, whatever its result (a
     // staging copy that could not be saved).
     QStringList Warnings;
+    // The register's known image, kept by the session (null: none is kept). A
+    // transfer forgets a record before it writes it and takes in its bytes
+    // when the register acknowledged it, and takes in every record it reads.
+    TRegisterImage *Known = nullptr;
 };
 
 using TItemTransfer = std::function<TLinkResult(TTransferContext &)>;

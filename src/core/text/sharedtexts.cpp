@@ -212,6 +212,13 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
         {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
         {"sStagingNotSaved", &M::sStagingNotSaved},
+        {"sKnownImageNotSaved", &M::sKnownImageNotSaved},
+        {"sNoKnownImage", &M::sNoKnownImage},
+        {"sRegisterNotAsKnown", &M::sRegisterNotAsKnown},
+        {"sChangesKnown", &M::sChangesKnown},
+        {"sShowChanges", &M::sShowChanges},
+        {"sSendOnlyChanges", &M::sSendOnlyChanges},
+        {"sRecordsSent", &M::sRecordsSent},
     };
     return keys;
 }

@@ -293,6 +293,21 @@ struct TMessageTexts {
     QString sStagingNotSaved =
         "Warning: the copy of the transfer's data in %1 could not be saved (%2); it holds "
         "older data. The transfer itself is not affected.";
+    // The known image of a register and the download of the changes alone.
+    QString sKnownImageNotSaved =
+        "Warning: what the program knows the register holds could not be saved (%1); a download "
+        "of the changes needs an upload or a full download first.";
+    QString sNoKnownImage =
+        "Nothing is known of what the register on %1 holds: upload from it, or run a full "
+        "download, first.";
+    QString sRegisterNotAsKnown =
+        "The register does not hold what the program knows of it: %1 differs. Nothing was sent. "
+        "Upload from the register, or run a full download.";
+    QString sChangesKnown =
+        "%1 PLUs and %2 departments differ from what the register holds (known since %3)";
+    QString sShowChanges = "Show changes";
+    QString sSendOnlyChanges = "Send only the changes";
+    QString sRecordsSent = "%1 records sent, %2 already right";
 };
 
 // The built-in English texts, for code that words a message without a program

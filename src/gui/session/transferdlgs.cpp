@@ -4,16 +4,21 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "items/selectionchecks.h"
 #include "lang/languageapplier.h"
+#include "session/changeddownload.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
+#include "session/sessions.h"
+#include "text/helpers.h"
 #include "text/operator.h"
 
 TTransferDlg::TTransferDlg(TProgramState &state, IOperator *messages, const QString &caption,
@@ -122,6 +127,51 @@ TDownloadDlg::TDownloadDlg(TProgramState &state, IOperator *messages, QWidget *p
     connect(ItemCheckList, &QListWidget::itemChanged, this, &TDownloadDlg::UpdateClearsLabel);
     for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit})
         connect(s, &QSpinBox::valueChanged, this, &TDownloadDlg::UpdateClearsLabel);
+
+    const TMessageTexts &t = State.Texts.MessageTexts;
+    ChangesLabel = new QLabel(this);
+    ChangesLabel->setObjectName("ChangesLabel");
+    ChangesLabel->setWordWrap(true);
+    MarkFilledText(ChangesLabel);  // counts and a date, from the shared texts
+    ShowChangesBtn = new QPushButton(t.sShowChanges, this);
+    ShowChangesBtn->setObjectName("ShowChangesBtn");
+    OnlyChangesBox = new QCheckBox(t.sSendOnlyChanges, this);
+    OnlyChangesBox->setObjectName("OnlyChangesBox");
+    auto *changes = new QHBoxLayout;
+    changes->addWidget(ChangesLabel, 1);
+    changes->addWidget(ShowChangesBtn);
+    column->addLayout(changes);
+    column->addWidget(OnlyChangesBox);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ChangesLabel, ShowChangesBtn, OnlyChangesBox})
+        w->hide();
+    connect(ShowChangesBtn, &QPushButton::clicked, this, [this] {
+        if (Messages) Messages->Information(Changes.join('\n'));
+    });
+    connect(ItemCheckList, &QListWidget::itemChanged, this, &TDownloadDlg::UpdateChanges);
+    for (QSpinBox *s : {RangeBeginEdit, RangeEndEdit})
+        connect(s, &QSpinBox::valueChanged, this, &TDownloadDlg::UpdateChanges);
+}
+
+void TDownloadDlg::UpdateChanges() {
+    TDownloadRequest request = Request();
+    request.Items = request.Items.Without(ItemsWithoutData(State, request.Items));
+    const TKnownChanges known = KnownChanges(State, request);
+    ChangesKnown = known.Known;
+    Changes.clear();
+    for (const TKnownDifference &d : known.Plan.Differences) Changes << d.Line;
+    // The list of a few thousand lines is cut: the count says the rest.
+    if (Changes.size() > 40) Changes = Changes.mid(0, 40) << "...";
+    ChangesLabel->setText(Fill(State.Texts.MessageTexts.sChangesKnown, int(known.Plan.PLU.size()),
+                               int(known.Plan.Departments.size()),
+                               QLocale().toString(known.Since, QLocale::ShortFormat)));
+    for (QWidget *w : std::initializer_list<QWidget *>{ChangesLabel, OnlyChangesBox})
+        w->setVisible(ChangesKnown);
+    ShowChangesBtn->setVisible(ChangesKnown && !Changes.isEmpty());
+}
+
+bool TDownloadDlg::SendOnlyChanges() const {
+    return ChangesKnown && OnlyChangesBox->isChecked();
 }
 
 void TDownloadDlg::UpdateClearsLabel() {
@@ -139,6 +189,8 @@ TPLURange TTransferDlg::Range() const {
 bool TDownloadDlg::ShowDownloadDialog() {
     Prepare(State.Texts.DownloadItemNames.mid(0, 7));
     UpdateClearsLabel();
+    OnlyChangesBox->setChecked(true);
+    UpdateChanges();
     return exec() == QDialog::Accepted;
 }
 

@@ -60,12 +60,27 @@ class TDownloadDlg : public TTransferDlg {
     // rows without a name.
     QLabel *ClearsLabel;
     void UpdateClearsLabel();
+    // Shown when an image of this register is known: how many records differ
+    // from what it holds, the list of the changes, and "Send only the
+    // changes" (ticked each time the dialog opens).
+    QLabel *ChangesLabel;
+    QPushButton *ShowChangesBtn;
+    QCheckBox *OnlyChangesBox;
+    void UpdateChanges();
+    // The lines "Show changes" lists.
+    QStringList ChangeLines() const { return Changes; }
+    // OK with "Send only the changes" ticked and an image known.
+    bool SendOnlyChanges() const;
     // True on OK (also with nothing ticked); Request() then says what to send.
     bool ShowDownloadDialog();
     TDownloadRequest Request() const;
 
   protected:
     QString FormCloseQuery() override;
+
+  private:
+    bool ChangesKnown = false;
+    QStringList Changes;
 };
 
 class TUploadDlg : public TTransferDlg {
