@@ -93,6 +93,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sCsvUpdateRefused", &M::sCsvUpdateRefused},
         {"sCsvDryRun", &M::sCsvDryRun},
         {"sCsvNoChange", &M::sCsvNoChange},
+        {"sCsvColumnIgnored", &M::sCsvColumnIgnored},
         {"sFileNotRead", &M::sFileNotRead},
         {"sLogoNotRead", &M::sLogoNotRead},
         {"sLogoTooTall", &M::sLogoTooTall},

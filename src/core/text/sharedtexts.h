@@ -131,6 +131,7 @@ struct TMessageTexts {
     QString sCsvUpdateRefused = "Nothing was changed: %1 lines of %2 were refused.";
     QString sCsvDryRun = "Nothing was written (a dry run).";
     QString sCsvNoChange = "Nothing to change.";
+    QString sCsvColumnIgnored = "(ignored)";
     // Logos and SD-card folders.
     QString sFileNotRead = "%1 cannot be read: %2";
     QString sLogoNotRead = "The picture %1 cannot be read: %2";
