@@ -176,7 +176,8 @@ void TPriceListDlg::Replan() {
     } else if (!CurrentPlan.Error.isEmpty()) {
         summary = CurrentPlan.Error;
     } else if (!CurrentPlan.CanApply()) {
-        for (const TCsvRefusal &r : CurrentPlan.Refused) lines << Fill(msg.sCsvLine, r.Line, r.Reason);
+        for (const TCsvRefusal &r : CurrentPlan.Refused)
+            lines << Fill(msg.sCsvLine, r.Line, r.Reason);
         if (CurrentPlan.RefusedCount > CurrentPlan.Refused.size()) lines << QStringLiteral("...");
         summary = Fill(msg.sCsvUpdateRefused, CurrentPlan.RefusedCount, FileEdt->text());
     } else {
