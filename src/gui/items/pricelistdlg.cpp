@@ -29,6 +29,8 @@ TPriceListDlg::TPriceListDlg(const TItemTables &tables, QWidget *parent)
     TableBox = new QComboBox(this);
     TableBox->setObjectName("TableBox");
     TableBox->addItems({"PLU table", "Department table"});
+    KeyLbl = new QLabel("Key:", this);
+    KeyLbl->setObjectName("KeyLbl");
     KeyBox = new QComboBox(this);
     KeyBox->setObjectName("KeyBox");
     KeyBox->addItems({"Barcode", "Number", "Name"});
@@ -61,6 +63,7 @@ TPriceListDlg::TPriceListDlg(const TItemTables &tables, QWidget *parent)
     fileRow->addWidget(BrowseBtn);
     auto *choices = new QHBoxLayout;
     choices->addWidget(TableBox);
+    choices->addWidget(KeyLbl);
     choices->addWidget(KeyBox);
     choices->addWidget(AddBox, 1);
     auto *left = new QVBoxLayout;

@@ -42,7 +42,7 @@ class TPriceListDlg : public QDialog {
     QPushButton *BrowseBtn;
     QComboBox *TableBox, *KeyBox;
     QCheckBox *AddBox;
-    QLabel *ColumnsLbl, *PreviewLbl, *SummaryLbl;
+    QLabel *KeyLbl, *ColumnsLbl, *PreviewLbl, *SummaryLbl;
     QPlainTextEdit *PreviewEd;
     QPushButton *OKBtn, *CancelBtn;
 
