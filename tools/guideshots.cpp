@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "items/pricelistdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"
@@ -149,6 +150,25 @@ int main(int argc, char *argv[]) {
     form.FastKeysItemClick();
     QApplication::processEvents();
     if (auto *editor = form.Dialog<TJournalFastKeyEditor>()) ok &= Save(editor, "fastkeys.png");
+
+    // A supplier's price list with its own headers, one barcode unknown.
+    QFile list(dir.filePath("cennik-hurtownia.csv"));
+    list.open(QIODevice::WriteOnly);
+    list.write(QString::fromUtf8("Lp.;Kod EAN;Nazwa towaru;J.m.;Cena brutto;Stawka VAT\r\n"
+                                 "1;5900512300108;Chleb żytni 500 g;szt;5,19 zł;5%\r\n"
+                                 "2;5901234123457;Mleko 3,2% 1 l;szt;3,89 zł;5%\r\n"
+                                 "3;5900497312004;Woda mineralna 1,5 l;szt;2,19 zł;8%\r\n"
+                                 "4;5900001000014;Kawa ziarnista 250 g;szt;19,49 zł;23%\r\n"
+                                 "5;5907777000012;Herbata czarna 100 g;szt;6,99 zł;23%\r\n")
+                   .toUtf8());
+    list.close();
+    TPriceListDlg priceList(state.Tables, &form);
+    priceList.SetFile(list.fileName());
+    priceList.SetFieldColumn(2, -1);  // the supplier's names stay out
+    priceList.show();
+    QApplication::processEvents();
+    ok &= Save(&priceList, "pricelist.png");
+    priceList.close();
 
     TLogoPreviewDlg preview(SampleLogo(), "Head Logo", &form);
     preview.show();

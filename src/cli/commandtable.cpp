@@ -98,6 +98,24 @@ constexpr TCliOption Options[] = {
      "%2 does not talk to the register"},
     {O::Table, "table", "TABLE", "export and import: plu (default) or department",
      "--table is plu or department, for %1", "plu|department"},
+    {O::Update, "update", nullptr,
+     "import: change only the columns the file has, in the rows\n"
+     "whose key matches a line (see import --help)"},
+    {O::Key, "key", "KEY",
+     "import --update: how a line names its row: barcode\n"
+     "(default for PLU), no (default for departments) or name",
+     "--key is barcode, no or name, for %1 --update", "barcode|no|name"},
+    {O::Add, "add", nullptr,
+     "import --update: lines that match no row go into the\n"
+     "first empty rows (they need a name)"},
+    {O::DryRun, "dry-run", nullptr,
+     "import --update: print the changes and the summary and\n"
+     "write nothing"},
+    {O::Map, "map", "LIST",
+     "import: the file's own column names, \"Cena det.=price,\n"
+     "Symbol=no\" (a name after = as in a header: price,\n"
+     "barcode, name, no, department, stock, vat ...; nothing or\n"
+     "- after = ignores the column)"},
     {O::Quiet, "quiet", nullptr, "no status lines and no progress bar"},
     {O::Help, "help", nullptr, "this text"},
     {O::Version, "version", nullptr, "the program's version"},
@@ -233,15 +251,31 @@ const TCliCommand Commands[] = {
      "begin with ' ; import takes it off again.\n\n"
      "Exit status: 0 done; 2 wrong usage or a file that cannot be read or written.",
      HandleExport},
-    {"import", "IN.csv FILE.PLU", 2, "import needs two files", Opts({O::Table}), false,
+    {"import", "IN.csv FILE.PLU", 2, "import needs two files",
+     Opts({O::Table, O::Update, O::Key, O::Add, O::DryRun, O::Map}), false,
      "replace the PLU (or department) table of an item file set by a CSV file, after the "
-     "grid's checks of every cell; the set's other files stay as they are",
+     "grid's checks of every cell; with --update change only the rows and columns the file "
+     "names (a supplier's price list); the set's other files stay as they are",
      "IN.csv - reads the standard input. "
      "A row that fails a check is listed with its line, and nothing is written then. A file "
      "without a Name column or without a row that holds an item is refused. The item "
-     "file set need not exist; FILE without an extension stands for FILE.PLU.\n\n"
-     "Exit status: 0 done; 1 the file could not be saved; 2 wrong usage, a file that cannot be "
-     "read or written, or rows that fail the checks.",
+     "file set need not exist; FILE without an extension stands for FILE.PLU. Columns are "
+     "found by their headers: the grid's titles, English, or what suppliers call them (EAN, "
+     "GTIN, kod kreskowy, nazwa, cena brutto, dzia\u0142, stawka, stan ...), whatever the case "
+     "and accents; --map names others; unknown columns are listed and ignored.\n\n"
+     "With --update the set must exist. Each line names a row by --key (barcode, no or name) "
+     "and changes, in that row, only the columns the file has; an empty field leaves its cell "
+     "as it is; every other row and cell stays byte for byte. Numbers may have either decimal "
+     "separator, a currency and blanks around them (12,50 z\u0142). Lines whose key matches no "
+     "row are listed and skipped (--add: put into the first empty rows; they need a name). A "
+     "key in two rows, or a line repeating a key with other values, is refused; so is every "
+     "changed cell that fails the grid's checks: one refused line and nothing is written. The "
+     "changes are printed (\"PLU 17 MILK: Unit price 2.49 -> 2.59\"), then the summary; "
+     "--dry-run writes nothing.\n\n"
+     "Exit status: 0 done (with --update: every line matched a row); 1 the file could not be "
+     "saved; 2 wrong usage, a file that cannot be read or written, or rows that fail the "
+     "checks (nothing written); 3 with --update: some lines matched no row, the rest is "
+     "applied.",
      HandleImport},
     {"sdimport", "DIR FILE.PLU", 2, "sdimport needs a folder DIR and FILE.PLU",
      Opts({O::Port, O::Trace}), false,

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include "items/csvfile.h"
+#include "items/csvupdate.h"
 #include "items/itemdialogs.h"
 #include "items/itemfiles.h"
+#include "items/pricelistdlg.h"
 #include "items/tablehistory.h"
 #include "session/programstate.h"
 #include "text/helpers.h"
@@ -198,6 +200,27 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
     if (!r.IgnoredColumns.isEmpty())
         text += '\n' + msg.sCsvIgnored.arg(r.IgnoredColumns.join(", "));
     ItemMessages->Information(text);
+}
+
+void TDocumentController::ImportPriceList() {
+    // An edit still open is a step of its own, checked first.
+    if (!CheckAllEdits()) return;
+    CloseEditors();
+    CheckpointTables("Edit");
+    const QString path = ItemDialogs->OpenCsvFile(Window);
+    if (path.isEmpty()) return;
+    TPriceListDlg dialog(State.Tables, Window);
+    if (Translate) Translate(&dialog);
+    dialog.Browse = [this] { return ItemDialogs->OpenCsvFile(Window); };
+    dialog.SetFile(path);
+    if (ItemDialogs->Exec(dialog) != QDialog::Accepted) return;
+    if (!ApplyCsvUpdate(State.Tables, dialog.Plan())) {
+        ItemMessages->Error(State.Texts.MessageTexts.sCsvNoChange);
+        return;
+    }
+    State.Tables.Modified = true;
+    CheckpointTables("Import price list");
+    UpdateCaption();
 }
 
 void TDocumentController::ExportCsvFile(TTableKind kind) {

@@ -72,6 +72,11 @@ class TDocumentController : public QObject {
     // A table to or from a spreadsheet file the operator chooses.
     void ImportCsvFile(TTableKind kind);
     void ExportCsvFile(TTableKind kind);
+    // File > Import price list...: the rows a CSV file names by a key,
+    // changed after a preview, as one undo step.
+    void ImportPriceList();
+    // Puts the language file's texts into a dialog the document makes.
+    std::function<void(QWidget *)> Translate;
     // The report box's lines into a text file the operator names.
     void SaveReportAs(const QStringList &lines);
     // The named rows of every table on the printer.

@@ -113,12 +113,13 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateCsvMenus() {
-    ImportCsvMenu = FileMenu->addMenu("Import CSV");
+    ImportCsvMenu = FileMenu->addMenu("Import table");
     ImportCsvMenu->setObjectName("ImportCsvMenu");
     ImportCsvPLU = ImportCsvMenu->addAction("PLU table...");
     ImportCsvPLU->setObjectName("ImportCsvPLU");
     ImportCsvDept = ImportCsvMenu->addAction("Department table...");
     ImportCsvDept->setObjectName("ImportCsvDept");
+    ImportPriceList = MenuItem(FileMenu, "ImportPriceListItem", "Import price list...");
     ExportCsvMenu = FileMenu->addMenu("Export CSV");
     ExportCsvMenu->setObjectName("ExportCsvMenu");
     ExportCsvPLU = ExportCsvMenu->addAction("PLU table...");
@@ -172,6 +173,7 @@ void TMainForm::FormCreate() {
         State, this, *ProgressForm,
         {[this] { return CheckActiveGrid(); }, [this] { return CheckBothGrids(); },
          [this] { CloseGridEditors(); }});
+    DocumentCtl->Translate = [this](QWidget *w) { Translate(w); };
     SessionCtl = std::make_unique<TSessionController>(State, *DocumentCtl, *ProgressForm, this,
                                                       [this](QWidget *w) { Translate(w); });
     SessionCtl->ConnectEditors(ServiceInfo, TariffEditor, CarsEditor);
@@ -232,6 +234,7 @@ void TMainForm::WireCommands() {
     for (const auto &[action, handler] : documents) Bind(action, document, handler);
     Bind(ImportCsvPLU, document, [document] { document->ImportCsvFile(TTableKind::PLU); });
     Bind(ImportCsvDept, document, [document] { document->ImportCsvFile(TTableKind::Dept); });
+    Bind(ImportPriceList, document, [document] { document->ImportPriceList(); });
     Bind(ExportCsvPLU, document, [document] { document->ExportCsvFile(TTableKind::PLU); });
     Bind(ExportCsvDept, document, [document] { document->ExportCsvFile(TTableKind::Dept); });
     Bind(UndoItem, document, [document] { document->UndoRedo(true); });

@@ -226,9 +226,10 @@ class TMainForm : public QMainWindow {
         *ParameterItem, *ServiceInfoItem, *VatRateItem, *HeaderItem, *TariffItem, *CarsItem,
         *DiscountItem, *DriverMessageItem, *LoadSDDataItem, *LogoSeparator, *HeadLogoItem,
         *TailLogoItem, *PrintItem, *FontItem, *FastKeysItem, *ExitItem;
-    // File > Import CSV / Export CSV, one item per table.
+    // File > Import table / Export CSV, one item per table; Import price list.
     QMenu *ImportCsvMenu, *ExportCsvMenu;
     QAction *ImportCsvPLU, *ImportCsvDept, *ExportCsvPLU, *ExportCsvDept;
+    QAction *ImportPriceList;
     // Edit menu (mainform_edit.cpp): undo and redo of the item tables, copy
     // and paste of cell ranges, and the find bar.
     QMenu *EditMenu;

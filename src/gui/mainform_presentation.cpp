@@ -21,6 +21,7 @@
 #include "fastkeys/fastsalebuttonsfrm.h"
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
 #include "items/itemgrid.h"
+#include "items/pricelistdlg.h"
 #include "lang/languageapplier.h"
 #include "lang/languagechoice.h"
 #include "lang/languagefile.h"
@@ -263,6 +264,10 @@ QStringList TMainForm::LanguageTemplate() {
         QString()};
     for (QWidget *w : Windows(true)) lines << WindowTemplate(w) << QString();
     lines << WindowTemplate(SessionCtl->MakeBackupDlg({}).get()) << QString();
+    {
+        TPriceListDlg priceList(State.Tables, this);
+        lines << WindowTemplate(&priceList) << QString();
+    }
     QByteArray record;
     TLogoProblem problem;
     QImage sample(8, 8, QImage::Format_Mono);

@@ -31,7 +31,8 @@ const struct CommandCase {
     {{"restore", "nobackup"}, {"--port", "--trace", "--password-file"}},
     {{"backups"}, {"--port", "--trace", "--backup-dir"}},
     {{"export", "shop.PLU", "out.csv"}, {"--table"}},
-    {{"import", "in.csv", "shop.PLU"}, {"--table"}},
+    {{"import", "in.csv", "shop.PLU"},
+     {"--table", "--update", "--key", "--add", "--dry-run", "--map"}},
     {{"sdimport", "card", "sd.PLU"}, {"--port", "--trace"}},
     {{"dump"}, {"--port", "--trace", "--out", "--base", "--count", "--area"}},
     {{"program", "fw.bin"}, {"--port", "--trace", "--access-code-file", "--yes"}},
@@ -66,6 +67,11 @@ const struct OptionCase {
     {"--new-file", "new", true, "--new-file is only for passwd"},
     {"--yes", nullptr, false, "--yes is only for program"},
     {"--table", "plu", false, "--table is plu or department, for export and import"},
+    {"--update", nullptr, false, "--update is only for import"},
+    {"--key", "barcode", false, "--key is barcode, no or name, for import --update"},
+    {"--add", nullptr, false, "--add is only for import"},
+    {"--dry-run", nullptr, false, "--dry-run is only for import"},
+    {"--map", "Cena=price", false, "--map is only for import"},
 };
 
 struct CliCommands : ::testing::Test {

@@ -919,6 +919,130 @@ TEST(CliCsv, ImportRefusesWhatWouldLoseItemsAndOddCellsRoundTrip) {
     EXPECT_TRUE(dir.ReadFile("target.PLU").startsWith("\tKawa\t42.00\t"));
 }
 
+// A supplier's price list of 500 lines (EAN, the supplier's price header, 20
+// columns of its own, some barcodes unknown) over a set of 5000 PLUs: exactly
+// the 500 matched price cells change and no other byte of the item files, the
+// unknown lines are listed, exit 3; the dry run prints the same changes and
+// writes nothing; one line that fails a check and nothing is written.
+TEST(CliCsv, PriceListUpdatesOnlyTheMatchedPrices) {
+    TTempProgramDir dir;
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + "/veltrano-cli");
+        p.setArguments(QStringList{"--dir", dir.State.ProgramDir} + args);
+        p.start();
+        p.waitForFinished(60000);
+        out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QList<QByteArray> rows;
+    for (int n = 1; n <= 5000; ++n)
+        rows << QString("%1\tITEM %2\t%3.%4\t%5\t1.000\t0\t0\t0\t0\t")
+                    .arg(5900000000000 + n)
+                    .arg(n)
+                    .arg(n % 90 + 1)
+                    .arg(n % 100, 2, 10, QChar('0'))
+                    .arg(n % 8 + 1)
+                    .toLatin1();
+    const QByteArray plu = rows.join("\r\n") + "\r\n";
+    const QByteArray dep = "FOOD\t1\t0.00\t\r\n";
+    dir.WriteFile("shop.PLU", plu);
+    dir.WriteFile("shop.DEP", dep);
+    dir.WriteFile("shop.RCY", "1\t0.50\r\n");
+    const QByteArray rcy = dir.ReadFile("shop.RCY");
+
+    QStringList header{"Lp.", "EAN", "Cena brutto"};
+    for (int i = 1; i <= 20; ++i) header << QString("Kolumna %1").arg(i);
+    QStringList csv{header.join(';')};
+    QHash<int, QByteArray> newPrice;  // row -> its price cell after the update
+    for (int i = 0; i < 500; ++i) {
+        const int n = 3 + i * 9;
+        const QString price = QString("%1,%2").arg(n % 70 + 2).arg(i % 100, 2, 10, QChar('0'));
+        newPrice.insert(n, price.toLatin1().replace(',', '.'));
+        csv << QString("%1;%2;\"%3 z\u0142\"").arg(i + 1).arg(5900000000000 + n).arg(price) +
+                   QString(";x").repeated(20);
+        if (i % 100 == 50)  // a barcode the shop does not have
+            csv << QString("0;%1;1,00").arg(5800000000000 + i) + QString(";x").repeated(20);
+    }
+    dir.WriteFile("cennik.csv", csv.join("\r\n").toUtf8());
+
+    const QStringList update{
+        "import", "--update", "--key", "barcode", dir.Path("cennik.csv"), dir.Path("shop.PLU")};
+    ASSERT_EQ(run(update + QStringList{"--dry-run"}), 3) << err.toStdString();
+    const QString dryOut = out;
+    EXPECT_EQ(dir.ReadFile("shop.PLU"), plu);
+    EXPECT_EQ(dryOut.count('\n'), 500);
+    EXPECT_TRUE(dryOut.startsWith("PLU 3 ITEM 3: Unit price 4.03 -> "))
+        << dryOut.left(80).toStdString();
+    EXPECT_TRUE(
+        err.contains("500 cells changed in 500 rows; 5 lines matched nothing; 0 prices "
+                     "rounded to 2 decimals"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("Columns ignored: Lp., Kolumna 1, Kolumna 2")) << err.toStdString();
+
+    ASSERT_EQ(run(update), 3) << err.toStdString();
+    EXPECT_EQ(out, dryOut);
+    EXPECT_EQ(err.count("matches no row"), 5) << err.toStdString();
+    EXPECT_TRUE(err.contains("Line 53: Barcode \"5800000000050\" matches no row"))
+        << err.toStdString();
+    const QList<QByteArray> now = dir.ReadFile("shop.PLU").split('\n');
+    ASSERT_EQ(now.size(), 5001);
+    int changed = 0;
+    for (int n = 1; n <= 5000; ++n) {
+        QList<QByteArray> expected = rows[n - 1].split('\t');
+        if (newPrice.contains(n)) expected[2] = newPrice.value(n);
+        changed += expected[2] != rows[n - 1].split('\t')[2];
+        ASSERT_EQ(now[n - 1], expected.join('\t') + '\r') << "PLU " << n;
+    }
+    EXPECT_EQ(changed, 500);
+    EXPECT_EQ(dir.ReadFile("shop.DEP"), dep);
+    EXPECT_EQ(dir.ReadFile("shop.RCY"), rcy);
+
+    // Again: nothing left to change, the file stays as it is.
+    const QByteArray updated = dir.ReadFile("shop.PLU");
+    EXPECT_EQ(run(update), 3);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains("0 cells changed in 0 rows; 5 lines")) << err.toStdString();
+
+    // One line that fails a check: named, exit 2, nothing written.
+    csv[400] = csv[400].replace(" z\u0142", " zl0");
+    dir.WriteFile("bad.csv", csv.join("\r\n").toUtf8());
+    EXPECT_EQ(run({"import", "--update", dir.Path("bad.csv"), dir.Path("shop.PLU")}), 2);
+    EXPECT_TRUE(err.contains("Line 401: Unit price")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Nothing was changed: 1 lines of")) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(dir.ReadFile("shop.PLU"), updated);
+
+    // Every line matched: exit 0; a department table by name; usage errors.
+    dir.WriteFile("one.csv", "EAN;Cena\n5900000000001;9.99\n");
+    EXPECT_EQ(run({"import", "--update", dir.Path("one.csv"), dir.Path("shop")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(out, "PLU 1 ITEM 1: Unit price 2.01 -> 9.99\n");
+    dir.WriteFile("dep.csv", "Nazwa;Stawka VAT\nfood;3\n");
+    EXPECT_EQ(run({"import", "--update", "--table", "department", "--key", "name",
+                   dir.Path("dep.csv"), dir.Path("shop.PLU")}),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(dir.ReadFile("shop.DEP"), "FOOD\t3\t0.00\t\r\n");
+    EXPECT_EQ(run({"import", "--update", "--table", "department", "--key", "barcode",
+                   dir.Path("dep.csv"), dir.Path("shop.PLU")}),
+              2);
+    EXPECT_EQ(run({"import", "--dry-run", dir.Path("one.csv"), dir.Path("shop.PLU")}), 2);
+    EXPECT_TRUE(err.contains("--key, --add and --dry-run go with import --update"));
+    EXPECT_EQ(run({"import", "--update", "--map", "Cena=cena hurtowa", dir.Path("one.csv"),
+                   dir.Path("shop.PLU")}),
+              2);
+    EXPECT_TRUE(err.contains("\"cena hurtowa\" names no column")) << err.toStdString();
+    dir.WriteFile("map.csv", "Symbol;Cena det.\n1;8,88\n");
+    EXPECT_EQ(run({"import", "--update", "--key", "no", "--map", "Symbol=no,CENA DET.=price",
+                   dir.Path("map.csv"), dir.Path("shop.PLU")}),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(out, "PLU 1 ITEM 1: Unit price 9.99 -> 8.88\n");
+}
+
 // The fast sale buttons and cars travel from SYSTEM.CFG to the
 // register, in the layout of the model, and an upload of the fast sale
 // buttons stores them there and writes nothing else; a SYSTEM.CFG that cannot

@@ -21,6 +21,7 @@
 #include "gui/formparts.h"
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
+#include "items/pricelistdlg.h"
 #include "items/recyform.h"
 #include "mainform.h"
 #include "recordingoperator.h"
@@ -683,6 +684,74 @@ TEST(ItemGrid, CsvCommandsOfTheFileMenu) {
     Part(*w.form, "UndoItem")->trigger();
     EXPECT_EQ(w.t.PLU.Cell(2, pcName), "Pączek");
     EXPECT_EQ(w.t.PLU.Cell(5, pcName), QString());
+}
+
+// File > Import price list...: the headers pre-fill the column choices, the
+// preview shows old -> new and the lines that match nothing, a changed choice
+// plans again; Apply changes exactly the previewed cells, marks the document,
+// and one undo restores every cell.
+TEST(ItemGrid, PriceListImportPreviewsAppliesAndUndoesInOneStep) {
+    TWindow w;
+    for (int n = 1; n <= 6; ++n) {
+        w.t.PLU.SetCell(n, pcBarcode, QString::number(5900000000000 + n));
+        w.t.PLU.SetCell(n, pcName, QString("ITEM %1").arg(n));
+        w.t.PLU.SetCell(n, pcPrice, QString("%1.00").arg(n));
+    }
+    w.form->Document().CheckpointTables("Edit");
+    const auto cells = [&] {
+        QStringList all;
+        for (int r = 1; r <= 10; ++r) all << w.t.PLU.RowCells(r).join('|');
+        return all;
+    };
+    const QStringList before = cells();
+    w.dir.WriteFile("cennik.csv",
+                    "Kod kreskowy;Nazwa towaru;Cena det.;Hurt\n"
+                    "5900000000002;x;2,50 z\xC5\x82;1\n"
+                    "5900000000005;y;5,55;1\n"
+                    "5999999999999;z;1,00;1\n");
+    w.dialogs.CsvName = w.dir.Path("cennik.csv");
+    QStringList preview;
+    bool applyWithoutPrice = true;
+    w.dialogs.ExecScript = [&](QDialog &d) {
+        auto *dlg = qobject_cast<TPriceListDlg *>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        // "Cena det." is no known name: without a price column only the names
+        // would change, and the key's column is pre-filled.
+        EXPECT_EQ(dlg->FieldCount(), 4);
+        EXPECT_EQ(dlg->Plan().FieldColumns, (QList<int>{pcBarcode, pcName, -1, -1}));
+        dlg->SetFieldColumn(1, -1);  // the supplier's names stay out
+        applyWithoutPrice = dlg->OKBtn->isEnabled();
+        dlg->SetFieldColumn(2, pcPrice);
+        preview = dlg->PreviewEd->toPlainText().split('\n');
+        EXPECT_TRUE(dlg->SummaryLbl->text().startsWith("2 cells changed in 2 rows; 1 lines"))
+            << qPrintable(dlg->SummaryLbl->text());
+        if (!dlg->OKBtn->isEnabled()) return int(QDialog::Rejected);
+        dlg->OKBtn->click();
+        return dlg->result();
+    };
+    Part(*w.form, "ImportPriceListItem")->trigger();
+    EXPECT_FALSE(applyWithoutPrice) << "nothing to change: Apply stays disabled";
+    EXPECT_EQ(preview, (QStringList{"PLU 2 ITEM 2: Unit price 2.00 -> 2.50",
+                                    "PLU 5 ITEM 5: Unit price 5.00 -> 5.55",
+                                    "Line 4: Barcode \"5999999999999\" matches no row"}));
+    QStringList after = before;
+    after[1].replace("|2.00|", "|2.50|");
+    after[4].replace("|5.00|", "|5.55|");
+    EXPECT_EQ(cells(), after);
+    EXPECT_EQ(w.plu->model()->index(1, pcPrice - 1).data().toString(), "2.50");
+    EXPECT_TRUE(w.t.Modified);
+    EXPECT_TRUE(w.form->windowTitle().endsWith('*')) << qPrintable(w.form->windowTitle());
+
+    Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(cells(), before);
+    Part(*w.form, "RedoItem")->trigger();
+    EXPECT_EQ(cells(), after);
+
+    // Cancel changes nothing.
+    w.dialogs.ExecScript = [](QDialog &) { return int(QDialog::Rejected); };
+    Part(*w.form, "UndoItem")->trigger();
+    Part(*w.form, "ImportPriceListItem")->trigger();
+    EXPECT_EQ(cells(), before);
 }
 
 // The window's CSV commands behave as the command line's: a name a

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "csvread.h"
 #include "itemtables.h"
 #include "text/cp1250.h"
 #include "text/decimal.h"
@@ -47,12 +48,6 @@ QString Guarded(const QString &cell, bool textColumn) {
     return cell;
 }
 
-QString Unguarded(const QString &cell) {
-    if (cell.size() >= 2 && cell.front() == u'\'' && BeginsLikeFormula(QStringView(cell).mid(1)))
-        return cell.mid(1);
-    return cell;
-}
-
 // ---- writing -------------------------------------------------------------
 
 QString Quoted(const QString &field) {
@@ -67,6 +62,16 @@ QString Quoted(const QString &field) {
     return '"' + q + '"';
 }
 
+}  // namespace
+
+namespace csvread {
+
+QString Unguarded(const QString &cell) {
+    if (cell.size() >= 2 && cell.front() == u'\'' && BeginsLikeFormula(QStringView(cell).mid(1)))
+        return cell.mid(1);
+    return cell;
+}
+
 bool IsDefaultRow(const TItemTable &table, int row) {
     for (int col = 1; col <= table.LastColumn(); ++col) {
         if (col == table.RefusalColumn()) continue;
@@ -75,9 +80,7 @@ bool IsDefaultRow(const TItemTable &table, int row) {
     return true;
 }
 
-// ---- reading -------------------------------------------------------------
-
-bool IsBlanks(const QString &text) {
+static bool IsBlanks(const QString &text) {
     for (QChar c : text)
         if (c != u' ') return false;
     return true;
@@ -90,75 +93,55 @@ QString TrimBlanks(const QString &text) {
     return first == 0 && end == text.size() ? text : text.mid(first, end - first);
 }
 
-struct TRecord {
-    int Line = 0;        // physical line where the record starts
-    QStringList Fields;  // at most MaxCsvFields, each at most MaxCsvFieldChars
-};
-
-// RFC 4180 records with any line end, one at a time; a quote opens quoting at
-// the start of a field (after blanks), as spreadsheets write it. A quoted
-// field is taken as it is, an unquoted one without the blanks at its ends.
-class TCsvReader {
-  public:
-    TCsvReader(const QString &text, QChar delimiter) : Text(text), Delimiter(delimiter) {}
-
-    // The next record into `r`; false at the end of the text.
-    bool Next(TRecord &r) {
-        const qsizetype n = Text.size();
-        if (At >= n) return false;
-        r.Line = Line;
-        r.Fields.clear();
-        QString field;
-        bool quoted = false, wasQuoted = false;
-        const auto add = [&](QChar c) {
-            if (field.size() < MaxCsvFieldChars) field += c;
-        };
-        const auto endField = [&] {
-            if (r.Fields.size() < MaxCsvFields) r.Fields << (wasQuoted ? field : TrimBlanks(field));
-            field.clear();
-            wasQuoted = false;
-        };
-        while (At < n) {
-            const QChar c = Text[At++];
-            if (quoted) {
-                if (c == u'"') {
-                    if (At < n && Text[At] == u'"') {
-                        add(c);
-                        ++At;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == u'\n' || (c == u'\r' && !(At < n && Text[At] == u'\n'))) ++Line;
+bool TCsvReader::Next(TRecord &r) {
+    const qsizetype n = Text.size();
+    if (At >= n) return false;
+    r.Line = Line;
+    r.Fields.clear();
+    QString field;
+    bool quoted = false, wasQuoted = false;
+    const auto add = [&](QChar c) {
+        if (field.size() < MaxCsvFieldChars) field += c;
+    };
+    const auto endField = [&] {
+        if (r.Fields.size() < MaxCsvFields) r.Fields << (wasQuoted ? field : TrimBlanks(field));
+        field.clear();
+        wasQuoted = false;
+    };
+    while (At < n) {
+        const QChar c = Text[At++];
+        if (quoted) {
+            if (c == u'"') {
+                if (At < n && Text[At] == u'"') {
                     add(c);
+                    ++At;
+                } else {
+                    quoted = false;
                 }
-            } else if (c == u'"' && !wasQuoted && IsBlanks(field)) {
-                field.clear();
-                quoted = wasQuoted = true;
-            } else if (c == Delimiter) {
-                endField();
-            } else if (c == u'\r' || c == u'\n') {
-                if (c == u'\r' && At < n && Text[At] == u'\n') ++At;
-                ++Line;
-                endField();
-                return true;
             } else {
+                if (c == u'\n' || (c == u'\r' && !(At < n && Text[At] == u'\n'))) ++Line;
                 add(c);
             }
+        } else if (c == u'"' && !wasQuoted && IsBlanks(field)) {
+            field.clear();
+            quoted = wasQuoted = true;
+        } else if (c == Delimiter) {
+            endField();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && At < n && Text[At] == u'\n') ++At;
+            ++Line;
+            endField();
+            return true;
+        } else {
+            add(c);
         }
-        endField();
-        return true;
     }
-
-  private:
-    const QString &Text;
-    const QChar Delimiter;
-    qsizetype At = 0;
-    int Line = 1;
-};
+    endField();
+    return true;
+}
 
 // The delimiter that the first line with text uses most, outside quotes.
-QChar DetectDelimiter(const QString &text) {
+static QChar DetectDelimiter(const QString &text) {
     int comma = 0, semicolon = 0, tab = 0;
     bool quoted = false, started = false;
     for (QChar c : text) {
@@ -191,23 +174,19 @@ QString DecodeText(const QByteArray &bytes) {
     return cp1250::Decode(b.data(), int(b.size()));
 }
 
-QString Folded(const QString &title) {
-    return Unguarded(title.trimmed()).toCaseFolded();
-}
-
 bool IsBlankRecord(const TRecord &r) {
     for (const QString &f : r.Fields)
         if (!f.trimmed().isEmpty()) return false;
     return true;
 }
 
-QString CodeOf(QChar c) {
+static QString CodeOf(QChar c) {
     return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
 }
 
 // A character as a message names it: "|" (U+007C), or U+001B alone for one
 // that cannot be shown.
-QString CharName(QChar c) {
+static QString CharName(QChar c) {
     if (c.unicode() >= 32 && c.isPrint()) return '"' + QString(c) + "\" (" + CodeOf(c) + ')';
     return CodeOf(c);
 }
@@ -224,17 +203,9 @@ QString Shown(const QString &text) {
     return out;
 }
 
-// Rows that hold an item: those with a name.
-int ItemCount(const TItemTable &table) {
-    int n = 0;
-    for (int r = 1; r <= table.LastRow(); ++r)
-        if (!table.Name(r).trimmed().isEmpty()) ++n;
-    return n;
-}
-
 // Whether a number text has more decimals than `decimals` that are not 0:
 // the checks round it.
-bool DropsDecimals(const QString &text, int decimals) {
+static bool DropsDecimals(const QString &text, int decimals) {
     qsizetype at = text.indexOf(u'.');
     if (at < 0) at = text.indexOf(u',');
     if (at < 0) return false;
@@ -243,39 +214,104 @@ bool DropsDecimals(const QString &text, int decimals) {
     return false;
 }
 
-TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text) {
+TCsvReader::TCsvReader(const QString &text) : Text(text), Delimiter(DetectDelimiter(text)) {}
+
+bool ReadCsvText(const QString &path, const TMessageTexts &msg, QString &text, QString &error) {
+    QFile file(path);
+    // "-" is the standard input (a pipe, a terminal, a file), read as a file is.
+    const bool opened = IsStandardInputName(path)
+                            ? file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                            : !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        error = path + ": " + (QFileInfo(path).isDir() ? msg.sIsFolder : file.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    if (!ReadAtMost(file, MaxCsvBytes + 1, bytes)) {
+        error = path + ": " + file.errorString();
+        return false;
+    }
+    if (bytes.size() > MaxCsvBytes) {
+        error = path + ": " + msg.sCsvTooLarge;
+        return false;
+    }
+    // The bytes go before the records are read: at most the text stays.
+    text = DecodeText(bytes);
+    return true;
+}
+
+QString CheckCell(TItemTables &tables, TItemTable &table, int row, int col, bool &rounded) {
+    const TMessageTexts &msg = tables.Texts->MessageTexts;
+    rounded = false;
+    const QString typed = table.Cell(row, col);
+    const QString title = table.Title(col);
+    const auto tooLong = [&] {
+        return Fill(msg.sCsvTooLong, title, Shown(typed), table.Limit(col));
+    };
+    if (typed.size() > MaxCheckedChars) return tooLong();
+    // Every character one that the grid takes when it is typed.
+    qsizetype bad = 0;
+    while (bad < typed.size() && TItemTables::AcceptsChar(table, col, typed.left(bad), typed[bad]))
+        ++bad;
+    if (bad < typed.size())
+        return msg.sCsvCharRefused.arg(title, Shown(typed), CharName(typed[bad]));
+    const int decimals = NumberDecimals(table, col);
+    const bool rounds = decimals > 0 && DropsDecimals(typed, decimals);
+    const TCellCheck check = tables.ValidateCell(table, col, row);
+    if (check.Ok) {
+        rounded = rounds;
+        return QString();
+    }
+    if (!check.Message.isEmpty())
+        return msg.sCsvCellRefused.arg(title, Shown(typed), check.Message);
+    if (typed.size() > table.Limit(col)) return tooLong();
+    return msg.sCsvNotAccepted.arg(title, Shown(typed));
+}
+
+QList<int> HeaderColumns(const TItemTable &table, const QStringList &fields,
+                         const QHash<QString, int> &map, QStringList &ignored) {
+    QList<int> columns;
+    for (const QString &title : fields) {
+        const QString key = CsvNameKey(title);
+        int col = map.contains(key) ? map.value(key) : CsvColumnOfName(table, title);
+        if (col == table.RefusalColumn() || col > table.LastColumn() || columns.contains(col))
+            col = -1;
+        if (col < 0 && !title.trimmed().isEmpty()) ignored << Shown(title.trimmed());
+        columns << col;
+    }
+    return columns;
+}
+}  // namespace csvread
+
+namespace {
+
+using namespace csvread;
+
+// Rows that hold an item: those with a name.
+int ItemCount(const TItemTable &table) {
+    int n = 0;
+    for (int r = 1; r <= table.LastRow(); ++r)
+        if (!table.Name(r).trimmed().isEmpty()) ++n;
+    return n;
+}
+
+TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text,
+                      const QHash<QString, int> &map) {
     const TMessageTexts &msg = tables.Texts->MessageTexts;
     TCsvImport result;
     const TItemTable &current = kind == TTableKind::PLU ? tables.PLU : tables.Dept;
-    TCsvReader reader(text, DetectDelimiter(text));
+    TCsvReader reader(text);
     TRecord rec;
     bool haveHeader = false;
     while ((haveHeader = reader.Next(rec)) && IsBlankRecord(rec)) {
     }
 
-    // The header: the grid's titles, or the English ones.
-    static const TSharedTexts english;
-    const TGridTexts &englishGrid = kind == TTableKind::PLU ? english.PLU : english.Dept;
-    QHash<QString, int> columnOf;
-    for (int col = 0; col <= current.LastColumn(); ++col) {
-        if (col == current.RefusalColumn()) continue;
-        columnOf.insert(Folded(englishGrid.Titles.value(col)), col);
-        columnOf.insert(Folded(current.Title(col)), col);
-    }
+    // The header: the grid's titles, the English ones, or a name a supplier
+    // gives the column.
     QList<int> fieldColumn;  // column of each field, -1 when ignored
+    if (haveHeader) fieldColumn = HeaderColumns(current, rec.Fields, map, result.IgnoredColumns);
     bool anyColumn = false;
-    if (haveHeader) {
-        for (const QString &title : rec.Fields) {
-            const int col = columnOf.value(Folded(title), -1);
-            if (col < 0 || fieldColumn.contains(col)) {
-                if (!title.trimmed().isEmpty()) result.IgnoredColumns << Shown(title.trimmed());
-                fieldColumn << -1;
-            } else {
-                fieldColumn << col;
-                anyColumn |= col > 0;
-            }
-        }
-    }
+    for (const int col : fieldColumn) anyColumn |= col > 0;
     if (!anyColumn) {
         result.Error = msg.sCsvNoHeader;
         return result;
@@ -345,36 +381,13 @@ TCsvImport ImportText(TItemTables &tables, TTableKind kind, const QString &text)
         };
         for (int col = 1; col <= table.LastColumn(); ++col) {
             if (col == table.RefusalColumn()) continue;
-            const QString typed = table.Cell(row, col);
-            const QString title = table.Title(col);
-            const QString tooLong = Fill(msg.sCsvTooLong, title, Shown(typed), table.Limit(col));
-            if (typed.size() > MaxCheckedChars) {
-                refuseRow(tooLong);
+            bool rounds = false;
+            const QString reason = CheckCell(scratch, table, row, col, rounds);
+            if (!reason.isEmpty()) {
+                refuseRow(reason);
                 break;
             }
-            // Every character one that the grid takes when it is typed.
-            qsizetype bad = 0;
-            while (bad < typed.size() &&
-                   TItemTables::AcceptsChar(table, col, typed.left(bad), typed[bad]))
-                ++bad;
-            if (bad < typed.size()) {
-                refuseRow(msg.sCsvCharRefused.arg(title, Shown(typed), CharName(typed[bad])));
-                break;
-            }
-            const int decimals = NumberDecimals(table, col);
-            const bool rounds = decimals > 0 && DropsDecimals(typed, decimals);
-            const TCellCheck check = scratch.ValidateCell(table, col, row);
-            if (check.Ok) {
-                if (rounds) ++rounded[col];
-                continue;
-            }
-            if (!check.Message.isEmpty())
-                refuseRow(msg.sCsvCellRefused.arg(title, Shown(typed), check.Message));
-            else if (typed.size() > table.Limit(col))
-                refuseRow(tooLong);
-            else
-                refuseRow(msg.sCsvNotAccepted.arg(title, Shown(typed)));
-            break;
+            if (rounds) ++rounded[col];
         }
     }
     if (result.RefusedCount > 0) {
@@ -425,33 +438,76 @@ TFileResult ExportCsv(const TItemTable &table, const QString &path) {
     return r;
 }
 
-TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv) {
-    return ImportText(tables, kind, DecodeText(csv));
+TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv,
+                     const QHash<QString, int> &map) {
+    return ImportText(tables, kind, DecodeText(csv), map);
 }
 
-TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path) {
-    const TMessageTexts &msg = tables.Texts->MessageTexts;
+TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path,
+                         const QHash<QString, int> &map) {
     TCsvImport result;
-    QFile file(path);
-    // "-" is the standard input (a pipe, a terminal, a file), read as a file is.
-    const bool opened = IsStandardInputName(path)
-                            ? file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                            : !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        result.Error = path + ": " + (QFileInfo(path).isDir() ? msg.sIsFolder : file.errorString());
-        return result;
+    QString text;
+    if (!ReadCsvText(path, tables.Texts->MessageTexts, text, result.Error)) return result;
+    return ImportText(tables, kind, text, map);
+}
+
+QString CsvNameKey(const QString &name) {
+    const QString decomposed = Unguarded(name.trimmed()).normalized(QString::NormalizationForm_D);
+    QString key;
+    bool blank = false;
+    for (QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (c.isSpace()) {
+            blank = !key.isEmpty();
+            continue;
+        }
+        if (blank) key += u' ';
+        blank = false;
+        // Ł has no decomposition.
+        key += c == u'ł' || c == u'Ł' ? QChar(u'l') : c;
     }
-    QByteArray bytes;
-    if (!ReadAtMost(file, MaxCsvBytes + 1, bytes)) {
-        result.Error = path + ": " + file.errorString();
-        return result;
+    return key.toCaseFolded();
+}
+
+namespace {
+
+struct TColumnAlias {
+    TTableKind Kind;
+    int Column;
+    const char *Names;  // as CsvNameKey gives them, '|' between them
+};
+
+// What suppliers and spreadsheets call the columns, in Polish and English.
+const TColumnAlias ColumnAliases[] = {
+    {TTableKind::PLU, pcNo, "plu|nr|nr.|no|no.|numer|number|plu no|plu nr|nr plu"},
+    {TTableKind::PLU, pcBarcode,
+     "ean|gtin|kod kreskowy|kod|barcode|bar code|ean13|ean-13|ean 13|kod ean|ean code"},
+    {TTableKind::PLU, pcName, "nazwa|name|opis|nazwa towaru|description|item name"},
+    {TTableKind::PLU, pcPrice, "cena|cena brutto|price|unit price|cena detaliczna|retail price"},
+    {TTableKind::PLU, pcDept, "dzial|department|dept|dept.|nr dzialu"},
+    {TTableKind::PLU, pcStock, "stan|stock|stocks|stan magazynowy"},
+    {TTableKind::Dept, dcNo, "nr|nr.|no|no.|numer|number|dzial|department|dept"},
+    {TTableKind::Dept, dcName, "nazwa|name|opis|description"},
+    {TTableKind::Dept, dcTax, "vat|stawka|stawka vat|tax|ptu|stawka ptu"},
+    {TTableKind::Dept, dcPrice, "cena|cena brutto|price|unit price"},
+};
+
+}  // namespace
+
+int CsvColumnOfName(const TItemTable &table, const QString &name) {
+    static const TSharedTexts english;
+    const TGridTexts &englishGrid = table.IsPLU() ? english.PLU : english.Dept;
+    const QString key = CsvNameKey(name);
+    if (key.isEmpty()) return -1;
+    for (int col = 0; col <= table.LastColumn(); ++col) {
+        if (col == table.RefusalColumn()) continue;
+        if (key == CsvNameKey(table.Title(col)) || key == CsvNameKey(englishGrid.Titles.value(col)))
+            return col;
     }
-    if (bytes.size() > MaxCsvBytes) {
-        result.Error = path + ": " + msg.sCsvTooLarge;
-        return result;
+    for (const TColumnAlias &a : ColumnAliases) {
+        if (a.Kind != table.Kind()) continue;
+        for (const QString &alias : QString::fromUtf8(a.Names).split(u'|'))
+            if (key == alias) return a.Column;
     }
-    // The bytes go before the records are read: at most the text stays.
-    const QString text = DecodeText(bytes);
-    bytes = QByteArray();
-    return ImportText(tables, kind, text);
+    return -1;
 }

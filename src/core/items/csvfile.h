@@ -19,15 +19,15 @@
 // always. The apostrophe of the export is taken off again, so an export read
 // back is the table it came from, cell for cell.
 //
-// Columns are found by their header, in the grid's titles or in English,
-// whatever the case; unknown columns are ignored and listed, missing ones keep
-// their defaults. The import replaces the table as a whole, so a file without
-// a name column, or without a row that holds an item (one with a name), is
-// refused before anything changes. Every character of a cell must be one the
-// grid takes when typed, and every cell goes through the grid's checks; a
-// refused row is reported with its line and reason, and then nothing is
-// loaded. A number with more decimals than its column keeps is rounded as the
-// grid rounds it, and the summary says how many were.
+// Columns are found by their header, in the grid's titles, in English, or by a
+// name suppliers use (EAN, kod kreskowy, cena brutto, stawka ...), whatever the
+// case and accents, or by a map the operator gives; unknown columns are ignored and listed, missing
+// ones keep their defaults. The import replaces the table as a whole, so a file without a name
+// column, or without a row that holds an item (one with a name), is refused before anything
+// changes. Every character of a cell must be one the grid takes when typed, and every cell goes
+// through the grid's checks; a refused row is reported with its line and reason, and then nothing
+// is loaded. A number with more decimals than its column keeps is rounded as the grid rounds it,
+// and the summary says how many were.
 //
 // Memory stays within a few times the file's size: records are read one at a
 // time, only the first MaxCsvFields fields of a record and the first
@@ -35,6 +35,7 @@
 // too long all the same), and at most MaxCsvRefusals refusals are listed.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,19 @@ TFileResult ExportCsv(const TItemTable &table, const QString &path);
 
 // Replaces the PLU or department table of `tables` by the rows of `csv`, or
 // changes nothing. Does not touch the modified mark.
-TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv);
+// `map`: CsvNameKey of a header -> the column it stands for (-1: ignored),
+// before the known names.
+TCsvImport ImportCsv(TItemTables &tables, TTableKind kind, const QByteArray &csv,
+                     const QHash<QString, int> &map = {});
 // The same from a file (at most 64 MB); "-" is the standard input.
-TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path);
+TCsvImport ImportCsvFile(TItemTables &tables, TTableKind kind, const QString &path,
+                         const QHash<QString, int> &map = {});
+
+// A column's name as headers are compared: without blanks at the ends and the
+// export's apostrophe, inner blanks as one, without accents (ł as l), case
+// folded. "  Dział " and "DZIAL" give "dzial".
+QString CsvNameKey(const QString &name);
+// The column of `table` a header names: its title in the grid or in English,
+// or a name suppliers use for it (Polish and English); -1 for none. Never the
+// refusal mark.
+int CsvColumnOfName(const TItemTable &table, const QString &name);

@@ -113,14 +113,35 @@ struct TMessageTexts {
     QString sCsvExported = "The table was saved as %1.";
     QString sCsvNoNameColumn =
         "The file has no \"%1\" column. An import replaces the whole table and would remove its "
-        "%2 items; nothing was imported. (Updating only some columns of the rows a file names is "
-        "to come.)";
+        "%2 items; nothing was imported. (To change only some columns of the rows a file names, "
+        "update them by a key: \"Import price list...\" in the window, import --update on the "
+        "command line.)";
     QString sCsvNoItemRow =
         "The file has no row with a \"%1\". An import replaces the whole table and would remove "
         "its %2 items; nothing was imported.";
     QString sCsvCharRefused = "%1: \"%2\" holds the character %3, which this column does not take";
     QString sCsvPricesRounded = "%1 prices rounded to %2 decimals";
     QString sCsvStocksRounded = "%1 stocks rounded to %2 decimals";
+    // A price list: the rows a CSV file names by a key, updated.
+    QString sCsvNoBarcodeKey =
+        "The department table has no barcodes: the key is the number or the name.";
+    QString sCsvNoKeyColumn = "The file has no column for the key \"%1\"; nothing was changed.";
+    QString sCsvNothingToChange =
+        "The file has no column to change besides the key \"%1\"; nothing was changed.";
+    QString sCsvKeyTwice = "%1 \"%2\" is in two rows, %3 and %4";
+    QString sCsvKeyRepeated = "%1 \"%2\" was given on line %3 with other values";
+    QString sCsvUnmatched = "%1 \"%2\" matches no row";
+    QString sCsvAddNoName = "%1 \"%2\" matches no row and has no %3 to be added with";
+    QString sCsvNoEmptyRow = "%1 \"%2\" matches no row and no empty row is left for it";
+    QString sCsvUpdateSummary =
+        "%1 cells changed in %2 rows; %3 lines matched nothing; %4 prices rounded to %5 decimals";
+    QString sCsvRowsAdded = "%1 rows added";
+    QString sCsvChangePLU = "PLU %1 %2: %3 %4 -> %5";
+    QString sCsvChangeDept = "Department %1 %2: %3 %4 -> %5";
+    QString sCsvUpdateRefused = "Nothing was changed: %1 lines of %2 were refused.";
+    QString sCsvDryRun = "Nothing was written (a dry run).";
+    QString sCsvNoChange = "Nothing to change.";
+    QString sCsvColumnIgnored = "(ignored)";
     // Logos and SD-card folders.
     QString sFileNotRead = "%1 cannot be read: %2";
     QString sLogoNotRead = "The picture %1 cannot be read: %2";
