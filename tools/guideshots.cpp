@@ -1,6 +1,11 @@
 // Takes the screenshots of the user guide from the windows of this build,
 // offscreen, into the folder named on the command line:
 //   QT_QPA_PLATFORM=offscreen veltrano-guideshots docs/guide
+// With --window the main window alone, as it opens on the screen it runs on
+// (a virtual screen of the size to see), in English or in the language whose
+// file stands beside the program (veltrano.pl.LNG):
+//   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb
+//     veltrano-guideshots --window pl window-pl-1024.png
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +19,7 @@
 #include <functional>
 
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
+#include "items/itemgrid.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"
@@ -96,10 +102,44 @@ QByteArray SampleLogo() {
     return record;
 }
 
+// The main window as the program opens it, with the sample tables and the
+// commands unlocked, in language `code` ("en" or a language file's code).
+int WindowShot(const QString &code, const QString &path) {
+    QTemporaryDir dir;
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(dir.path());
+    QFile cfg(state.SettingsPath());
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(QString("[Other]\r\nLanguage=%1\r\n").arg(code).toLatin1());
+    cfg.close();
+    state.LoadStartSettings();
+    TMainForm form(state);
+    // The language files stand beside the program.
+    form.SetProgramFile(QDir(QCoreApplication::applicationDirPath()).filePath("veltrano"));
+    form.show();
+    FillSampleTables(state);
+    form.LockCommands(true);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QTimer::singleShot(500, [&] {
+        const bool ok = form.grab().save(path);
+        std::fprintf(stderr, "%s %s (%dx%d)\n", ok ? "wrote" : "could not write", qPrintable(path),
+                     form.width(), form.height());
+        if (qEnvironmentVariableIsSet("SHOT_DEBUG")) {
+            auto *g = form.Grid(TTableKind::PLU);
+            std::fprintf(stderr, "plu cols %d grid %d viewport %d\n", g->ColumnsWidth(), g->width(),
+                         g->viewport()->width());
+        }
+        QApplication::exit(ok ? 0 : 1);
+    });
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--window")
+        return WindowShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc < 2) {
         std::fprintf(stderr, "usage: veltrano-guideshots FOLDER\n");
         return 2;

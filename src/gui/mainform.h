@@ -85,6 +85,8 @@ class TMainForm : public QMainWindow {
     TItemGrid *Grid(TTableKind kind) const;
     // The report box under the grids.
     QPlainTextEdit *ReportBox() const { return ReportView; }
+    // Whether the department grid stands under the PLU grid (ArrangeGrids).
+    bool GridsStacked() const { return Stacked; }
     // The window's dialog of type T (a settings editor, the recycling dialog,
     // the About box ...); nullptr while a dialog made at first use is not made.
     template <class T>
@@ -187,6 +189,10 @@ class TMainForm : public QMainWindow {
     void InitGrids();
     void InitEditing();
     void ApplyModelToGrids();
+    // Both grids side by side when the window shows every column of both;
+    // otherwise the PLU grid takes the whole width and the department grid
+    // stands under it, beside the report box.
+    void ArrangeGrids();
     // When a grid has the focus, checks its current cell.
     bool CheckActiveGrid();
     // Checks the current cell of both grids; the first that fails gets the focus.
@@ -262,6 +268,10 @@ class TMainForm : public QMainWindow {
     QBoxLayout *GridPlace;              // where the PLU and department grids stand
     QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
     QBoxLayout *ReportPlace;            // where the report box stands, under the grids
+    // Under the grids: the report box, and the department grid beside it when
+    // the window is too narrow for both grids side by side.
+    QWidget *BottomRow = nullptr;
+    QBoxLayout *BottomPlace = nullptr;
     TStatus *StatusLine;
     // The progress window (owned by ProgressFormOwner).
     TProgressForm *ProgressForm = nullptr;
@@ -309,6 +319,7 @@ class TMainForm : public QMainWindow {
     QTranslator *QtSerialTranslator = nullptr;
     bool MenusLocked = false;
     bool Shown = false;
+    bool Stacked = false;
 
     // The document is a child of the window made after the central widget,
     // whose grids report to its history: it goes after them. The sessions use
