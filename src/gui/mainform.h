@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class QSplitter;
 class QToolBar;
 class QTranslator;
@@ -318,6 +319,8 @@ class TMainForm : public QMainWindow {
     QTranslator *QtTranslator = nullptr;
     QTranslator *QtSerialTranslator = nullptr;
     bool MenusLocked = false;
+    // Ctrl+Q while the File menu is locked (its items' keys do nothing then).
+    QShortcut *LockedExitKey = nullptr;
     bool Shown = false;
     bool Stacked = false;
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTranslator>
@@ -126,6 +127,12 @@ void TMainForm::CreatePresentation() {
     auto *filter = new TLockedShortcuts(this);
     for (QMenu *menu : {FileMenu, CommMenu})
         ForEachItem(menu, [filter](QAction *a) { a->installEventFilter(filter); });
+    // Exit's Ctrl+Q ends the program while the File menu is locked too, as
+    // the toolbar's "Exit" does.
+    LockedExitKey = new QShortcut(ExitItem->shortcut(), this);
+    LockedExitKey->setObjectName("LockedExitKey");
+    LockedExitKey->setEnabled(false);
+    connect(LockedExitKey, &QShortcut::activated, this, &TMainForm::ExitItemClick);
     TopDock->installEventFilter(this);
     WindowPrompts.AskFont = [this](QFont &font) {
         QFontDialog dialog(font, this);
@@ -278,6 +285,7 @@ QStringList TMainForm::LanguageTemplate() {
 }
 
 void TMainForm::LockCommands(bool unlock) {
+    if (LockedExitKey) LockedExitKey->setEnabled(!unlock);
     if (!unlock) {
         MenusLocked = true;
         for (QMenu *menu : {FileMenu, CommMenu}) menu->menuAction()->setEnabled(false);

@@ -22,6 +22,7 @@
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/recyform.h"
+#include "items/tablehistory.h"
 #include "mainform.h"
 #include "recordingoperator.h"
 #include "status.h"
@@ -853,4 +854,33 @@ TEST(ItemGrid, OperatorColumnWidthsAreKept) {
     plu->FitToFont(plu->font(), true);  // a new font
     EXPECT_NE(plu->columnWidth(pcName - 1), 321);
     EXPECT_EQ(plu->OperatorWidthsText(), QString());
+}
+
+// Delete clears every selected cell, ranges picked with Ctrl among them, as
+// one undo step.
+TEST(ItemGrid, DeleteClearsEveryRangeInOneUndoStep) {
+    TWindow w;
+    for (int r = 1; r <= 4; ++r) {
+        w.t.PLU.SetCell(r, pcName, QString("ITEM %1").arg(r));
+        w.t.PLU.SetCell(r, pcPrice, QString("%1.50").arg(r));
+    }
+    w.form->Document().History(TTableKind::PLU)->Checkpoint("Fill");
+    const int steps = w.form->Document().UndoSteps().count();
+    QItemSelectionModel *sel = w.plu->selectionModel();
+    const auto at = [&](int row, int col) { return w.plu->model()->index(row - 1, col - 1); };
+    w.plu->SetCurrentCell(1, pcPrice);
+    sel->select(QItemSelection(at(1, pcPrice), at(2, pcPrice)), QItemSelectionModel::Select);
+    sel->select(QItemSelection(at(4, pcName), at(4, pcName)), QItemSelectionModel::Select);
+    w.plu->setFocus();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), w.t.PLU.Default(pcPrice));
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), w.t.PLU.Default(pcPrice));
+    EXPECT_EQ(w.t.PLU.Cell(4, pcName), QString());
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "3.50");  // not selected
+    EXPECT_EQ(w.form->Document().UndoSteps().count(), steps + 1);
+
+    Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "1.50");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "2.50");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcName), "ITEM 4");
 }

@@ -143,6 +143,9 @@ void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
             for (int c = std::max(left, 1); c <= std::min(right, Table.LastColumn()); ++c)
                 SetByOperator(r, c, Table.Default(c));
     }
+}
+
+void TItemTableModel::CellsCleared() {
     Checkpoint("Clear");
 }
 

@@ -61,6 +61,7 @@ class TItemTableModel : public QAbstractTableModel, public TTableObserver, publi
     QChar TypedChar(int row, int col, QChar c) const override;
     void Backspace(int row, int col) override;
     void ClearCells(int top, int left, int bottom, int right) override;
+    void CellsCleared() override;
     void OperatorEdited() override;
     bool IsRefused(int row) const override;
     void MoveRow(int from, int to) override;
