@@ -40,6 +40,7 @@ class TItemDialogs;
 class TItemGrid;
 class TLanguageFile;
 class TParameterDlg;
+class TPriceChangeDlg;
 class TPasswordDlg;
 class TProgressForm;
 class TRecyForm;
@@ -139,6 +140,7 @@ class TMainForm : public QMainWindow {
 
     // The dialogs made at their first use, made (and translated) if not yet.
     TCommDlg *CommDialog();
+    TPriceChangeDlg *PriceChangeDialog();
     TFastKeyEditor *FastKeyEditor();
     TJournalFastKeyEditor *FastKeyEditorEJ();
 
@@ -159,6 +161,7 @@ class TMainForm : public QMainWindow {
     void ChangePasswordItemClick();
 
     void FontItemClick();
+    void ChangePricesItemClick();
     void FastKeysItemClick();
     void ExitItemClick();
     void CommsetItemClick();
@@ -204,6 +207,9 @@ class TMainForm : public QMainWindow {
     TItemGrid *ActiveGrid() const;
     TItemGrid *SearchGrid() const;
 
+    // Edit > Change prices... (mainform_prices.cpp).
+    void CreatePriceCommand();
+
     // Settings editors (mainform_settings.cpp).
     void CreateSettingsForms();
     void OpenServiceInfo(const QString &caption, const QString &prompt);
@@ -240,6 +246,8 @@ class TMainForm : public QMainWindow {
     // and paste of cell ranges, and the find bar.
     QMenu *EditMenu;
     QAction *UndoItem, *RedoItem, *CopyItem, *PasteItem, *FindItem;
+    QAction *ChangePricesItem = nullptr;
+    TPriceChangeDlg *PriceChangeDlg = nullptr;
     QWidget *FindBar = nullptr;
     QLineEdit *FindEdit = nullptr;
     QPushButton *FindNextBtn = nullptr, *FindPrevBtn = nullptr;

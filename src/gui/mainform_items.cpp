@@ -56,6 +56,7 @@ void TMainForm::InitGrids() {
 
     RecyForm = new TRecyForm(State.Tables, this);
     InitEditing();
+    CreatePriceCommand();
     SetItemSeams(ProgressForm, DocumentCtl->Dialogs());
 }
 

@@ -232,6 +232,7 @@ QList<QWidget *> TMainForm::Windows(bool onDemand) {
         SessionCtl->DetectDialog();
         FastKeyEditor();
         FastKeyEditorEJ();
+        PriceChangeDialog();
     }
     QList<QWidget *> windows{this, ProgressForm};
     for (QDialog *d : findChildren<QDialog *>())

@@ -20,9 +20,8 @@ TEST(MainForm, GridColumnsFitTheWindow) {
         QSize window;
         bool everyPLUColumn;
     } cases[] = {
-        {"en", 0, {1280, 1024}, true}, {"pl", 0, {1280, 1024}, true},
-        {"en", 1, {1280, 1024}, true}, {"pl", 1, {1280, 1024}, true},
-        {"en", 0, {1024, 768}, true},  {"pl", 0, {1024, 768}, true},
+        {"en", 0, {1280, 1024}, true}, {"pl", 0, {1280, 1024}, true}, {"en", 1, {1280, 1024}, true},
+        {"pl", 1, {1280, 1024}, true}, {"en", 0, {1024, 768}, true},  {"pl", 0, {1024, 768}, true},
         {"pl", 1, {1024, 768}, false},
     };
     for (const auto &c : cases) {
@@ -33,9 +32,10 @@ TEST(MainForm, GridColumnsFitTheWindow) {
                          .arg(c.window.height())
                          .toStdString());
         TTempProgramDir dir;
-        dir.WriteSettings(
-            QString("[Other]\r\nService=%1\r\nLanguage=%2\r\n").arg(c.service).arg(c.language)
-                .toLatin1());
+        dir.WriteSettings(QString("[Other]\r\nService=%1\r\nLanguage=%2\r\n")
+                              .arg(c.service)
+                              .arg(c.language)
+                              .toLatin1());
         dir.State.LoadStartSettings();
         TMainForm f(dir.State);
         f.SetProgramFile(QString(VELTRANO_LANG_DIR) + "/veltrano");
@@ -59,9 +59,9 @@ TEST(MainForm, GridColumnsFitTheWindow) {
                     EXPECT_LE(right, grid->viewport()->width()) << col;
                 }
                 // Every title shows whole in its column.
-                EXPECT_GE(h->sectionSize(col),
-                          fm.horizontalAdvance(
-                              grid->model()->headerData(col, Qt::Horizontal).toString()))
+                EXPECT_GE(
+                    h->sectionSize(col),
+                    fm.horizontalAdvance(grid->model()->headerData(col, Qt::Horizontal).toString()))
                     << col;
             }
             // The grid itself lies inside the window.

@@ -209,6 +209,12 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
         {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
         {"sStagingNotSaved", &M::sStagingNotSaved},
+        {"sPriceTooLarge", &M::sPriceTooLarge},
+        {"sPriceSignChanges", &M::sPriceSignChanges},
+        {"sPriceNoEnding", &M::sPriceNoEnding},
+        {"sPriceChangeSummary", &M::sPriceChangeSummary},
+        {"sPriceChangeRefused", &M::sPriceChangeRefused},
+        {"sPriceChangeDone", &M::sPriceChangeDone},
     };
     return keys;
 }
