@@ -7,9 +7,12 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb
 //     veltrano-guideshots --window pl window-pl-1024.png
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSpinBox>
@@ -20,6 +23,7 @@
 
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
 #include "items/itemgrid.h"
+#include "items/pricechangedlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"
@@ -104,7 +108,7 @@ QByteArray SampleLogo() {
 
 // The main window as the program opens it, with the sample tables and the
 // commands unlocked, in language `code` ("en" or a language file's code).
-int WindowShot(const QString &code, const QString &path) {
+int WindowShot(const QString &code, const QString &path, bool prices) {
     QTemporaryDir dir;
     TProgramState state;
     state.ProgramDir = WithTrailingSeparator(dir.path());
@@ -120,15 +124,35 @@ int WindowShot(const QString &code, const QString &path) {
     FillSampleTables(state);
     form.LockCommands(true);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    if (prices) {
+        // Edit > Change prices... over the sample rows, +10 % to .99.
+        QTimer::singleShot(500, [&] {
+            TItemGrid *grid = form.Grid(TTableKind::PLU);
+            grid->setFocus();
+            grid->SetCurrentCell(1, pcName);
+            grid->selectionModel()->select(
+                QItemSelection(grid->model()->index(0, 0), grid->model()->index(7, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QTimer::singleShot(300, [&] {
+                auto *dlg = qobject_cast<TPriceChangeDlg *>(QApplication::activeModalWidget());
+                bool ok = false;
+                if (dlg) {
+                    dlg->ValueEdit->setText("10");
+                    dlg->RoundingBox->setCurrentIndex(4);
+                    QApplication::processEvents();
+                    ok = Save(dlg, QFileInfo(path).fileName());
+                    dlg->reject();
+                }
+                QApplication::exit(ok ? 0 : 1);
+            });
+            form.ChangePricesItemClick();
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(500, [&] {
         const bool ok = form.grab().save(path);
         std::fprintf(stderr, "%s %s (%dx%d)\n", ok ? "wrote" : "could not write", qPrintable(path),
                      form.width(), form.height());
-        if (qEnvironmentVariableIsSet("SHOT_DEBUG")) {
-            auto *g = form.Grid(TTableKind::PLU);
-            std::fprintf(stderr, "plu cols %d grid %d viewport %d\n", g->ColumnsWidth(), g->width(),
-                         g->viewport()->width());
-        }
         QApplication::exit(ok ? 0 : 1);
     });
     return QApplication::exec();
@@ -138,8 +162,12 @@ int WindowShot(const QString &code, const QString &path) {
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--window")
-        return WindowShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // --prices: the price change dialog over the same window.
+    if (argc == 4 && (QByteArray(argv[1]) == "--window" || QByteArray(argv[1]) == "--prices")) {
+        OutDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absolutePath();
+        return WindowShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QByteArray(argv[1]) == "--prices");
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: veltrano-guideshots FOLDER\n");
         return 2;

@@ -20,15 +20,24 @@ TEST(PriceChange, ParsesWhatTheOperatorTypes) {
         bool ok;
         int64_t value;
     } cases[] = {
-        {"10", K::Percent, true, 1000},       {"12,5", K::Percent, true, 1250},
-        {" -7.25 % ", K::Percent, true, -725}, {"+3", K::Percent, true, 300},
-        {"-100", K::Percent, true, -10000},    {"-100.01", K::Percent, false, 0},
-        {"1000", K::Percent, true, 100000},    {"1000.01", K::Percent, false, 0},
-        {"0.125", K::Percent, false, 0},       {"0.20", K::Amount, true, 20},
-        {"-1,5", K::Amount, true, -150},       {"0.005", K::Amount, false, 0},
-        {"5 %", K::Amount, false, 0},          {"abc", K::Amount, false, 0},
-        {"", K::Amount, false, 0},             {"1e3", K::Percent, false, 0},
-        {"999999.99", K::Amount, true, 99999999}, {"1000000", K::Amount, false, 0},
+        {"10", K::Percent, true, 1000},
+        {"12,5", K::Percent, true, 1250},
+        {" -7.25 % ", K::Percent, true, -725},
+        {"+3", K::Percent, true, 300},
+        {"-100", K::Percent, true, -10000},
+        {"-100.01", K::Percent, false, 0},
+        {"1000", K::Percent, true, 100000},
+        {"1000.01", K::Percent, false, 0},
+        {"0.125", K::Percent, false, 0},
+        {"0.20", K::Amount, true, 20},
+        {"-1,5", K::Amount, true, -150},
+        {"0.005", K::Amount, false, 0},
+        {"5 %", K::Amount, false, 0},
+        {"abc", K::Amount, false, 0},
+        {"", K::Amount, false, 0},
+        {"1e3", K::Percent, false, 0},
+        {"999999.99", K::Amount, true, 99999999},
+        {"1000000", K::Amount, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -124,10 +133,10 @@ TEST(PriceChange, PlanAndApplyOverTableRows) {
     ASSERT_EQ(plan.Changes.size(), 3);
     EXPECT_EQ(plan.Changes[0].Row, 1);
     EXPECT_EQ(plan.Changes[0].Old, "3.79");
-    EXPECT_EQ(plan.Changes[0].New, "3.99");  // 4.169
+    EXPECT_EQ(plan.Changes[0].New, "3.99");   // 4.169
     EXPECT_EQ(plan.Changes[1].New, "20.99");  // 20.889
     EXPECT_EQ(plan.Changes[2].New, "1.99");   // 2.42
-    EXPECT_EQ(plan.LeftAlone, 2);              // 0.00 and the deposit
+    EXPECT_EQ(plan.LeftAlone, 2);             // 0.00 and the deposit
     EXPECT_EQ(plan.Unchanged, 0);
     ASSERT_TRUE(ApplyPriceChange(plu, plan));
     EXPECT_EQ(plu.Cell(1, pcPrice), "3.99");

@@ -51,8 +51,8 @@ TPriceChangeDlg::TPriceChangeDlg(const TMessageTexts &texts, QWidget *parent)
     ValueEdit->setPlaceholderText("e.g. 10 or -5,5");
     RoundingBox = new QComboBox(this);
     RoundingBox->setObjectName("RoundingBox");
-    RoundingBox->addItems({"to 0.01", "to 0.05", "to 0.10", "to prices ending in .09",
-                           "to prices ending in .99"});
+    RoundingBox->addItems(
+        {"to 0.01", "to 0.05", "to 0.10", "to prices ending in .09", "to prices ending in .99"});
     auto *kindLbl = new QLabel("Change", this);
     kindLbl->setObjectName("KindLbl");
     auto *valueLbl = new QLabel("Value", this);
@@ -120,7 +120,8 @@ void TPriceChangeDlg::Recompute() {
         for (int r = 1; r <= Table->LastRow(); ++r) rows << r;
     }
     TPriceChange change;
-    change.Kind = KindBox->currentIndex() == 1 ? TPriceChangeKind::Amount : TPriceChangeKind::Percent;
+    change.Kind =
+        KindBox->currentIndex() == 1 ? TPriceChangeKind::Amount : TPriceChangeKind::Percent;
     change.Rounding = Roundings[std::clamp(RoundingBox->currentIndex(), 0, 4)];
     Valid = ParsePriceChange(ValueEdit->text(), change.Kind, change.Value);
     // An empty or unreadable value previews the rounding alone.
