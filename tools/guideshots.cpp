@@ -1,10 +1,18 @@
 // Takes the screenshots of the user guide from the windows of this build,
 // offscreen, into the folder named on the command line:
 //   QT_QPA_PLATFORM=offscreen veltrano-guideshots docs/guide
+// With --window the main window alone, as it opens on the screen it runs on
+// (a virtual screen of the size to see), in English or in the language whose
+// file stands beside the program (veltrano.pl.LNG):
+//   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb
+//     veltrano-guideshots --window pl window-pl-1024.png
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSpinBox>
@@ -15,6 +23,8 @@
 
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
 #include "items/pricelistdlg.h"
+#include "items/itemgrid.h"
+#include "items/pricechangedlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"
@@ -97,10 +107,68 @@ QByteArray SampleLogo() {
     return record;
 }
 
+// The main window as the program opens it, with the sample tables and the
+// commands unlocked, in language `code` ("en" or a language file's code).
+int WindowShot(const QString &code, const QString &path, bool prices) {
+    QTemporaryDir dir;
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(dir.path());
+    QFile cfg(state.SettingsPath());
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(QString("[Other]\r\nLanguage=%1\r\n").arg(code).toLatin1());
+    cfg.close();
+    state.LoadStartSettings();
+    TMainForm form(state);
+    // The language files stand beside the program.
+    form.SetProgramFile(QDir(QCoreApplication::applicationDirPath()).filePath("veltrano"));
+    form.show();
+    FillSampleTables(state);
+    form.LockCommands(true);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    if (prices) {
+        // Edit > Change prices... over the sample rows, +10 % to .99.
+        QTimer::singleShot(500, [&] {
+            TItemGrid *grid = form.Grid(TTableKind::PLU);
+            grid->setFocus();
+            grid->SetCurrentCell(1, pcName);
+            grid->selectionModel()->select(
+                QItemSelection(grid->model()->index(0, 0), grid->model()->index(7, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QTimer::singleShot(300, [&] {
+                auto *dlg = qobject_cast<TPriceChangeDlg *>(QApplication::activeModalWidget());
+                bool ok = false;
+                if (dlg) {
+                    dlg->ValueEdit->setText("10");
+                    dlg->RoundingBox->setCurrentIndex(4);
+                    QApplication::processEvents();
+                    ok = Save(dlg, QFileInfo(path).fileName());
+                    dlg->reject();
+                }
+                QApplication::exit(ok ? 0 : 1);
+            });
+            form.ChangePricesItemClick();
+        });
+        return QApplication::exec();
+    }
+    QTimer::singleShot(500, [&] {
+        const bool ok = form.grab().save(path);
+        std::fprintf(stderr, "%s %s (%dx%d)\n", ok ? "wrote" : "could not write", qPrintable(path),
+                     form.width(), form.height());
+        QApplication::exit(ok ? 0 : 1);
+    });
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    // --prices: the price change dialog over the same window.
+    if (argc == 4 && (QByteArray(argv[1]) == "--window" || QByteArray(argv[1]) == "--prices")) {
+        OutDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absolutePath();
+        return WindowShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QByteArray(argv[1]) == "--prices");
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: veltrano-guideshots FOLDER\n");
         return 2;

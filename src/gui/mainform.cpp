@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -21,6 +22,24 @@ QAction *MenuItem(QMenu *menu, const char *name, const char *caption) {
     a->setObjectName(name);
     return a;
 }
+
+// A menu that shows every shortcut of an item, not only the first: "F3,
+// Ctrl+O" beside "Open...".
+class TShortcutsMenu : public QMenu {
+  public:
+    TShortcutsMenu(const QString &title, QWidget *parent) : QMenu(title, parent) {}
+
+  protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override {
+        QMenu::initStyleOption(option, action);
+        const QList<QKeySequence> keys = action->shortcuts();
+        // A caption with keys of its own (after a TAB) keeps them.
+        if (keys.size() < 2 || action->text().contains(u'\t')) return;
+        QStringList texts;
+        for (const QKeySequence &k : keys) texts << k.toString(QKeySequence::NativeText);
+        option->text = option->text.section(u'\t', 0, 0) + u'\t' + texts.join(QStringLiteral(", "));
+    }
+};
 
 template <class Receiver, class Handler>
 void Bind(QAction *action, Receiver *receiver, Handler handler) {
@@ -60,14 +79,19 @@ TMainForm::TMainForm(TProgramState &state, QWidget *parent) : QMainWindow(parent
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateMenus() {
-    FileMenu = menuBar()->addMenu("&File");
+    FileMenu = new TShortcutsMenu("&File", this);
+    menuBar()->addMenu(FileMenu);
     FileMenu->setObjectName("FileMenu");
+    // Besides the register program's own keys (F3, Ctrl+S), the keys every
+    // desktop program has: Ctrl+N, Ctrl+O, Ctrl+Shift+S and Ctrl+Q.
     NewItem = MenuItem(FileMenu, "NewItem", "&New");
+    NewItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     OpenItem = MenuItem(FileMenu, "OpenItem", "&Open...");
-    OpenItem->setShortcut(Qt::Key_F3);
+    OpenItem->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_O)});
     SaveItem = MenuItem(FileMenu, "SaveItem", "&Save");
     SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasItem = MenuItem(FileMenu, "SaveasItem", "Save &as...");
+    SaveasItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ReportSaveAsItem = MenuItem(FileMenu, "ReportSaveAs1", "Report Save As...");
     CreateCsvMenus();
     RecyItem = MenuItem(FileMenu, "RecyItem", "Recycling...");
@@ -91,6 +115,7 @@ void TMainForm::CreateMenus() {
     FontItem = MenuItem(FileMenu, "FontItem", "Font...");
     FastKeysItem = MenuItem(FileMenu, "HotKey1", "Fast sale buttons...");
     ExitItem = MenuItem(FileMenu, "ExitItem", "E&xit");
+    ExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     CreateEditMenu();
 

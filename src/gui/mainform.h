@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class QSplitter;
 class QToolBar;
 class QTranslator;
@@ -39,6 +40,7 @@ class TItemDialogs;
 class TItemGrid;
 class TLanguageFile;
 class TParameterDlg;
+class TPriceChangeDlg;
 class TPasswordDlg;
 class TProgressForm;
 class TRecyForm;
@@ -85,6 +87,8 @@ class TMainForm : public QMainWindow {
     TItemGrid *Grid(TTableKind kind) const;
     // The report box under the grids.
     QPlainTextEdit *ReportBox() const { return ReportView; }
+    // Whether the department grid stands under the PLU grid (ArrangeGrids).
+    bool GridsStacked() const { return Stacked; }
     // The window's dialog of type T (a settings editor, the recycling dialog,
     // the About box ...); nullptr while a dialog made at first use is not made.
     template <class T>
@@ -136,6 +140,7 @@ class TMainForm : public QMainWindow {
 
     // The dialogs made at their first use, made (and translated) if not yet.
     TCommDlg *CommDialog();
+    TPriceChangeDlg *PriceChangeDialog();
     TFastKeyEditor *FastKeyEditor();
     TJournalFastKeyEditor *FastKeyEditorEJ();
 
@@ -156,6 +161,7 @@ class TMainForm : public QMainWindow {
     void ChangePasswordItemClick();
 
     void FontItemClick();
+    void ChangePricesItemClick();
     void FastKeysItemClick();
     void ExitItemClick();
     void CommsetItemClick();
@@ -187,6 +193,10 @@ class TMainForm : public QMainWindow {
     void InitGrids();
     void InitEditing();
     void ApplyModelToGrids();
+    // Both grids side by side when the window shows every column of both;
+    // otherwise the PLU grid takes the whole width and the department grid
+    // stands under it, beside the report box.
+    void ArrangeGrids();
     // When a grid has the focus, checks its current cell.
     bool CheckActiveGrid();
     // Checks the current cell of both grids; the first that fails gets the focus.
@@ -196,6 +206,9 @@ class TMainForm : public QMainWindow {
     void ApplyFilter();
     TItemGrid *ActiveGrid() const;
     TItemGrid *SearchGrid() const;
+
+    // Edit > Change prices... (mainform_prices.cpp).
+    void CreatePriceCommand();
 
     // Settings editors (mainform_settings.cpp).
     void CreateSettingsForms();
@@ -234,6 +247,8 @@ class TMainForm : public QMainWindow {
     // and paste of cell ranges, and the find bar.
     QMenu *EditMenu;
     QAction *UndoItem, *RedoItem, *CopyItem, *PasteItem, *FindItem;
+    QAction *ChangePricesItem = nullptr;
+    TPriceChangeDlg *PriceChangeDlg = nullptr;
     QWidget *FindBar = nullptr;
     QLineEdit *FindEdit = nullptr;
     QPushButton *FindNextBtn = nullptr, *FindPrevBtn = nullptr;
@@ -263,6 +278,10 @@ class TMainForm : public QMainWindow {
     QBoxLayout *GridPlace;              // where the PLU and department grids stand
     QSplitter *GridSplitter = nullptr;  // between the PLU and the department grid
     QBoxLayout *ReportPlace;            // where the report box stands, under the grids
+    // Under the grids: the report box, and the department grid beside it when
+    // the window is too narrow for both grids side by side.
+    QWidget *BottomRow = nullptr;
+    QBoxLayout *BottomPlace = nullptr;
     TStatus *StatusLine;
     // The progress window (owned by ProgressFormOwner).
     TProgressForm *ProgressForm = nullptr;
@@ -309,7 +328,10 @@ class TMainForm : public QMainWindow {
     QTranslator *QtTranslator = nullptr;
     QTranslator *QtSerialTranslator = nullptr;
     bool MenusLocked = false;
+    // Ctrl+Q while the File menu is locked (its items' keys do nothing then).
+    QShortcut *LockedExitKey = nullptr;
     bool Shown = false;
+    bool Stacked = false;
 
     // The document is a child of the window made after the central widget,
     // whose grids report to its history: it goes after them. The sessions use

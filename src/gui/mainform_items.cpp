@@ -2,7 +2,9 @@
 // dialog, and the window's part of the item commands (what the document
 // controller asks of the grids).
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -44,11 +46,17 @@ void TMainForm::InitGrids() {
     ReportView->setLineWrapMode(QPlainTextEdit::NoWrap);
     ReportView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ReportView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ReportView->setFixedHeight(110);
-    ReportPlace->addWidget(ReportView);
+    BottomRow = new QWidget(central);
+    BottomRow->setObjectName("BottomRow");
+    BottomPlace = new QHBoxLayout(BottomRow);
+    BottomPlace->setContentsMargins(0, 0, 0, 0);
+    BottomPlace->addWidget(ReportView, 1);
+    ReportPlace->addWidget(BottomRow);
+    ArrangeGrids();
 
     RecyForm = new TRecyForm(State.Tables, this);
     InitEditing();
+    CreatePriceCommand();
     SetItemSeams(ProgressForm, DocumentCtl->Dialogs());
 }
 
@@ -66,8 +74,49 @@ void TMainForm::ApplyModelToGrids() {
     for (TItemGrid *grid : {PLUGrid, DeptGrid}) {
         if (grid->CurrentRow() == 0) grid->SetCurrentCell(1, 1);
         grid->TitlesChanged();
+        // Another name width: the columns fit it (the first show fits them
+        // to the grid font).
+        if (Shown) grid->FitToFont(grid->font());
     }
+    if (Shown) ArrangeGrids();
     DocumentCtl->FitHistoryToTables();
+}
+
+void TMainForm::ArrangeGrids() {
+    if (!BottomRow) return;
+    // The window's width less its margins and the grids' frames.
+    const int room = width() - 8;
+    const int plu = PLUGrid->ColumnsWidth(), dept = DeptGrid->ColumnsWidth();
+    const bool stack = plu + GridSplitter->handleWidth() + dept > room;
+    // The department grid shows its eight rows without scrolling.
+    const int deptHeight = DeptGrid->horizontalHeader()->sizeHint().height() +
+                           DeptGrid->verticalHeader()->length() + 2 * DeptGrid->frameWidth() +
+                           (dept > room ? DeptGrid->horizontalScrollBar()->sizeHint().height() : 0);
+    Stacked = stack;
+    if (stack != (DeptGrid->parentWidget() == BottomRow)) {
+        if (stack) {
+            BottomPlace->insertWidget(0, DeptGrid);
+        } else {
+            GridSplitter->addWidget(DeptGrid);
+            GridSplitter->setStretchFactor(1, 0);
+        }
+        DeptGrid->show();
+    }
+    if (stack) {
+        DeptGrid->setMinimumWidth(0);
+        // All its rows show: no room for a scroll bar.
+        DeptGrid->setFixedWidth(
+            std::min(dept - DeptGrid->verticalScrollBar()->sizeHint().width(), room));
+        DeptGrid->setFixedHeight(deptHeight);
+        ReportView->setFixedHeight(deptHeight);
+    } else {
+        DeptGrid->setMinimumSize(0, 0);
+        DeptGrid->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ReportView->setFixedHeight(110);
+        // The department grid as wide as its columns; the PLU grid takes the rest.
+        const int grids = GridSplitter->width() > 0 ? GridSplitter->width() : room;
+        GridSplitter->setSizes({grids - dept - GridSplitter->handleWidth(), dept});
+    }
 }
 
 bool TMainForm::CheckActiveGrid() {

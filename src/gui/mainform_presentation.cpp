@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTranslator>
@@ -127,6 +128,12 @@ void TMainForm::CreatePresentation() {
     auto *filter = new TLockedShortcuts(this);
     for (QMenu *menu : {FileMenu, CommMenu})
         ForEachItem(menu, [filter](QAction *a) { a->installEventFilter(filter); });
+    // Exit's Ctrl+Q ends the program while the File menu is locked too, as
+    // the toolbar's "Exit" does.
+    LockedExitKey = new QShortcut(ExitItem->shortcut(), this);
+    LockedExitKey->setObjectName("LockedExitKey");
+    LockedExitKey->setEnabled(false);
+    connect(LockedExitKey, &QShortcut::activated, this, &TMainForm::ExitItemClick);
     TopDock->installEventFilter(this);
     WindowPrompts.AskFont = [this](QFont &font) {
         QFontDialog dialog(font, this);
@@ -155,15 +162,19 @@ void TMainForm::FormShow() {
         ScreenHeight = s->geometry().height();
         const int needed = MainToolbar->sizeHint().width() + 10 + ModelLabel->sizeHint().width() +
                            Image1->width() + Image2->width() + 24;
-        if (ScreenWidth >= 1280)
-            resize(std::min(std::max({width(), needed, 1240}), s->availableGeometry().width()),
-                   height());
+        const QRect room = s->availableGeometry();
+        // As tall as most of the screen: the rows of the PLU grid are what
+        // the operator works in.
+        const int tall = std::max(height(), std::min(room.height() * 9 / 10, 960));
+        if (ScreenWidth >= 1280) {
+            // Wide enough for the top bar and every column of the PLU grid.
+            const int grid = PLUGrid->ColumnsWidth() + 8;
+            resize(std::min(std::max({width(), needed, grid, 1240}), room.width()), tall);
+        } else {
+            resize(width(), tall);
+        }
     }
-    // The department grid as wide as its columns, but never more than two
-    // fifths of the window: the PLU grid comes first.
-    const int grids = width() - 8;
-    const int dept = std::min(DeptGrid->ColumnsWidth(), grids * 2 / 5);
-    GridSplitter->setSizes({grids - dept, dept});
+    ArrangeGrids();
     if (!LanguageCode.isEmpty()) StatusLine->DateLocale = QLocale(LanguageCode);
     // 5. The buttons whose commands are in the File menu stay hidden.
     for (QAction *a : {TariffBtn, CarsBtn, DiscountBtn, DriversBtn, ToolbarSeparator})
@@ -222,6 +233,7 @@ QList<QWidget *> TMainForm::Windows(bool onDemand) {
         SessionCtl->DetectDialog();
         FastKeyEditor();
         FastKeyEditorEJ();
+        PriceChangeDialog();
     }
     QList<QWidget *> windows{this, ProgressForm};
     for (QDialog *d : findChildren<QDialog *>())
@@ -279,6 +291,7 @@ QStringList TMainForm::LanguageTemplate() {
 }
 
 void TMainForm::LockCommands(bool unlock) {
+    if (LockedExitKey) LockedExitKey->setEnabled(!unlock);
     if (!unlock) {
         MenusLocked = true;
         for (QMenu *menu : {FileMenu, CommMenu}) menu->menuAction()->setEnabled(false);
@@ -310,6 +323,7 @@ void TMainForm::SetLayoutScreenWidth(int width) {
 void TMainForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    ArrangeGrids();
 }
 
 void TMainForm::FormResize() {
@@ -355,6 +369,7 @@ void TMainForm::SetGridFont(const QFont &font) {
         grid->FitToFont(font);
     }
     ReportView->setFont(font);
+    ArrangeGrids();
 }
 
 void TMainForm::FontItemClick() {

@@ -500,3 +500,7 @@ void TSessionController::LoadSDDataItemClick() {
     Document.TablesReplaced();
     emit StatusLine(State.Texts.MessageTexts.sSDLoaded.arg(folder));
 }
+
+int TSessionController::PriceDecimals() const {
+    return Sessions->EcrStatus.PriceDecimals;
+}

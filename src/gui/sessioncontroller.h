@@ -103,6 +103,9 @@ class TSessionController : public QObject {
     // The password input box (typed text hidden) for a restore that sends
     // the service information; empty when cancelled. The window sets it.
     std::function<QString(const QString &caption, const QString &prompt)> AskPassword;
+    // The price decimals of the register the last session read the status
+    // of (2 before any); read while no session runs.
+    int PriceDecimals() const;
 
   public slots:
     void TestItemClick();

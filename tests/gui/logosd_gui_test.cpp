@@ -236,3 +236,18 @@ TEST(LogoSdDialogs, FolderChooserIsTitledFileFolderAndStartsAtTheLastFolder) {
     EXPECT_EQ(startedIn, root.path() + "/last");
     EXPECT_EQ(LogoFileFilters().value(1), "BMP Files (*.bmp *.BMP)");
 }
+
+// The logo's open dialog shows every picture at first, PNG and bitmaps alike.
+TEST(LogoSdDialogs, LogoDialogPreselectsAllPictures) {
+    TLogoSdDialogs dialogs;
+    QString selected;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        selected = d->selectedNameFilter();
+        d->reject();
+    });
+    EXPECT_EQ(dialogs.OpenLogoFile(nullptr), QString());
+    for (const char *pattern : {"*.png", "*.bmp", "*.BMP"})
+        EXPECT_TRUE(selected.contains(pattern)) << pattern << " " << qPrintable(selected);
+}

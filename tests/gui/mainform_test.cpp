@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QStyleOptionMenuItem>
+#include <QTest>
 #include <QToolBar>
 
 #include "gui/formparts.h"
@@ -13,6 +17,7 @@
 #include "link/linkengine.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "recordingoperator.h"
 #include "session/transferdlgs.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
@@ -174,4 +179,98 @@ TEST(MainForm, PLUDownloadSummaryCountsTheRangeAndNamesItsRefusedRows) {
         for (int row : c.marked) plu.SetRefused(row, true);
         EXPECT_EQ(PLUDownloadSummary(plu, c.first, c.last), c.line);
     }
+}
+
+namespace {
+
+// What a menu shows beside an item, as the menu itself paints it.
+struct TMenuAccess : QMenu {
+    using QMenu::initStyleOption;
+};
+
+QString ShownKeys(QMenu *menu, QAction *item) {
+    QStyleOptionMenuItem option;
+    void (QMenu::*init)(QStyleOptionMenuItem *, const QAction *) const =
+        &TMenuAccess::initStyleOption;
+    (menu->*init)(&option, item);
+    if (option.text.contains(u'\t')) return option.text.section(u'\t', 1);
+    return item->shortcut().toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+// An Open that asks for no file.
+struct TNoFile : TItemDialogs {
+    int Asked = 0;
+    QString OpenItemFile(QWidget *) override {
+        ++Asked;
+        return QString();
+    }
+};
+
+// The keys of every desktop program beside the register program's own: each
+// key belongs to one command, none is a hidden command's, and the File menu
+// shows them all. While the commands are locked only Ctrl+Q works.
+TEST(MainForm, StandardShortcutsBesideTheOwnOnes) {
+    StartedProgram p;
+    TMainForm &f = *p.form;
+    TNoFile noFile;
+    TRecordingOperator op;
+    f.SetItemSeams(&op, &noFile);
+    const struct {
+        const char *item;
+        QList<QKeySequence> keys;
+        const char *shown;
+    } cases[] = {
+        {"NewItem", {QKeySequence("Ctrl+N")}, "Ctrl+N"},
+        {"OpenItem", {QKeySequence(Qt::Key_F3), QKeySequence("Ctrl+O")}, "F3, Ctrl+O"},
+        {"SaveItem", {QKeySequence("Ctrl+S")}, "Ctrl+S"},
+        {"SaveasItem", {QKeySequence("Ctrl+Shift+S")}, "Ctrl+Shift+S"},
+        {"ExitItem", {QKeySequence("Ctrl+Q")}, "Ctrl+Q"},
+        {"DownloadItem", {QKeySequence(Qt::Key_F9)}, "F9"},
+    };
+    QMenu *file = Part<QMenu>(f, "FileMenu");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction *a = Part(f, c.item);
+        EXPECT_EQ(a->shortcuts(), c.keys);
+        if (file->actions().contains(a)) {
+            EXPECT_EQ(ShownKeys(file, a), c.shown);
+        }
+    }
+
+    // One command per key, and none of the hidden commands' keys.
+    QMap<QString, QString> owner;
+    for (QAction *a : f.findChildren<QAction *>())
+        for (const QKeySequence &k : a->shortcuts()) {
+            const QString key = k.toString();
+            EXPECT_FALSE(owner.contains(key))
+                << qPrintable(key) << " " << qPrintable(owner.value(key)) << " "
+                << qPrintable(a->objectName());
+            owner[key] = a->objectName();
+        }
+    for (const char *hidden : {"Ctrl+Alt+F3", "Ctrl+Alt+F4", "Ctrl+Alt+F6", "Ctrl+Alt+F12"})
+        EXPECT_FALSE(owner.contains(hidden)) << hidden;
+
+    // Locked (no register found yet): Ctrl+O opens nothing, Ctrl+Q ends.
+    ASSERT_TRUE(f.CommandsLocked());
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QSignalSpy opened(Part(f, "OpenItem"), &QAction::triggered);
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened.count(), 0);
+    QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(f.isVisible());
+    // Unlocked, Ctrl+O is Open.
+    f.show();
+    f.LockCommands(true);
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(noFile.Asked, 1);
+    QSignalSpy exited(Part(f, "ExitItem"), &QAction::triggered);
+    QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(exited.count(), 1);
+    EXPECT_FALSE(f.isVisible());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QQueue>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -22,7 +25,9 @@
 #include "items/itemdialogs.h"
 #include "items/itemgrid.h"
 #include "items/pricelistdlg.h"
+#include "items/pricechangedlg.h"
 #include "items/recyform.h"
+#include "items/tablehistory.h"
 #include "mainform.h"
 #include "recordingoperator.h"
 #include "status.h"
@@ -922,4 +927,117 @@ TEST(ItemGrid, OperatorColumnWidthsAreKept) {
     plu->FitToFont(plu->font(), true);  // a new font
     EXPECT_NE(plu->columnWidth(pcName - 1), 321);
     EXPECT_EQ(plu->OperatorWidthsText(), QString());
+}
+
+// Delete clears every selected cell, ranges picked with Ctrl among them, as
+// one undo step.
+TEST(ItemGrid, DeleteClearsEveryRangeInOneUndoStep) {
+    TWindow w;
+    for (int r = 1; r <= 4; ++r) {
+        w.t.PLU.SetCell(r, pcName, QString("ITEM %1").arg(r));
+        w.t.PLU.SetCell(r, pcPrice, QString("%1.50").arg(r));
+    }
+    w.form->Document().History(TTableKind::PLU)->Checkpoint("Fill");
+    const int steps = w.form->Document().UndoSteps().count();
+    QItemSelectionModel *sel = w.plu->selectionModel();
+    const auto at = [&](int row, int col) { return w.plu->model()->index(row - 1, col - 1); };
+    w.plu->SetCurrentCell(1, pcPrice);
+    sel->select(QItemSelection(at(1, pcPrice), at(2, pcPrice)), QItemSelectionModel::Select);
+    sel->select(QItemSelection(at(4, pcName), at(4, pcName)), QItemSelectionModel::Select);
+    w.plu->setFocus();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), w.t.PLU.Default(pcPrice));
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), w.t.PLU.Default(pcPrice));
+    EXPECT_EQ(w.t.PLU.Cell(4, pcName), QString());
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "3.50");  // not selected
+    EXPECT_EQ(w.form->Document().UndoSteps().count(), steps + 1);
+
+    Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "1.50");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "2.50");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcName), "ITEM 4");
+}
+
+// Edit > Change prices...: the selected rows by default, a preview with the
+// count before anything changes, one undo step for every price.
+TEST(ItemGrid, ChangePricesOfTheSelectedRowsAsOneStep) {
+    TWindow w;
+    const char *prices[] = {"4.99", "3.79", "0.00", "10.00"};
+    for (int r = 1; r <= 4; ++r) {
+        w.t.PLU.SetCell(r, pcName, QString("ITEM %1").arg(r));
+        w.t.PLU.SetCell(r, pcPrice, prices[r - 1]);
+    }
+    w.form->Document().History(TTableKind::PLU)->Checkpoint("Fill");
+    const int steps = w.form->Document().UndoSteps().count();
+    w.plu->SetCurrentCell(1, pcName);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Down, Qt::ShiftModifier);  // rows 1 to 3
+
+    QString summary, firstPreview;
+    int previewRows = -1;
+    w.dialogs.ExecScript = [&](QDialog &d) {
+        auto *dlg = qobject_cast<TPriceChangeDlg *>(&d);
+        EXPECT_TRUE(dlg);
+        if (!dlg) return int(QDialog::Rejected);
+        EXPECT_TRUE(dlg->SelectedRowsBtn->isChecked());
+        EXPECT_FALSE(dlg->OKBtn->isEnabled());  // no value yet
+        dlg->KindBox->setCurrentIndex(0);       // a percentage
+        dlg->ValueEdit->setText("10");
+        dlg->RoundingBox->setCurrentIndex(4);  // ending in .99
+        summary = dlg->SummaryLbl->text();
+        previewRows = dlg->PreviewGrid->rowCount();
+        firstPreview = dlg->PreviewGrid->item(0, 2)->text();
+        EXPECT_TRUE(dlg->OKBtn->isEnabled());
+        dlg->OKBtn->click();
+        return dlg->result();
+    };
+    Part(*w.form, "ChangePricesItem")->trigger();
+    // 4.99 + 10 % = 5.489 -> 4.99 stays; 3.79 -> 4.169 -> 3.99; 0.00 is left.
+    EXPECT_EQ(summary,
+              "Prices that change: 1; that stay the same: 1; left alone (0.00 or below): 1");
+    EXPECT_EQ(previewRows, 1);
+    EXPECT_EQ(firstPreview, QString::fromUtf8("3.79 \u2192 3.99"));
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.99");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.00");  // not selected
+    EXPECT_EQ(w.form->Document().UndoSteps().count(), steps + 1);
+    EXPECT_TRUE(w.form->windowTitle().endsWith('*'));
+    EXPECT_EQ(w.form->Status()->CaptionArea->text(),
+              "Prices changed: 1 (Edit > Undo takes them back)");
+
+    // All rows by an amount, to 0.10: one step for all of them.
+    w.dialogs.ExecScript = [&](QDialog &d) {
+        auto *dlg = static_cast<TPriceChangeDlg *>(&d);
+        dlg->AllRowsBtn->setChecked(true);
+        dlg->KindBox->setCurrentIndex(1);
+        dlg->ValueEdit->setText("0,50");
+        dlg->RoundingBox->setCurrentIndex(2);
+        dlg->OKBtn->click();
+        return dlg->result();
+    };
+    Part(*w.form, "ChangePricesItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "5.50");  // 5.49
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "4.50");  // 4.49
+    EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "0.00");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.50");
+    Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "4.99");
+    EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.00");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.99");
+    Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.79");
+
+    // A change one row cannot take: Apply stays off, nothing changes.
+    w.dialogs.ExecScript = [&](QDialog &d) {
+        auto *dlg = static_cast<TPriceChangeDlg *>(&d);
+        dlg->AllRowsBtn->setChecked(true);
+        dlg->KindBox->setCurrentIndex(1);
+        dlg->ValueEdit->setText("-4");
+        EXPECT_FALSE(dlg->OKBtn->isEnabled());
+        EXPECT_TRUE(dlg->SummaryLbl->text().contains("cannot take"))
+            << dlg->SummaryLbl->text().toStdString();
+        dlg->OKBtn->click();
+        return dlg->result();
+    };
+    Part(*w.form, "ChangePricesItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.79");
 }

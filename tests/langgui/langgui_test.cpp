@@ -475,8 +475,9 @@ TEST(MainWindowFont, GridsFitTheirFont) {
         const QFontMetrics fm(plu->font());
         const int nameWidth = p.dir.State.Model.NameWidth;
         EXPECT_GE(plu->columnWidth(pcBarcode - 1), fm.horizontalAdvance("5901234123457"));
-        EXPECT_GE(plu->columnWidth(pcName - 1), fm.horizontalAdvance(QString(nameWidth, u'N')));
-        EXPECT_GE(dept->columnWidth(dcName - 1), fm.horizontalAdvance(QString(nameWidth, u'N')));
+        // Names in characters of average width, not of the widest.
+        EXPECT_GE(plu->columnWidth(pcName - 1), fm.averageCharWidth() * nameWidth);
+        EXPECT_GE(dept->columnWidth(dcName - 1), fm.averageCharWidth() * nameWidth);
         for (TItemGrid *grid : {plu, dept})
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 EXPECT_GE(
@@ -509,15 +510,14 @@ TEST(MainWindowFont, GridsFitTheirFont) {
         EXPECT_EQ(grid->font(), big);
         EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), fm.height() + fm.leading() + 4);
     }
-    const int avg = fm.averageCharWidth();
-    const auto fitted = [&](int limit, const QString &title) {
-        const int w = avg * limit * 3 / 2;
-        return fm.horizontalAdvance(title) > w - 4 ? fm.horizontalAdvance(title) + 4 : w;
-    };
-    EXPECT_EQ(plu->columnWidth(pcBarcode - 1), fitted(13, "Barcode"));
-    EXPECT_EQ(plu->columnWidth(pcName - 1), fitted(24, "Name"));
-    EXPECT_EQ(plu->columnWidth(pcDept - 1), fitted(1, "Department"));
-    EXPECT_EQ(dept->columnWidth(dcPrice - 1), fitted(9, "Unit price"));
+    // The columns grow with the font: a barcode of 13 digits, a name of the
+    // model's width in average characters, every title.
+    EXPECT_GE(plu->columnWidth(pcBarcode - 1), fm.horizontalAdvance("5901234123457"));
+    EXPECT_GE(plu->columnWidth(pcName - 1), fm.averageCharWidth() * 24);
+    EXPECT_LT(plu->columnWidth(pcName - 1), fm.averageCharWidth() * 24 * 5 / 4);
+    EXPECT_GE(plu->columnWidth(pcDept - 1), fm.horizontalAdvance("Department"));
+    EXPECT_GE(dept->columnWidth(dcPrice - 1), fm.horizontalAdvance("999999.99"));
+    EXPECT_GE(dept->columnWidth(dcPrice - 1), fm.horizontalAdvance("Unit price"));
     EXPECT_EQ(f.ReportBox()->font(), big);
 }
 

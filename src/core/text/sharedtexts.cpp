@@ -235,6 +235,12 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sShowChanges", &M::sShowChanges},
         {"sSendOnlyChanges", &M::sSendOnlyChanges},
         {"sRecordsSent", &M::sRecordsSent},
+        {"sPriceTooLarge", &M::sPriceTooLarge},
+        {"sPriceSignChanges", &M::sPriceSignChanges},
+        {"sPriceNoEnding", &M::sPriceNoEnding},
+        {"sPriceChangeSummary", &M::sPriceChangeSummary},
+        {"sPriceChangeRefused", &M::sPriceChangeRefused},
+        {"sPriceChangeDone", &M::sPriceChangeDone},
     };
     return keys;
 }

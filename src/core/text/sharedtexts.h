@@ -329,6 +329,14 @@ struct TMessageTexts {
     QString sShowChanges = "Show changes";
     QString sSendOnlyChanges = "Send only the changes";
     QString sRecordsSent = "%1 records sent, %2 already right";
+    // Edit > Change prices...
+    QString sPriceTooLarge = "the new price %1 is beyond 999999.99";
+    QString sPriceSignChanges = "the new price would fall below zero";
+    QString sPriceNoEnding = "the register keeps prices with %1 decimals: no price can end so";
+    QString sPriceChangeSummary =
+        "Prices that change: %1; that stay the same: %2; left alone (0.00 or below): %3";
+    QString sPriceChangeRefused = "Rows that cannot take this change (nothing is changed): %1";
+    QString sPriceChangeDone = "Prices changed: %1 (Edit > Undo takes them back)";
 };
 
 // The built-in English texts, for code that words a message without a program

@@ -355,10 +355,12 @@ void TEditGrid::ClearSelection() {
     if (selection.isEmpty()) {
         if (currentIndex().isValid())
             GridRules->ClearCells(CurrentRow(), CurrentCol(), CurrentRow(), CurrentCol());
-        return;
+    } else {
+        // Cells picked with Ctrl are several ranges.
+        for (const QItemSelectionRange &r : selection)
+            GridRules->ClearCells(r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1);
     }
-    for (const QItemSelectionRange &r : selection)
-        GridRules->ClearCells(r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1);
+    GridRules->CellsCleared();
 }
 
 void TEditGrid::PLUGridKeyPress(const QString &text) {

@@ -36,6 +36,8 @@ class TGridRules {
     virtual QChar TypedChar(int /*row*/, int /*col*/, QChar c) const { return c; }
     // Delete: the column defaults into a rectangle of cells.
     virtual void ClearCells(int top, int left, int bottom, int right) = 0;
+    // Every rectangle of one Delete is cleared (one undo step for them all).
+    virtual void CellsCleared() {}
     // A printable key started editing a cell outside edit mode.
     virtual void OperatorEdited() {}
     virtual bool IsRefused(int /*row*/) const { return false; }

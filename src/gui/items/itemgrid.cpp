@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -142,6 +143,9 @@ void TItemTableModel::ClearCells(int top, int left, int bottom, int right) {
             for (int c = std::max(left, 1); c <= std::min(right, Table.LastColumn()); ++c)
                 SetByOperator(r, c, Table.Default(c));
     }
+}
+
+void TItemTableModel::CellsCleared() {
     Checkpoint("Clear");
 }
 
@@ -281,6 +285,31 @@ void TItemGrid::scrollContentsBy(int dx, int dy) {
     PlaceCellBox();
 }
 
+int ColumnWidthFor(const TItemTable &table, int col, const QFontMetrics &fm, const QStyle *style) {
+    // Room for the cell's margins and its grid line.
+    constexpr int Pad = 5;
+    int content;
+    if (col == 0) {
+        // The row numbers: as many digits as the last row has.
+        content = fm.horizontalAdvance(QString(QString::number(table.LastRow()).size(), u'0'));
+    } else if (col == table.NameColumn()) {
+        // A name of the model's width in characters of average width: names
+        // are mostly capitals, digits and blanks, and sizing for the widest
+        // glyph gives the name half the window.
+        content = fm.averageCharWidth() * table.Limit(col);
+    } else if (table.IsPLU() && col == pcAlcohol) {
+        // "1" or "0" under a check box captioned with the title.
+        content = style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                  style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    } else {
+        // Digits, a sign and a separator: as many digits as the cell takes.
+        content = fm.horizontalAdvance(QString(table.Limit(col), u'0'));
+    }
+    const int title =
+        fm.horizontalAdvance(table.Title(col)) + (table.IsPLU() && col == pcAlcohol ? content : 0);
+    return std::max(content, title) + Pad;
+}
+
 void TItemGrid::FitToFont(const QFont &font, bool forgetOperatorWidths) {
     if (forgetOperatorWidths && !OperatorWidths.isEmpty()) {
         OperatorWidths.clear();
@@ -293,12 +322,7 @@ void TItemGrid::FitToFont(const QFont &font, bool forgetOperatorWidths) {
     const QFontMetrics fm(font);
     verticalHeader()->setDefaultSectionSize(fm.height() + fm.leading() + 4);
     const TItemTable &table = Model->Table;
-    auto width = [&](int col) {
-        int w = fm.averageCharWidth() * table.Limit(col) * 3 / 2;
-        const int title = fm.horizontalAdvance(table.Title(col));
-        if (title > w - 4) w = title + 4;
-        return w;
-    };
+    auto width = [&](int col) { return ColumnWidthFor(table, col, fm, style()); };
     verticalHeader()->setMinimumWidth(width(0));
     verticalHeader()->setMinimumSectionSize(fm.height() + 2);
     for (int c = 1; c <= table.LastColumn(); ++c) setColumnWidth(c - 1, width(c));

@@ -11,7 +11,15 @@
 #include "items/itemtables.h"
 
 class QCheckBox;
+class QFontMetrics;
+class QStyle;
 class TTableHistory;
+
+// The width of a grid column in a font: its title, and what the column holds
+// at its character limit (a name in characters of average width, numbers in
+// digits; the alcohol flag a check box beside its title). Column 0 is the row
+// number.
+int ColumnWidthFor(const TItemTable &table, int col, const QFontMetrics &fm, const QStyle *style);
 
 // The table as a Qt model; also the grid's rules. Every change that the
 // operator makes sets the document's modified mark; changes from elsewhere
@@ -53,6 +61,7 @@ class TItemTableModel : public QAbstractTableModel, public TTableObserver, publi
     QChar TypedChar(int row, int col, QChar c) const override;
     void Backspace(int row, int col) override;
     void ClearCells(int top, int left, int bottom, int right) override;
+    void CellsCleared() override;
     void OperatorEdited() override;
     bool IsRefused(int row) const override;
     void MoveRow(int from, int to) override;
@@ -82,7 +91,8 @@ class TItemGrid : public TEditGrid {
     QCheckBox *AlkoholHeaderBox = nullptr;
 
     // Gives the grid a font and fits rows and columns to it: row height from
-    // the font, column widths from each column's character limit. Columns the
+    // the font, column widths from each column's character limit and title
+    // (ColumnWidthFor). Columns the
     // operator has sized keep their width, unless `forgetOperatorWidths`
     // (a new font makes old pixel widths meaningless).
     void FitToFont(const QFont &font, bool forgetOperatorWidths = false);

@@ -10,11 +10,10 @@
 QStringList LogoFileFilters(const TMessageTexts *texts) {
     const TMessageTexts english;
     const TMessageTexts &t = texts ? *texts : english;
-    // The picture formats the reader knows, besides the bitmaps.
+    // Every picture format the reader knows, the bitmaps among them.
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
         const QString f = QString::fromLatin1(format).toLower();
-        if (f == "bmp" || f == "dib") continue;
         patterns << "*." + f << "*." + f.toUpper();
     }
     return {t.sFilterBinary, t.sFilterBmp, t.sFilterHex, t.sFilterPicture.arg(patterns.join(' '))};
@@ -25,7 +24,8 @@ QString TLogoSdDialogs::OpenLogoFile(QWidget *parent) {
     dialog.setObjectName("OpenLogoDialog");
     const QStringList filters = LogoFileFilters(Texts);
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(1));
+    // Every picture shows at first: a PNG logo is as welcome as a bitmap.
+    dialog.selectNameFilter(filters.value(3));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

@@ -23,9 +23,9 @@ class TLogoSdDialogs : public QObject {
     const TMessageTexts *Texts = nullptr;
     std::function<void(QWidget *)> Translate;
 
-    // The open dialog of Head Logo and Tail Logo: "Binary Files", "BMP Files"
-    // (preselected), "Hex Files" and the other picture files the program
-    // reads. Empty when cancelled.
+    // The open dialog of Head Logo and Tail Logo: "Binary Files", "BMP Files",
+    // "Hex Files" and every picture file the program reads (preselected).
+    // Empty when cancelled.
     virtual QString OpenLogoFile(QWidget *parent);
     // The preview with Send and Cancel; true for Send.
     virtual bool ConfirmLogo(QWidget *parent, const QByteArray &record, const QString &caption);
@@ -37,5 +37,6 @@ class TLogoSdDialogs : public QObject {
     virtual QString ChooseSDFolder(QWidget *parent, const QString &start);
 };
 
-// The open dialog's filters, BMP Files second (English without texts).
+// The open dialog's filters, BMP Files second and all pictures fourth
+// (English without texts).
 QStringList LogoFileFilters(const TMessageTexts *texts = nullptr);
