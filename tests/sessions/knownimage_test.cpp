@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <functional>
 
 #include "framelog.h"
 #include "items/itemtables.h"
@@ -22,8 +23,10 @@ namespace {
 class TCancellingOperator : public TRecordingOperator {
   public:
     int CancelAt = -1;
+    std::function<void(int)> OnProgress;
     void SetProgress(int i) override {
         TRecordingOperator::SetProgress(i);
+        if (OnProgress) OnProgress(i);
         if (i == CancelAt) PressCancel();
     }
 };
@@ -173,6 +176,35 @@ TEST_F(KnownImage, ACancelledChangedDownloadLeavesTheUnsentRecordsToTheNextDiff)
     for (const TKnownDifference &diff : next.Differences) lines << diff.Line;
     EXPECT_EQ(lines.size(), 7);
     EXPECT_EQ(lines.first(), "PLU 11 ITEM 11: Unit price 1.00 -> 4.20");
+}
+
+TEST_F(KnownImage, WhileADownloadWritesTheStoredImageClaimsNoneOfItsRecords) {
+    // A program that dies half way through a download leaves on the disk
+    // what it knew of the records the download does not touch, and nothing
+    // of those it does.
+    NamePLUs(30);
+    ASSERT_TRUE(Download({TDownloadItem::PLU, TDownloadItem::Department}, 1, 30));
+    ASSERT_FALSE(Known().Departments.isEmpty());
+    for (int p = 11; p <= 20; ++p) state.Tables.PLU.SetCell(p, pcPrice, "4.20");
+    QList<int> storedMidway;
+    bool departmentsMidway = true;
+    op.OnProgress = [&](int i) {
+        if (i != 4) return;
+        const TRegisterImage stored = Known();
+        storedMidway = stored.PLU.keys();
+        departmentsMidway = !stored.Departments.isEmpty();
+    };
+    op.CancelAt = 4;
+    EXPECT_FALSE(Download({TDownloadItem::PLU}, 11, 20));
+    op.OnProgress = nullptr;
+    op.CancelAt = -1;
+    QList<int> outside;
+    for (int p = 1; p <= 30; ++p)
+        if (p < 11 || p > 20) outside << p;
+    EXPECT_EQ(storedMidway, outside);
+    EXPECT_TRUE(departmentsMidway);
+    // After the cancel the records the register acknowledged are known again.
+    EXPECT_EQ(Known().PLU.size(), 20 + 3);
 }
 
 TEST_F(KnownImage, WithoutAnImageNothingIsSentAndTheAdviceSaysHowToGetOne) {

@@ -583,3 +583,42 @@ TEST(RateTexts, ReadFormatAndShowInTheEdit) {
     EXPECT_EQ(RateEditText("100.00"), "00.00");  // beyond what the edit holds
     EXPECT_EQ(RateEditText("junk"), "00.00");
 }
+
+TEST(ParamImage, DifferencesAreNamedByTheirField) {
+    // A register of 24-character header lines with VAT B at 8.00 and the
+    // tax-free rate at E.
+    TParamImage held(24);
+    held.SetU16(held.Layout.Vat(2), 800);
+    held.SetU16(held.Layout.Vat(5), TaxFreeMark);
+    held.SetPlainHeaderLine(2, "SKLEP");
+    held.SetU16(held.Layout.ClerkPWD(1), 1234);
+    struct TCase {
+        const char *what;
+        std::function<void(TParamImage &)> change;
+        QStringList lines;
+    } cases[] = {
+        {"nothing", [](TParamImage &) {}, {}},
+        {"a VAT rate", [](TParamImage &i) { i.SetU16(i.Layout.Vat(2), 500); },
+         {"VAT B 8.00 -> 5.00"}},
+        {"the tax-free rate moves",
+         [](TParamImage &i) {
+             i.SetU16(i.Layout.Vat(5), 0);
+             i.SetU16(i.Layout.Vat(1), TaxFreeMark);
+         },
+         {"VAT A 0.00 -> tax-free", "VAT E tax-free -> 0.00"}},
+        {"a header line",
+         [](TParamImage &i) { i.SetPlainHeaderLine(2, "SKLEP 2"); },
+         {"header line 2 \"SKLEP\" -> \"SKLEP 2\""}},
+        {"a password is never shown",
+         [](TParamImage &i) { i.SetU16(i.Layout.ClerkPWD(1), 4321); },
+         {"clerk 1 password changed"}},
+        {"a byte of no field",
+         [](TParamImage &i) { i.SetU8(i.Layout.End() + 5, 0x41); },
+         {QString("byte %1 0x00 -> 0x41").arg(held.Layout.End() + 5)}},
+    };
+    for (const TCase &c : cases) {
+        TParamImage sent(24, held.Bytes());
+        c.change(sent);
+        EXPECT_EQ(ParamImageDifferences(held.Bytes(), sent.Bytes(), 24), c.lines) << c.what;
+    }
+}

@@ -299,8 +299,19 @@ TChangePlan PlanChanges(const TProgramState &state, const TRegisterImage &known,
             sent = image.Bytes();
         }
         bool send = false;
-        area(TDownloadItem::Parameter, TKnownDifference::Parameter, "parameter", known.Parameters,
-             sent, send);
+        if (!known.Parameters.isEmpty() && known.Parameters != sent) {
+            // Field by field, as the settings name them.
+            ++plan.KnownRecords;
+            const int headerWidth = ModelRow(state.Model.ModelNo).HeaderWidth;
+            for (const QString &line : ParamImageDifferences(known.Parameters, sent, headerWidth))
+                plan.Differences << TKnownDifference{TKnownDifference::Parameter, 0,
+                                                     "parameter: " + line};
+            send = true;
+            plan.Items.insert(TDownloadItem::Parameter);
+        } else {
+            area(TDownloadItem::Parameter, TKnownDifference::Parameter, "parameter",
+                 known.Parameters, sent, send);
+        }
         plan.Parameters = send;
         if (send) {
             plan.Items.remove(TDownloadItem::Parameter);

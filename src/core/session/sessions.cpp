@@ -103,6 +103,26 @@ void TSessions::SaveKnown() {
         Result.Warnings << Fill(StateRef.Texts.MessageTexts.sKnownImageNotSaved, error);
 }
 
+void TSessions::SaveKnownWithout(const TDownloadRequest &request) {
+    TRegisterImage kept = Known;
+    const TDownloadItems &items = request.Items;
+    if (items.contains(TDownloadItem::PLU))
+        for (auto at = kept.PLU.lowerBound(request.Range.First);
+             at != kept.PLU.end() && at.key() <= request.Range.Last;)
+            at = kept.PLU.erase(at);
+    if (items.contains(TDownloadItem::Department)) kept.Departments.clear();
+    if (items.contains(TDownloadItem::Recycling)) kept.Recycling.clear();
+    if (items.contains(TDownloadItem::FastSaleButton)) kept.FastKeys.clear();
+    // Every other item but the logo writes into the parameter memory.
+    for (const TDownloadItem item : {TDownloadItem::Parameter, TDownloadItem::Vat,
+                                     TDownloadItem::Message, TDownloadItem::Tariff,
+                                     TDownloadItem::Cars, TDownloadItem::ServiceInfo})
+        if (items.contains(item)) kept.Parameters.clear();
+    // A failed save removes the stored image: then nothing is claimed.
+    QString error;
+    SaveKnownImage(StateRef, kept, error);
+}
+
 void TSessions::AbandonFourTimes() {
     for (int i = 0; i < 4; ++i) Link.Disconnect(TerminalId, true);
 }
@@ -298,9 +318,10 @@ TSessionResult TSessions::Download(const TDownloadRequest &asked) {
             return Result;
         }
     // From the first write on, the image on the disk would claim too much
-    // should this program end before the session does: it goes, and the
-    // image kept through the session is saved at its end.
-    RemoveKnownImage(StateRef, StateRef.Model.ModelNo);
+    // should this program end before the session does: it is saved now
+    // without what this download is about to write, and the image kept
+    // through the session is saved at its end.
+    SaveKnownWithout(request);
     const TMessageTexts &t = StateRef.Texts.MessageTexts;
     for (const TDownloadItemInfo &info : DownloadItemTable) {
         const TDownloadItem item = info.Item;

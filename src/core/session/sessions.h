@@ -108,5 +108,7 @@ class TSessions {
     void StartKnownImage();
     // Saves it (a warning when it cannot be saved) and stops keeping it.
     void SaveKnown();
+    // Saves the image without the records `request` is about to write.
+    void SaveKnownWithout(const TDownloadRequest &request);
     TSessionResult Result;  // of the running session
 };

@@ -1,12 +1,15 @@
 #include "paramimage.h"
 
 #include <QList>
+#include <QStringList>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "settings/ecrsettings.h"
 #include "settings/inifile.h"
 #include "text/cp1250.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -327,4 +330,86 @@ void StoreParameterImage(const TParamImage &image, TIniFile &ini) {
             ini.WriteString(paramimagekeys::Section, paramimagekeys::Block(n),
                             QString::fromLatin1(image.Block(n).toHex()));
     }
+}
+
+QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent,
+                                  int headerWidth) {
+    QStringList lines;
+    if (held == sent) return lines;
+    const TParamImage a(headerWidth, held), b(headerWidth, sent);
+    const TParamLayout &at = a.Layout;
+    QByteArray named(ParamImageSize, '\0');  // 1: the byte belongs to a named field
+    const auto covers = [&](int from, int width) {
+        for (int i = from; i < from + width && i < ParamImageSize; ++i) named[i] = 1;
+    };
+    const auto differs = [&](int from, int width) {
+        return held.mid(from, width) != sent.mid(from, width);
+    };
+    const auto text = [&](const QString &name, int from, int width) {
+        covers(from, width);
+        if (differs(from, width))
+            lines << Fill(QString("%1 \"%2\" -> \"%3\""), name, a.Text(from, width),
+                          b.Text(from, width));
+    };
+    const auto number = [&](const QString &name, int from, int width,
+                            const std::function<QString(int)> &shown) {
+        covers(from, width);
+        if (!differs(from, width)) return;
+        const auto value = [&](const TParamImage &image) {
+            return width == 1 ? int(image.U8(from)) : int(image.U16(from));
+        };
+        lines << Fill(QString("%1 %2 -> %3"), name, shown(value(a)), shown(value(b)));
+    };
+    const auto plain = [](int v) { return QString::number(v); };
+    const auto rate = [](int v) { return QString::asprintf("%d.%02d", v / 100, v % 100); };
+    const auto vat = [&](int v) { return v == TaxFreeMark ? QString("tax-free") : rate(v); };
+
+    text("fiscal code", TParamLayout::FiscalCode, TParamLayout::FiscalCodeWidth);
+    text("fiscal number", TParamLayout::FiscalNumber, TParamLayout::FiscalNumberWidth);
+    number("discount -%", TParamLayout::DecRate, 2, rate);
+    number("surcharge +%", TParamLayout::IncRate, 2, rate);
+    for (int byte = 0; byte < OptionByteCount; ++byte)
+        number(Fill(QString("option byte %1"), byte), TParamLayout::Options + byte, 1,
+               [](int v) { return QString::asprintf("0x%02x", v); });
+    for (int k = 1; k <= HeaderLineCount; ++k) {
+        const int from = at.HeaderLine(k);
+        covers(from, at.L);
+        if (!differs(from, at.L)) continue;
+        bool boldA = false, boldB = false;
+        const QString ta = a.HeaderLineText(k, &boldA), tb = b.HeaderLineText(k, &boldB);
+        lines << Fill(QString("header line %1 \"%2\"%3 -> \"%4\"%5"), k, ta,
+                      boldA ? QString(" bold") : QString(), tb, boldB ? QString(" bold") : QString());
+    }
+    for (int n = 1; n <= 2; ++n) text(Fill(QString("trailer line %1"), n), at.TrailerLine(n), at.L);
+    for (int n = 0; n < BarcodeTypeCount; ++n)
+        number(Fill(QString("barcode type %1"), n + 1), at.BarcodeTypes() + n, 1, plain);
+    number("print speed", at.PrintSpeed(), 1, plain);
+    number("scale type", at.ScaleType(), 1, plain);
+    for (int n = 1; n <= ClerkCount; ++n) {
+        covers(at.ClerkPWD(n), 2);
+        if (differs(at.ClerkPWD(n), 2)) lines << Fill(QString("clerk %1 password changed"), n);
+    }
+    for (int n = 1; n <= ClerkCount; ++n)
+        text(Fill(QString("clerk %1 name"), n), at.ClerkName(n), at.ClerkNameWidth);
+    for (int n = 1; n <= VatCount; ++n)
+        number(Fill(QString("VAT %1"), QChar(u'A' + n - 1)), at.Vat(n), 2, vat);
+    number("display brightness", at.LcdDark(), 1, plain);
+    number("line speed code", at.BaudRate(), 1, plain);
+    number("register number", at.EcrNo(), 1, [](int v) { return QString::number(v + 1); });
+    text("service firm", at.KeeperFirmname(), at.KeeperTextWidth);
+    for (int i = 0; i < 2; ++i)
+        text(Fill(QString("service name %1"), i + 1), at.KeeperServicename(i), at.KeeperTextWidth);
+    for (int i = 0; i < 2; ++i)
+        text(Fill(QString("service telephone %1"), i + 1), at.KeeperTelphone(i), at.KeeperTextWidth);
+    // The register's own bytes: the first that differs outside every field.
+    for (int i = 0; i < qMax(held.size(), sent.size()); ++i) {
+        if (i < ParamImageSize && named[i]) continue;
+        const auto hex = [i](const QByteArray &bytes) {
+            return i < bytes.size() ? QString::asprintf("0x%02x", uint8_t(bytes[i])) : QString("-");
+        };
+        if (hex(held) == hex(sent)) continue;
+        lines << Fill(QString("byte %1 %2 -> %3"), i, hex(held), hex(sent));
+        break;
+    }
+    return lines;
 }

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "model/transferitems.h"
@@ -145,3 +146,11 @@ void StoreParameterImage(const TParamImage &image, TIniFile &ini);
 // The image the last upload stored in the settings, when there is one of
 // header width `headerWidth`.
 bool UploadedParameterImage(const TIniFile &ini, int headerWidth, QByteArray &bytes);
+
+// What differs between two parameter images of header width `headerWidth`,
+// field by field as an operator knows them ("VAT B 8.00 -> 5.00", "header
+// line 2 "A" -> "B""); a clerk's password is named, never shown. Bytes of no
+// named field are given as the first differing one ("byte 1800 0x00 ->
+// 0x01"). Empty when both are equal.
+QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent,
+                                  int headerWidth);
