@@ -46,8 +46,10 @@ TEST(RegisterList, ReadsRegistersGroupsAndSpeedsAndResolvesNames) {
         {"front", {"Till1", "Till2"}, ""},
         {"Office,Front,Till1", {"Office", "Till1", "Till2"}, ""},
         {"all", {"Till1", "Till2", "Office"}, ""},
-        {"Till1,Back", {}, "no register or group Back in SYSTEM.CFG (registers: Till1, Till2, "
-                           "Office; groups: Front)"},
+        {"Till1,Back",
+         {},
+         "no register or group Back in SYSTEM.CFG (registers: Till1, Till2, "
+         "Office; groups: Front)"},
         {" , ", {}, "no register named"},
     };
     for (const auto &c : cases) {

@@ -78,8 +78,8 @@ TEST(SimProgram, CountServesManyRegistersWithAFolderOfMemories) {
         ASSERT_TRUE(second.Save(in + "/2.mem"));
     }
     QProcess p;
-    p.start(SimProgram(), {"--tcp", "0", "--count", "3", "--quiet", "--decimals", "3", "--load",
-                           in, "--save", out});
+    p.start(SimProgram(), {"--tcp", "0", "--count", "3", "--quiet", "--decimals", "3", "--load", in,
+                           "--save", out});
     QStringList lines;
     while (lines.size() < 3 && p.waitForReadyRead(10000))
         while (p.canReadLine()) lines << QString::fromLocal8Bit(p.readLine()).trimmed();

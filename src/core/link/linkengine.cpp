@@ -469,6 +469,7 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
     Outgoing.Seal();
 
     // Speed search: 9600, 9600, 19200, 38400, 57600, 115200, 9600, ...
+    HandshakeBaud = 0;
     for (int k = 0;; ++k) {
         if (!isActive()) return TLinkResult::PortClosed;
         if (AbortRequest) return TLinkResult::Aborted;
@@ -480,6 +481,7 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
         if (r == TReplyKind::PortClosed) return TLinkResult::PortClosed;
         if (k >= 20) return TLinkResult::Timeout;
         if (r == TReplyKind::Ack) {
+            HandshakeBaud = Port->BaudRate();
             RestoreSessionSpeed();
             return TLinkResult::Ok;
         }

@@ -181,6 +181,10 @@ class TLinkEngine : public QObject {
     TLinkResult ReadBlock(int command, int blockNo, QByteArray &data,
                           const TBlockCheck &check = {});
     TLinkResult Handshake(int id, bool programMode);
+    // The line speed the last handshake was acknowledged at; 0 when it was
+    // not (or none ran since the port opened). A Connect that fails with this
+    // set got the handshake through and nothing at the session speed after it.
+    int HandshakeAnsweredAt() const { return HandshakeBaud; }
     TLinkResult ReadIdentity();
     TLinkResult Connect(int id, bool programMode);
     // Up to three sends; the register need not acknowledge, so only a closed
@@ -267,4 +271,5 @@ class TLinkEngine : public QObject {
     int SentFrames = 0;
     TLinkCounts WaitCounts;
     int LongestAnswerMs = 0;  // since the port was opened
+    int HandshakeBaud = 0;
 };

@@ -118,7 +118,8 @@ bool TSessions::OpenSession(TKind kind) {
     Operator.ShowStatus(false, t.sConnect + "...");
     if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         if (kind != TKind::Test) AbandonFourTimes();
-        FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
+        const TConnectFailure why = DescribeConnectFailure(StateRef, Link);
+        FailWith(why.Line, why.Failure, r);
         return false;
     }
     if (!StatusCheck()) return false;

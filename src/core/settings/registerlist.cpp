@@ -1,8 +1,8 @@
 #include "registerlist.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
@@ -86,9 +86,9 @@ QString TRegisterList::NameProblem(const QString &name) {
 
 QString TRegisterList::AddressProblem(const QString &address) {
     const QString a = address.trimmed();
-    if (a.isEmpty()) return QStringLiteral("no address (a COM number, a device or tcp://HOST:PORT)");
-    if (a.contains(','))
-        return QStringLiteral("an address holds no comma");
+    if (a.isEmpty())
+        return QStringLiteral("no address (a COM number, a device or tcp://HOST:PORT)");
+    if (a.contains(',')) return QStringLiteral("an address holds no comma");
     if (a.startsWith("tcp://", Qt::CaseInsensitive)) {
         const QString rest = a.mid(6);
         const qsizetype colon = rest.lastIndexOf(':');
@@ -110,7 +110,8 @@ QStringList TRegisterList::Problems() const {
             problems << where + "the name is given twice (names are the same in any case)";
         seen.insert(e.Name.toLower());
         if (e.Address.isEmpty())
-            problems << where + "no address (NAME=ADDRESS: a COM number, a device or tcp://HOST:PORT)";
+            problems << where +
+                            "no address (NAME=ADDRESS: a COM number, a device or tcp://HOST:PORT)";
         else if (const QString why = AddressProblem(e.Address); !why.isEmpty())
             problems << where + why;
         if (e.SessionSpeed < 0)
@@ -122,13 +123,11 @@ QStringList TRegisterList::Problems() const {
         const QString where = "[" + rk::Groups + "] " + g.Name + ": ";
         if (const QString why = NameProblem(g.Name); !why.isEmpty()) problems << where + why;
         if (Find(g.Name)) problems << where + "a register has that name too";
-        if (groupsSeen.contains(g.Name.toLower()))
-            problems << where + "the group is given twice";
+        if (groupsSeen.contains(g.Name.toLower())) problems << where + "the group is given twice";
         groupsSeen.insert(g.Name.toLower());
         if (g.Members.isEmpty()) problems << where + "the group names no register";
         for (const QString &m : g.Members)
-            if (!Find(m))
-                problems << where + "no register " + m + " in [" + rk::Registers + "]";
+            if (!Find(m)) problems << where + "no register " + m + " in [" + rk::Registers + "]";
     }
     return problems;
 }
@@ -177,12 +176,11 @@ QList<TRegisterEntry> TRegisterList::Resolve(const QString &spec, QString *error
             QStringList groups;
             for (const TRegisterGroup &gr : Groups) groups << gr.Name;
             QString why = "no register or group " + name + " in SYSTEM.CFG";
-            why += known.isEmpty() ? " (it names no register: [" + rk::Registers +
-                                         "] NAME=ADDRESS)"
-                                   : " (registers: " + known.join(", ") +
-                                         (groups.isEmpty() ? QString()
-                                                           : "; groups: " + groups.join(", ")) +
-                                         ")";
+            why += known.isEmpty()
+                       ? " (it names no register: [" + rk::Registers + "] NAME=ADDRESS)"
+                       : " (registers: " + known.join(", ") +
+                             (groups.isEmpty() ? QString() : "; groups: " + groups.join(", ")) +
+                             ")";
             return fail(why);
         }
     }
@@ -224,8 +222,8 @@ bool TRegisterList::Write(TIniFile &ini, QString *error) const {
     // Keys that go; then the list's, a key that stays keeping its line.
     const auto keepOnly = [&](const QString &section, const QStringList &names) {
         for (const QString &key : ini.ReadSection(section)) {
-            const bool stays = std::any_of(names.begin(), names.end(),
-                                           [&](const QString &n) { return n == key; });
+            const bool stays =
+                std::any_of(names.begin(), names.end(), [&](const QString &n) { return n == key; });
             if (!stays) ok = ini.DeleteKey(section, key) && ok;
         }
     };

@@ -209,6 +209,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
         {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
         {"sStagingNotSaved", &M::sStagingNotSaved},
+        {"sSpeedSwitchFailed", &M::sSpeedSwitchFailed},
+        {"sSessionSpeedBad", &M::sSessionSpeedBad},
     };
     return keys;
 }

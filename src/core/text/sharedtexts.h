@@ -283,6 +283,11 @@ struct TMessageTexts {
     QString sStagingNotSaved =
         "Warning: the copy of the transfer's data in %1 could not be saved (%2); it holds "
         "older data. The transfer itself is not affected.";
+    QString sSpeedSwitchFailed =
+        "The register answered the handshake at %1 baud, then nothing at the session speed of "
+        "%2 baud it was asked to switch to: the speed switch failed (a device server or line "
+        "fixed at one speed cannot follow it). Set %3 in SYSTEM.CFG.";
+    QString sSessionSpeedBad = "%1 in SYSTEM.CFG: the session speed is %2";
 };
 
 // The built-in English texts, for code that words a message without a program
