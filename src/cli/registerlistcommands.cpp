@@ -56,8 +56,8 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
         QString why;
         const QList<TRegisterEntry> found = list.Resolve(name, &why);
         if (!found.isEmpty())
-            why = name + " is a group (" + QString::number(found.size()) +
-                  " registers); --" + (last ? "last" : "register") + " names one register";
+            why = name + " is a group (" + QString::number(found.size()) + " registers); --" +
+                  (last ? "last" : "register") + " names one register";
         return Usage(why);
     }
     const TPortArgument port = ParsePortArgument(entry->Address);
@@ -107,8 +107,8 @@ void LogTransfer(TCliRun &run, int status) {
     }
     const QString path = TransferLogPath(run.State.ProgramDir);
     if (QString why; !AppendTransferLog(path, e, &why))
-        Say("warning: the transfer log " + QDir::toNativeSeparators(path) +
-            " was not written (" + why + "); this run is not in it");
+        Say("warning: the transfer log " + QDir::toNativeSeparators(path) + " was not written (" +
+            why + "); this run is not in it");
 }
 
 int HandleLog(TCliRun &run) {
@@ -123,8 +123,8 @@ int HandleLog(TCliRun &run) {
     const QString path = TransferLogPath(run.State.ProgramDir);
     const TTransferLog log = ReadTransferLog(path);
     if (!log.Error.isEmpty()) return FileError("cannot read", path, log.Error, 1);
-    const QString only = run.Has(TCliOpt::Register) ? run.Value(TCliOpt::Register).trimmed()
-                                                    : QString();
+    const QString only =
+        run.Has(TCliOpt::Register) ? run.Value(TCliOpt::Register).trimmed() : QString();
     QList<QStringList> rows{{"TIME", "USER", "REGISTER", "ADDRESS", "COMMAND", "ITEMS", "PLU",
                              "RESULT", "VERIFICATION", "BACKUP"}};
     for (const TTransferLogEntry &e : log.Entries) {

@@ -56,8 +56,7 @@ bool ParseTransferLogLine(const QByteArray &line, TTransferLogEntry &e) {
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
     const QJsonObject o = doc.object();
-    if (!o["time"].isString() || !o["command"].isString() || !o["result"].isString())
-        return false;
+    if (!o["time"].isString() || !o["command"].isString() || !o["result"].isString()) return false;
     e = {};
     e.Time = QDateTime::fromString(o["time"].toString(), Qt::ISODate);
     if (!e.Time.isValid()) return false;
