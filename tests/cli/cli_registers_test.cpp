@@ -44,8 +44,7 @@ struct Shop : ::testing::Test {
         ASSERT_TRUE(sims.Start(&error)) << error.toStdString();
         dir.WriteSettings(QString("[Comm]\r\nPort=1\r\n[Registers]\r\nTill1=%1\r\nTill2=%2\r\n"
                                   "Slow=%3\r\n[RegisterGroups]\r\nFront=Till1,Till2\r\n")
-                              .arg(sims[0].TcpAddress(), sims[1].TcpAddress(),
-                                   sims[2].TcpAddress())
+                              .arg(sims[0].TcpAddress(), sims[1].TcpAddress(), sims[2].TcpAddress())
                               .toLatin1());
         dir.WriteFile("shop.PLU",
                       "5901234123457\tMILK\t2.49\t1\t12.5\t0\t0\t0\t0\t\r\n"
@@ -82,8 +81,9 @@ TEST_F(Shop, RegisterNamesTheRegisterAndIsCheckedFirst) {
     // A list with a fault names it and nothing runs.
     TIniFile(dir.State.SettingsPath()).WriteString("RegisterSpeeds", "Till1", "12345");
     EXPECT_EQ(Cli({"test", "--register", "Till2"}), 2);
-    EXPECT_TRUE(err.contains("[RegisterSpeeds] Till1: the session speed is 9600, 19200, 38400, "
-                             "57600 or 115200"))
+    EXPECT_TRUE(
+        err.contains("[RegisterSpeeds] Till1: the session speed is 9600, 19200, 38400, "
+                     "57600 or 115200"))
         << err.toStdString();
 }
 
@@ -92,8 +92,9 @@ TEST_F(Shop, RegisterNamesTheRegisterAndIsCheckedFirst) {
 // session runs at 9600. The same for the single port of [Comm].
 TEST_F(Shop, AFailedSpeedSwitchNamesTheSettingToChange) {
     EXPECT_EQ(Cli({"test", "--register", "Slow"}), 1);
-    EXPECT_TRUE(err.contains("The register answered the handshake at 9600 baud, then nothing at "
-                             "the session speed of 115200 baud"))
+    EXPECT_TRUE(
+        err.contains("The register answered the handshake at 9600 baud, then nothing at "
+                     "the session speed of 115200 baud"))
         << err.toStdString();
     EXPECT_TRUE(err.contains("Set [RegisterSpeeds] Slow=9600 in SYSTEM.CFG.")) << err.toStdString();
     EXPECT_FALSE(err.contains("No register answered")) << err.toStdString();
