@@ -14,6 +14,7 @@
 #include <span>
 
 #include "session/sessionresult.h"
+#include "session/transferlog.h"
 
 class IOperator;
 class QCommandLineParser;
@@ -54,8 +55,11 @@ enum class TCliOpt {
     Quiet,
     Help,
     Version,
+    Register,
+    Last,
+    Since,
 };
-constexpr int CliOptCount = int(TCliOpt::Version) + 1;
+constexpr int CliOptCount = int(TCliOpt::Since) + 1;
 
 struct TCliOption {
     TCliOpt Id;
@@ -111,6 +115,12 @@ struct TCliRun {
     bool Has(TCliOpt option) const;
     QString Value(TCliOpt option) const;
     bool Quiet() const { return Has(TCliOpt::Quiet); }
+
+    // The transfer log's line of a command that writes to the register: the
+    // handler fills it and sets TransferStarted before its first session
+    // that writes; main() adds the result and appends it (transferlog.h).
+    TTransferLogEntry Transfer;
+    bool TransferStarted = false;
 };
 
 struct TCliCommand {

@@ -10,6 +10,7 @@
 #include "clilogosd.h"
 #include "csvcommands.h"
 #include "registercommands.h"
+#include "registerlistcommands.h"
 #include "servicecommands.h"
 #include "session/registry.h"
 #include "session/sessions.h"
@@ -119,6 +120,15 @@ constexpr TCliOption Options[] = {
     {O::Quiet, "quiet", nullptr, "no status lines and no progress bar"},
     {O::Help, "help", nullptr, "this text"},
     {O::Version, "version", nullptr, "the program's version"},
+    {O::Register, "register", "NAME",
+     "the register NAME of [Registers] in SYSTEM.CFG (instead\n"
+     "of --port; its session speed from [RegisterSpeeds]);\n"
+     "log: only that register's lines",
+     "%2 does not talk to the register"},
+    {O::Last, "last", "NAME",
+     "restore: the newest backup of the register NAME of\n"
+     "[Registers], sent to that register (instead of DIR)"},
+    {O::Since, "since", "DATE", "log: the lines from DATE on (yyyy-mm-dd[Thh:mm])"},
 };
 static_assert(std::size(Options) == CliOptCount);
 constexpr bool RowsInOrder() {
@@ -131,7 +141,7 @@ static_assert(RowsInOrder(), "row i of the options is TCliOpt(i)");
 // Taken by every command.
 constexpr TCliOpts Everywhere = Opts({O::Dir, O::Quiet, O::Help, O::Version});
 // Taken by every command that talks to the register.
-constexpr TCliOpts LinkOptions = Opts({O::Port, O::Trace});
+constexpr TCliOpts LinkOptions = Opts({O::Port, O::Trace, O::Register});
 
 const TCliCommand Commands[] = {
     {"test", "", 0, nullptr, 0, true,
@@ -214,7 +224,7 @@ const TCliCommand Commands[] = {
      "Exit status: 0 done; 1 the session failed or the report could not be written; 2 wrong "
      "usage or an --out file that cannot be written; 130 Ctrl+C.",
      HandleReport},
-    {"restore", "DIR", 1, "restore needs the backup's folder", Opts({O::PasswordFile}), true,
+    {"restore", "DIR", 0, nullptr, Opts({O::PasswordFile, O::Last, O::BackupDir}), true,
      "send a backup (a folder made by --backup) back to the register: the register's own bytes "
      "as the backup read them",
      "DIR is a folder that download --backup made (backups lists them). The records it read go "
@@ -235,7 +245,7 @@ const TCliCommand Commands[] = {
     // The backups, the files and the passwords need no register; they take
     // --port and --trace all the same, so that a script may give them to
     // every run.
-    {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace}), false,
+    {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace, O::Register}), false,
      "list the backups of the program folder (or --backup-dir)",
      "One line for each backup, the newest first: when it was taken, the model, the items, the "
      "PLU range, the register's port and its folder (the DIR of restore). A folder whose "
@@ -278,7 +288,7 @@ const TCliCommand Commands[] = {
      "applied.",
      HandleImport},
     {"sdimport", "DIR FILE.PLU", 2, "sdimport needs a folder DIR and FILE.PLU",
-     Opts({O::Port, O::Trace}), false,
+     Opts({O::Port, O::Trace, O::Register}), false,
      "read the tables a register wrote to its SD card (the \".hex\" files of the folder DIR) "
      "and save them as the item file set FILE.PLU / .DEP / .RCY; its parameters and its fast "
      "sale buttons go into SYSTEM.CFG",
@@ -307,7 +317,7 @@ const TCliCommand Commands[] = {
      "usage, a file that is no program, or an access code that is not right; 130 Ctrl+C.",
      HandleProgram},
     {"passwd", "service|access", 1, "passwd: say which, service or access",
-     Opts({O::AccessCodeFile, O::PasswordFile, O::NewFile, O::Port, O::Trace}), false,
+     Opts({O::AccessCodeFile, O::PasswordFile, O::NewFile, O::Port, O::Trace, O::Register}), false,
      "change the service password or the access code (the current one is asked first)",
      "passwd service asks for the service password (--password-file), passwd access for the "
      "access code (--access-code-file); the new value is typed twice, or read from --new-file. "
@@ -315,6 +325,17 @@ const TCliCommand Commands[] = {
      "Exit status: 0 changed; 1 SYSTEM.CFG could not be saved; 2 wrong usage, a current value "
      "that is not right, or a new one that cannot be used.",
      HandlePasswd},
+    {"log", "", 0, nullptr, Opts({O::Register, O::Since}), false,
+     "list the transfer log: every session that wrote to a register (log/transfers.jsonl of the "
+     "program folder)",
+     "One line for each session that wrote to a register, the oldest first: when, who, the "
+     "register and its address, the command, the items, the PLUs, the result, the verification "
+     "and the backup's folder. --register keeps that register's lines, --since the lines from "
+     "that day (or minute) on. A line of the file that cannot be read is skipped and counted on "
+     "stderr.\n\n"
+     "Exit status: 0 done; 1 the log could not be read or the list could not be written; 2 "
+     "wrong usage.",
+     HandleLog},
 };
 
 // The width of the help and the column its texts start at.

@@ -17,6 +17,7 @@
 #include "clifiles.h"
 #include "link/linkengine.h"
 #include "link/portopener.h"
+#include "registerlistcommands.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
 #include "session/registry.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[]) {
         state.PortNo = port.PortNo;
         state.PortDevice = port.Device;
     }
+    if (const int status = ApplyRegisterOptions(p, *command, state)) return status;
     if (p.isSet("trace")) {
         state.TraceFile = p.value("trace");
         if (const QString why = TraceFileProblem(state.TraceFile); !why.isEmpty())
@@ -150,6 +152,8 @@ int main(int argc, char *argv[]) {
         return result.Cancelled() || cancelled() ? ExitCancelled : 1;
     };
 
-    TCliRun run{*command, p, args, state, op, link, cancelled, failed};
-    return command->Handler(run);
+    TCliRun run{*command, p, args, state, op, link, cancelled, failed, {}, false};
+    const int status = command->Handler(run);
+    LogTransfer(run, status);
+    return status;
 }

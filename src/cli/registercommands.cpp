@@ -14,6 +14,7 @@
 #include "items/selectionchecks.h"
 #include "link/linkengine.h"
 #include "model/model.h"
+#include "registerlistcommands.h"
 #include "servicecommands.h"
 #include "session/changeddownload.h"
 #include "session/programstate.h"
@@ -257,8 +258,11 @@ int VerifySent(TCliRun &run, const TDownloadItems &sent, const TPLURange &range)
     if (run.Cancelled()) return ExitCancelled;
     if (!v.ReadOk) {
         std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
+        run.Transfer.Verification = "the read-back failed";
         return 1;
     }
+    run.Transfer.Verification = Fill(QString("%1 records compared, %2 sent again, %3 differ"),
+                                     v.Checked, v.Resent, int(v.Differences.size()));
     if (!run.Quiet())
         std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked, v.Resent);
     for (const TRecordDifference &d : v.Differences)
@@ -288,6 +292,10 @@ int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFi
     }
     const TChangePlan &plan = d.Changes.Plan;
     const int rows = int(plan.PLU.size());
+    // The log names the PLUs this download changes, not the range around them.
+    QStringList changed;
+    for (const int no : plan.PLU) changed << QString::number(no);
+    run.Transfer.PLUs = changed.join(',');
     if (!d.Session.Ok()) {
         ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last);
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
@@ -378,6 +386,12 @@ int HandleDownload(TCliRun &run) {
                         .arg(n)));
 
     TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
+    for (const TDownloadItemInfo &info : DownloadItemTable)
+        if (items.contains(info.Item))
+            run.Transfer.Items << (info.Item == TDownloadItem::Logo ? LogoItemName(request.Logo)
+                                                                    : info.CliName);
+    if (items.contains(TDownloadItem::PLU))
+        run.Transfer.PLUs = Fill(QString("%1-%2"), t.Range.First, t.Range.Last);
     // What the download leaves out needs no backup.
     TDownloadItems overwritten = items.Without(ItemsWithoutData(state, items));
     // A download of the changes alone: only what differs from the known image.
@@ -421,7 +435,10 @@ int HandleDownload(TCliRun &run) {
         }
         if (!run.Quiet())
             std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(backup.Dir)));
+        run.Transfer.Backup = backup.Dir;
     }
+    run.TransferStarted = true;
+    run.Transfer.Verification = run.State.Texts.MessageTexts.sNotVerified;
     if (changedOnly) return SendChanges(run, request, t);
     const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
                                                    TSessions &s) { return s.Download(request); });
@@ -432,9 +449,12 @@ int HandleDownload(TCliRun &run) {
         // What the register refused before it stopped.
         ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        run.Transfer.Detail = DescribeFailure(result, state.Texts.MessageTexts);
         return run.Failed(result, items.contains(TDownloadItem::PLU) ? range : TPLURange{});
     }
     if (!run.Quiet()) SayWhatWasSent(run, request, result.DownloadedItems);
+    if (result.Refused > 0)
+        run.Transfer.Detail = Fill(QString("%1 records refused"), result.Refused);
     // What was left out is said even when nothing else is.
     SayWhatWasNotSent(result.SkippedItems, t.File);
     // What the register refused is listed before the verification marks the
@@ -523,7 +543,17 @@ int HandleReport(TCliRun &run) {
 }
 
 int HandleRestore(TCliRun &run) {
-    const QString dir = run.Args[1];
+    QString dir = run.Args.value(1);
+    if (run.Has(TCliOpt::Last)) {
+        if (!dir.isEmpty())
+            return Usage("restore takes a backup's folder DIR or --last NAME, not both");
+        QString why;
+        dir = NewestBackupOf(run.State, BackupRoot(run), why);
+        if (dir.isEmpty()) return FileError("cannot restore", run.Value(TCliOpt::Last), why, 2);
+        if (!run.Quiet())
+            std::fprintf(stderr, "Restoring %s\n", qPrintable(QDir::toNativeSeparators(dir)));
+    }
+    if (dir.isEmpty()) return Usage("restore needs the backup's folder (or --last NAME)");
     const TBackup backup = ReadBackup(dir, run.State.Texts.MessageTexts);
     if (!backup.Ok()) return FileError("cannot restore", dir, backup.Error, 2);
     // The parameter image carries the service information, which the window
@@ -535,16 +565,29 @@ int HandleRestore(TCliRun &run) {
         std::fprintf(stderr, "%s\n",
                      qPrintable(run.State.Texts.MessageTexts.sRestoreClearsPLUs.arg(n)));
     TRestoreResult restored;
+    for (const TUploadItemInfo &info : UploadItemTable)
+        if (backup.Items.contains(info.Item)) run.Transfer.Items << info.CliName;
+    if (backup.RangeLast >= backup.RangeFirst)
+        run.Transfer.PLUs = Fill(QString("%1-%2"), backup.RangeFirst, backup.RangeLast);
+    run.Transfer.Backup = backup.Dir;
+    run.Transfer.Verification = run.State.Texts.MessageTexts.sNotVerified;
+    run.TransferStarted = true;
     run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
         restored = RestoreBackup(s, link, op, backup);
         return restored.Session;
     });
     if (run.Cancelled()) return ExitCancelled;
     // A register the backup cannot go to: nothing was sent.
-    if (!restored.Refusal.isEmpty()) return 2;
-    if (!restored.Session.Ok())
+    if (!restored.Refusal.isEmpty()) {
+        run.Transfer.Detail = restored.Refusal;
+        return 2;
+    }
+    if (!restored.Session.Ok()) {
+        run.Transfer.Detail = DescribeFailure(restored.Session, run.State.Texts.MessageTexts);
         return run.Failed(restored.Session, {backup.RangeFirst, backup.RangeLast});
+    }
     if (restored.Session.Refused > 0) {
+        run.Transfer.Detail = Fill(QString("%1 records refused"), restored.Session.Refused);
         std::fprintf(stderr, "The register refused %d records of the backup\n",
                      restored.Session.Refused);
         return 3;

@@ -120,12 +120,16 @@ int HandleProgram(TCliRun &run) {
         return Refuse(why);
 
     run.Operator.AssumeYes = run.Has(TCliOpt::Yes);
+    run.Transfer.Items << "program";
+    run.Transfer.Detail = QFileInfo(file).fileName();
+    run.TransferStarted = true;
     const TSessionResult result =
         run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
             return TServiceSessions(s, link, op).ProgramDownload(file);
         });
     if (run.Cancelled()) return ExitCancelled;
     if (run.Operator.Declined) {
+        run.Transfer.Detail += ": not confirmed, nothing sent";
         Say("Nothing was sent. (--yes sends without asking.)");
         return 1;
     }

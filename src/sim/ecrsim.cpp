@@ -28,14 +28,6 @@ int64_t NowNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void SleepUntilNs(int64_t t) {
-    timespec ts;
-    ts.tv_sec = time_t(t / 1000000000);
-    ts.tv_nsec = long(t % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 int64_t ByteNs(int baud) {
     return 10 * int64_t(1000000000) / std::max(baud, 1);
 }
@@ -214,13 +206,13 @@ QString TEcrSimulator::TcpAddress() const {
 bool TEcrSimulator::Start(QString *error) {
     if (!Open(error)) return false;
     Stopping = false;
-    Thread = std::thread([this] { Serve(); });
+    Thread = std::thread([this] { ServeAll({this}, Stopping, WakePipe[0]); });
     return true;
 }
 
 void TEcrSimulator::Run() {
     if (!Open()) return;
-    Serve();
+    ServeAll({this}, Stopping, WakePipe[0]);
 }
 
 void TEcrSimulator::Stop() {
@@ -239,6 +231,9 @@ void TEcrSimulator::Close() {
         *fd = -1;
     }
     ListenPort = 0;
+    Out.clear();
+    StalledSince = 0;
+    RxFreeAt = TxFreeAt = 0;
     if (!Link.isEmpty() && QFileInfo(Link).isSymLink()) QFile::remove(Link);
     Link.clear();
     LinkLock.reset();  // removes the lock file
@@ -250,47 +245,117 @@ int TEcrSimulator::LineBaud() const {
     return BaudOf(cfgetospeed(&t));
 }
 
-void TEcrSimulator::Serve() {
+void TEcrSimulator::ServeAll(const std::vector<TEcrSimulator *> &sims,
+                             const std::atomic<bool> &stopping, int wakeFd) {
+    std::vector<pollfd> fds;
+    std::vector<int> counts(sims.size());
+    const int64_t start = NowNs();
+    for (TEcrSimulator *sim : sims) sim->LastHeard = start;
+    while (!stopping) {
+        // Answers whose time has come go out first; the wait ends when the
+        // next one is due, at the latest after 200 ms.
+        int64_t next = NowNs() + 200 * int64_t(1000000);
+        for (TEcrSimulator *sim : sims)
+            if (const int64_t due = sim->Flush(); due >= 0) next = std::min(next, due);
+        fds.clear();
+        fds.push_back({wakeFd, POLLIN, 0});
+        for (size_t i = 0; i < sims.size(); ++i) counts[i] = sims[i]->AddPollFds(fds);
+        const int64_t wait = std::max<int64_t>(0, next - NowNs());
+        const timespec ts{time_t(wait / 1000000000), long(wait % 1000000000)};
+        const int r = ppoll(fds.data(), nfds_t(fds.size()), &ts, nullptr);
+        if (stopping) break;
+        if (r < 0) continue;
+        if (fds[0].revents & POLLIN) {
+            char drain[16];
+            [[maybe_unused]] ssize_t n = ::read(wakeFd, drain, sizeof drain);
+        }
+        const pollfd *at = fds.data() + 1;
+        for (size_t i = 0; i < sims.size(); ++i) {
+            sims[i]->Handle(at, counts[i]);
+            at += counts[i];
+        }
+    }
+}
+
+int TEcrSimulator::AddPollFds(std::vector<pollfd> &fds) const {
+    // An answer that is due and still waits found the line full: wait for room.
+    const int64_t now = NowNs();
+    const int waitingFd = !Out.empty() && Out.front().Due <= now ? Out.front().Fd : -1;
+    const auto events = [waitingFd](int fd) {
+        return short(POLLIN | (fd >= 0 && fd == waitingFd ? POLLOUT : 0));
+    };
+    fds.push_back({Master, events(Master), 0});
+    fds.push_back({Listener, POLLIN, 0});
+    fds.push_back({Client, events(Client), 0});
+    return 3;
+}
+
+void TEcrSimulator::Handle(const pollfd *fds, int) {
     uint8_t buf[4096];
-    int64_t lastHeard = NowNs();
-    bool exclusive = true;
-    while (!Stopping) {
-        pollfd fds[4] = {{Master, POLLIN, 0},
-                         {WakePipe[0], POLLIN, 0},
-                         {Listener, POLLIN, 0},
-                         {Client, POLLIN, 0}};
-        const int r = poll(fds, 4, 200);
-        if (Stopping) break;
-        if (r <= 0) {
-            // A program that died with the line open leaves it "exclusive", and
-            // nobody but root could open it again. After a quiet while, undo that.
-            if (exclusive && NowNs() - lastHeard > 2 * int64_t(1000000000)) {
-                ioctl(Slave, TIOCNXCL);
-                exclusive = false;
-            }
+    // The connection first: a program that closes and reconnects at once
+    // must find the port free again.
+    if (Client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+        const ssize_t n = ::recv(Client, buf, sizeof buf, 0);
+        if (n > 0)
+            Hear(Client, buf, int(n), Line.TcpBaud);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            DropClient();  // the program closed the connection
+    }
+    if (fds[1].revents & POLLIN) Accept();
+    if (fds[0].revents & POLLIN) {
+        const ssize_t n = ::read(Master, buf, sizeof buf);
+        if (n > 0) {
+            LastHeard = NowNs();
+            Exclusive = true;
+            Hear(Master, buf, int(n), LineBaud());
+        }
+        return;
+    }
+    // A program that died with the line open leaves it "exclusive", and
+    // nobody but root could open it again. After a quiet while, undo that.
+    if (Exclusive && NowNs() - LastHeard > 2 * int64_t(1000000000)) {
+        ioctl(Slave, TIOCNXCL);
+        Exclusive = false;
+    }
+}
+
+int64_t TEcrSimulator::Flush() {
+    while (!Out.empty()) {
+        TPending &p = Out.front();
+        const int64_t now = NowNs();
+        if (p.Due > now) return p.Due;
+        // A connection the program has closed must not end the simulator.
+        const ssize_t w = p.Fd == Master
+                              ? ::write(p.Fd, p.Bytes.constData(), size_t(p.Bytes.size()))
+                              : ::send(p.Fd, p.Bytes.constData(), size_t(p.Bytes.size()),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w == p.Bytes.size()) {
+            Out.pop_front();
+            StalledSince = 0;
             continue;
         }
-        if (fds[1].revents & POLLIN) {
-            char drain[16];
-            [[maybe_unused]] ssize_t n = ::read(WakePipe[0], drain, sizeof drain);
+        if (w > 0) {
+            p.Bytes.remove(0, qsizetype(w));
+            StalledSince = 0;
+            continue;
         }
-        // The connection first: a program that closes and reconnects at once
-        // must find the port free again.
-        if (Client >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::recv(Client, buf, sizeof buf, 0);
-            if (n > 0)
-                Hear(Client, buf, int(n), Line.TcpBaud);
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                DropClient();  // the program closed the connection
+        const bool full = w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (full && StalledSince == 0) StalledSince = now;
+        // Nobody may be reading the line: give up after a few seconds.
+        if (!full || now - StalledSince > 3 * int64_t(1000000000)) {
+            const int fd = p.Fd;
+            std::erase_if(Out, [fd](const TPending &q) { return q.Fd == fd; });
+            StalledSince = 0;
+            continue;
         }
-        if (fds[2].revents & POLLIN) Accept();
-        if (!(fds[0].revents & POLLIN)) continue;
-        const ssize_t n = ::read(Master, buf, sizeof buf);
-        if (n <= 0) continue;
-        lastHeard = NowNs();
-        exclusive = true;
-        Hear(Master, buf, int(n), LineBaud());
+        // Room on the line comes with POLLOUT; look again soon in any case.
+        return now + 20 * int64_t(1000000);
     }
+    return -1;
+}
+
+void TEcrSimulator::Queue(int fd, int64_t due, const uint8_t *p, int n) {
+    Out.push_back({fd, due, QByteArray(reinterpret_cast<const char *>(p), n)});
 }
 
 void TEcrSimulator::Accept() {
@@ -314,7 +379,10 @@ void TEcrSimulator::Accept() {
 }
 
 void TEcrSimulator::DropClient() {
-    if (Client >= 0) ::close(Client);
+    if (Client < 0) return;
+    const int fd = Client;
+    std::erase_if(Out, [fd](const TPending &p) { return p.Fd == fd; });
+    ::close(Client);
     Client = -1;
 }
 
@@ -369,19 +437,23 @@ void TEcrSimulator::Send(int fd, const TSimRegister::TOutput &o) {
     }
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
     const int total = int(bytes.size());
+    // After what is still queued: answers leave in the order they were made.
+    const int64_t now = std::max(NowNs(), TxFreeAt);
 
     if (!Line.Pace) {
         if (!Line.SplitChunks) {
-            WriteAll(fd, p, total);
+            Queue(fd, now, p, total);
             return;
         }
         std::uniform_int_distribution<int> size(1, 64), gapUs(0, 2000);
+        int64_t due = now;
         for (int at = 0; at < total;) {
             const int n = std::min(total - at, size(Random));
-            if (!WriteAll(fd, p + at, n)) return;
+            Queue(fd, due, p + at, n);
             at += n;
-            if (at < total) SleepUntilNs(NowNs() + int64_t(gapUs(Random)) * 1000);
+            if (at < total) due += int64_t(gapUs(Random)) * 1000;
         }
+        TxFreeAt = due;
         return;
     }
 
@@ -389,16 +461,15 @@ void TEcrSimulator::Send(int fd, const TSimRegister::TOutput &o) {
     // from the moment the request had fully arrived. Chunks of at most a
     // millisecond of wire time (or random sizes when splitting).
     const int64_t byteNs = ByteNs(o.Baud);
-    const int64_t start = std::max(RxFreeAt, NowNs());
+    const int64_t start = std::max(RxFreeAt, now);
     const int perMs = std::max<int>(1, int(1000000 / byteNs));
     std::uniform_int_distribution<int> size(1, std::max(1, 2 * perMs));
     for (int at = 0; at < total;) {
         const int n = std::min(total - at, Line.SplitChunks ? size(Random) : perMs);
-        SleepUntilNs(start + int64_t(at + n) * byteNs);
-        if (!WriteAll(fd, p + at, n)) return;
+        Queue(fd, start + int64_t(at + n) * byteNs, p + at, n);
         at += n;
     }
-    RxFreeAt = start + int64_t(total) * byteNs;
+    RxFreeAt = TxFreeAt = start + int64_t(total) * byteNs;
 }
 
 int TEcrSimulator::Corrupt(uint8_t *p, int n, std::mt19937 &random, int64_t &countdown) {
@@ -473,22 +544,68 @@ TSimLineCounts TEcrSimulator::LineCounts() const {
     return Counts;
 }
 
-bool TEcrSimulator::WriteAll(int fd, const uint8_t *p, int n) {
-    // Nobody may be reading the line: give up after a few seconds.
-    const int64_t giveUp = NowNs() + 3 * int64_t(1000000000);
-    while (n > 0 && !Stopping) {
-        // A connection the program has closed must not end the simulator.
-        const ssize_t w =
-            fd == Master ? ::write(fd, p, size_t(n)) : ::send(fd, p, size_t(n), MSG_NOSIGNAL);
-        if (w > 0) {
-            p += w;
-            n -= int(w);
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
-        if (NowNs() > giveUp) return false;
-        pollfd out{fd, POLLOUT, 0};
-        poll(&out, 1, 20);
+TEcrSimGroup::TEcrSimGroup(int count) {
+    for (int i = 0; i < count; ++i) Sims.push_back(std::make_unique<TEcrSimulator>());
+}
+
+TEcrSimGroup::~TEcrSimGroup() {
+    Close();
+}
+
+bool TEcrSimGroup::Open(QString *error) {
+    for (auto &sim : Sims)
+        if (!sim->Open(error)) return false;
+    if (WakePipe[0] >= 0) return true;
+    if (pipe(WakePipe) != 0) {
+        if (error) *error = SystemError("pipe");
+        return false;
     }
-    return n == 0;
+    fcntl(WakePipe[1], F_SETFL, fcntl(WakePipe[1], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool TEcrSimGroup::ListenTcp(const QString &host, uint16_t firstPort, QString *error) {
+    for (size_t i = 0; i < Sims.size(); ++i) {
+        const int port = firstPort == 0 ? 0 : int(firstPort) + int(i);
+        if (port > 65535) {
+            if (error) *error = Fill(QStringLiteral("%1:%2: no such port"), host, port);
+            return false;
+        }
+        if (!Sims[i]->ListenTcp(host, uint16_t(port), error)) return false;
+    }
+    return true;
+}
+
+bool TEcrSimGroup::Start(QString *error) {
+    if (!Open(error)) return false;
+    Stopping = false;
+    std::vector<TEcrSimulator *> sims;
+    for (auto &sim : Sims) sims.push_back(sim.get());
+    Thread = std::thread([this, sims] { TEcrSimulator::ServeAll(sims, Stopping, WakePipe[0]); });
+    return true;
+}
+
+void TEcrSimGroup::Run() {
+    if (!Open()) return;
+    std::vector<TEcrSimulator *> sims;
+    for (auto &sim : Sims) sims.push_back(sim.get());
+    TEcrSimulator::ServeAll(sims, Stopping, WakePipe[0]);
+}
+
+void TEcrSimGroup::Stop() {
+    Stopping = true;
+    if (WakePipe[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(WakePipe[1], &c, 1);
+    }
+}
+
+void TEcrSimGroup::Close() {
+    Stop();
+    if (Thread.joinable()) Thread.join();
+    for (int &fd : WakePipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    for (auto &sim : Sims) sim->Close();
 }

@@ -9,16 +9,23 @@
 //
 // It runs on a thread of its own (Start) — tests run it inside their own
 // process while the program side waits in nested event loops on the main
-// thread — or on the calling thread (Run), as veltrano-ecr-sim does.
+// thread — or on the calling thread (Run), as veltrano-ecr-sim does. Many
+// registers serve together on one thread (TEcrSimGroup): nothing a register
+// does blocks the others, since answers wait in a queue until their wire time
+// has come instead of in a sleep.
 
 #include <QLockFile>
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 #include "sim/simregister.h"
 
@@ -106,12 +113,24 @@ class TEcrSimulator {
     void PauseFaults(bool paused) { FaultsPaused = paused; }
 
   private:
-    void Serve();
+    friend class TEcrSimGroup;
+    // Serves `sims` on the calling thread until `stopping` is set (and
+    // `wakeFd` is written to, so that the wait ends at once).
+    static void ServeAll(const std::vector<TEcrSimulator *> &sims,
+                         const std::atomic<bool> &stopping, int wakeFd);
+    // The descriptors this simulator waits on, appended to `fds`; how many.
+    int AddPollFds(std::vector<pollfd> &fds) const;
+    // What the wait found on the descriptors AddPollFds gave.
+    void Handle(const pollfd *fds, int count);
+    // Writes the queued answer bytes whose time has come; the time the next
+    // is due (ns, monotonic), or -1 when none waits.
+    int64_t Flush();
     void Accept();
     void DropClient();
     void Hear(int fd, const uint8_t *bytes, int n, int baud);
     void Send(int fd, const TSimRegister::TOutput &o);
-    bool WriteAll(int fd, const uint8_t *p, int n);
+    // Queues `n` bytes for `fd`, to be written at `due` (ns, monotonic).
+    void Queue(int fd, int64_t due, const uint8_t *p, int n);
     // Flips one bit of a byte now and then, at Line.CorruptRate; `countdown`
     // counts the clean bytes before the next damaged one. Returns the bytes
     // damaged.
@@ -136,6 +155,17 @@ class TEcrSimulator {
     std::atomic<bool> Stopping{false};
     std::mt19937 Random;
     int64_t RxFreeAt = 0;  // ns (monotonic): when the bytes heard so far have arrived on a wire
+    int64_t TxFreeAt = 0;  // ns (monotonic): when the bytes queued so far have left
+    // Answer bytes waiting for their time (or for room on the line).
+    struct TPending {
+        int Fd = -1;
+        int64_t Due = 0;
+        QByteArray Bytes;
+    };
+    std::deque<TPending> Out;
+    int64_t StalledSince = 0;  // nobody reads the line since then (0: it takes bytes)
+    int64_t LastHeard = 0;
+    bool Exclusive = true;
 
     // The faulty line (simulator thread, counts under CountsLock): each way
     // draws from a sequence of its own, so where the faults fall on a way
@@ -147,4 +177,37 @@ class TEcrSimulator {
     std::atomic<bool> FaultsPaused{false};
     mutable std::mutex CountsLock;
     TSimLineCounts Counts;
+};
+
+// Many registers in one process, each with its own memory, line and TCP port,
+// served by one thread: veltrano-ecr-sim --count N, and tests and benchmarks
+// of many sessions at once.
+class TEcrSimGroup {
+  public:
+    explicit TEcrSimGroup(int count);
+    ~TEcrSimGroup();
+    TEcrSimGroup(const TEcrSimGroup &) = delete;
+    TEcrSimGroup &operator=(const TEcrSimGroup &) = delete;
+
+    int Count() const { return int(Sims.size()); }
+    TEcrSimulator &operator[](int i) { return *Sims[size_t(i)]; }
+    TEcrSimulator &Sim(int i) { return *Sims[size_t(i)]; }
+
+    // Opens every register's pseudo-terminal.
+    bool Open(QString *error = nullptr);
+    // Each register listens on `host`: register i on `firstPort` + i, or on
+    // a free port of its own each when `firstPort` is 0.
+    bool ListenTcp(const QString &host, uint16_t firstPort, QString *error = nullptr);
+    // Serve every register on one thread of its own, or on the calling thread
+    // until Stop() (safe from a signal handler).
+    bool Start(QString *error = nullptr);
+    void Run();
+    void Stop();
+    void Close();
+
+  private:
+    std::vector<std::unique_ptr<TEcrSimulator>> Sims;
+    std::thread Thread;
+    std::atomic<bool> Stopping{false};
+    int WakePipe[2] = {-1, -1};
 };

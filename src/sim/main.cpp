@@ -18,7 +18,7 @@
 
 namespace {
 
-TEcrSimulator *Running = nullptr;
+TEcrSimGroup *Running = nullptr;
 
 void OnSignal(int) {
     if (Running) Running->Stop();
@@ -218,107 +218,36 @@ int main(int argc, char *argv[]) {
     p.addOptions({memory, firmwareOut});
     p.addOptions({tcp, tcpBaud});
     p.addOption(corrupt);
+    const QCommandLineOption count(
+        "count",
+        "Serve N registers, each with its own memory, on the TCP ports PORT .. PORT+N-1 of --tcp\n"
+        "(PORT 0: a free port each). Every option then applies to each register; --load,\n"
+        "--save and --memory name a folder that holds register I's file as I.mem (I.bin for\n"
+        "--memory), I = 1..N; a register whose file is missing starts empty. stdout gets one\n"
+        "line per register: its device path and tcp://HOST:PORT.",
+        "N");
+    p.addOption(count);
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
 
-    TEcrSimulator sim;
-    TSimRegister &reg = sim.Register();
-    int v = 0;
-
-    if (p.isSet(load)) {
-        QString error;
-        if (!reg.Load(p.value(load), &error)) return Fail(p.value(load) + ": " + error);
+    int registers = 1;
+    if (p.isSet(count)) {
+        if (!ReadInt(p.value(count), 1, 1000, registers)) return Fail("--count: 1..1000");
+        if (!p.isSet(tcp))
+            return Fail("--count: the registers are told apart by their TCP port: give --tcp PORT");
     }
-    if (p.isSet(memory)) {
-        QFile f(p.value(memory));
-        if (!f.open(QIODevice::ReadOnly)) return Fail(f.fileName() + ": " + f.errorString());
-        const QByteArray image = f.readAll();
-        if (image.isEmpty() || image.size() % 2 != 0)
-            return Fail(
-                "--memory: the file must hold the ROM and the RAM, two halves of equal size");
-        reg.SetRom(image.left(image.size() / 2));
-        reg.SetRam(image.mid(image.size() / 2));
-    }
-    for (const auto &[option, setImage] :
-         {std::pair{&rom, &TSimRegister::SetRom}, std::pair{&ram, &TSimRegister::SetRam}}) {
-        if (!p.isSet(*option)) continue;
-        QFile f(p.value(*option));
-        if (!f.open(QIODevice::ReadOnly)) return Fail(f.fileName() + ": " + f.errorString());
-        (reg.*setImage)(f.readAll());
-    }
-    if (!ReadInt(p.value(speed), 1200, 230400, v))
-        return Fail("--speed: a speed in baud, e.g. 38400");
-    if (p.isSet(speed) || !p.isSet(load)) reg.SetBaseBaud(v);
-    if (p.isSet(model)) {
-        if (!ReadInt(p.value(model), 0, ModelCount - 1, v))
-            return Fail(QString("--model: 0..%1").arg(ModelCount - 1));
-        reg.SetModel(v);
-    }
-    if (p.isSet(type)) {
-        if (!ReadInt(p.value(type), 0, 255, v)) return Fail("--type: 0..255");
-        reg.SetTypeCode(v);
-    }
-    if (p.isSet(decimals)) {
-        if (!ReadInt(p.value(decimals), 0, 255, v)) return Fail("--decimals: 0..255");
-        reg.SetStatusByte(simstatus::PriceDecimals, uint8_t(v));
-    }
-    if (p.isSet(uncleared)) reg.SetStatusByte(simstatus::ReportNotCleared, 1);
-    if (p.isSet(onSale)) reg.SetStatusByte(simstatus::OnSale, 1);
-    if (p.isSet(pluWithReport)) reg.SetStatusByte(simstatus::PLUChangeWithReport, 1);
-    if (p.isSet(sales)) {
-        bool ok = false;
-        const uint n = p.value(sales).toUInt(&ok, 0);
-        if (!ok) return Fail("--sales: a number 0..4294967295");
-        reg.SetSalesCount(n);
-    }
-    if (p.isSet(report)) {
-        QFile f(p.value(report));
-        if (!f.open(QIODevice::ReadOnly)) return Fail("--report: cannot read " + p.value(report));
-        SetSimReportText(reg, f.readAll());
-    }
-    for (const QString &s : p.values(status)) {
-        const QStringList iv = s.split('=');
-        int index = 0, value = 0;
-        if (iv.size() != 2 || !ReadInt(iv[0], 0, 255, index) || !ReadInt(iv[1], 0, 255, value))
-            return Fail("--status " + s + ": I=V with I and V in 0..255");
-        reg.SetStatusByte(index, uint8_t(value));
-    }
-    if (QString why; p.isSet(tablesIn) && !LoadTables(reg, p.value(tablesIn), why))
-        return Fail("--tables-in: " + why);
-    reg.SetSilent(p.isSet(silent));
-    for (const auto &[option, kind] :
-         {std::pair{&silence, TSimFault::Silence}, std::pair{&nak, TSimFault::Nak},
-          std::pair{&busy, TSimFault::Busy}}) {
-        for (const QString &spec : p.values(*option)) {
-            QList<TSimFault> faults;
-            QString error;
-            if (!TSimFault::ParseList(spec, kind, faults, &error))
-                return Fail("--" + option->names().first() + ": " + error);
-            for (const TSimFault &f : faults) reg.AddFault(f);
-        }
-    }
-    if (p.isSet(badChecksum)) {
-        if (!ReadInt(p.value(badChecksum), 1, 1000000, v)) return Fail("--bad-checksum: 1 or more");
-        reg.SetCorruptEvery(v);
-    }
-    if (p.isSet(noise)) {
-        if (!ReadInt(p.value(noise), 0, 4096, v)) return Fail("--noise: 0..4096");
-        sim.Line.NoiseBytes = v;
-    }
-    if (p.isSet(corrupt)) {
-        QString text = p.value(corrupt).trimmed();
-        const bool percent = text.endsWith('%');
-        if (percent) text.chop(1);
-        bool ok = false;
-        const double rate = text.toDouble(&ok) / (percent ? 100 : 1);
-        if (!ok || !(rate >= 0) || rate > 1) return Fail("--corrupt: a rate in 0..1, or 0%..100%");
-        sim.Line.CorruptRate = rate;
-    }
-    sim.Line.SplitChunks = p.isSet(split);
-    sim.Line.Pace = p.isSet(pace);
-    if (!ReadInt(p.value(seed), 0, 0x7FFFFFFF, v)) return Fail("--seed: a number");
-    sim.Line.Seed = uint32_t(v);
+    if (registers > 1)
+        for (const QCommandLineOption *one :
+             {&link, &tablesIn, &tablesOut, &sdCard, &logoOut, &firmwareOut})
+            if (p.isSet(*one))
+                return Fail("--" + one->names().first() + " is for one register, not with --count");
+    if (registers > 1)
+        for (const QCommandLineOption *folder : {&load, &memory})
+            if (p.isSet(*folder) && !QFileInfo(p.value(*folder)).isDir())
+                return Fail("--" + folder->names().first() + " " + p.value(*folder) +
+                            ": with --count, a folder holding I" +
+                            (folder == &load ? ".mem" : ".bin") + " for register I");
 
     FILE *logOut = nullptr;
     if (p.isSet(logFile)) {
@@ -327,27 +256,152 @@ int main(int argc, char *argv[]) {
     } else if (p.isSet(log)) {
         logOut = stdout;
     }
-    if (logOut)
-        reg.SetLogSink([logOut](const QString &line) {
-            std::fprintf(logOut, "%s\n", qPrintable(line));
-            std::fflush(logOut);
+
+    TEcrSimGroup group(registers);
+    // Everything the options say about one register; the reason when they
+    // cannot be followed.
+    const auto configure = [&](TEcrSimulator &sim, int which) -> QString {
+        TSimRegister &reg = sim.Register();
+        int v = 0;
+        // The file of register `which` that an option names: the option's
+        // own file, or with --count register I's file in its folder.
+        const auto fileOf = [&](const QCommandLineOption &option, const char *ext) {
+            return registers == 1
+                       ? p.value(option)
+                       : QDir(p.value(option)).filePath(QString::number(which + 1) + ext);
+        };
+        const QString prefix = registers == 1 ? QString() : QString("register %1: ").arg(which + 1);
+
+        // With --count a folder may hold the files of some registers only.
+        const bool loaded =
+            p.isSet(load) && (registers == 1 || QFileInfo::exists(fileOf(load, ".mem")));
+        if (loaded) {
+            QString error;
+            if (!reg.Load(fileOf(load, ".mem"), &error))
+                return QString(fileOf(load, ".mem") + ": " + error);
+        }
+        if (p.isSet(memory) && (registers == 1 || QFileInfo::exists(fileOf(memory, ".bin")))) {
+            QFile f(fileOf(memory, ".bin"));
+            if (!f.open(QIODevice::ReadOnly)) return QString(f.fileName() + ": " + f.errorString());
+            const QByteArray image = f.readAll();
+            if (image.isEmpty() || image.size() % 2 != 0)
+                return QString(
+                    "--memory: the file must hold the ROM and the RAM, two halves of equal size");
+            reg.SetRom(image.left(image.size() / 2));
+            reg.SetRam(image.mid(image.size() / 2));
+        }
+        for (const auto &[option, setImage] :
+             {std::pair{&rom, &TSimRegister::SetRom}, std::pair{&ram, &TSimRegister::SetRam}}) {
+            if (!p.isSet(*option)) continue;
+            QFile f(p.value(*option));
+            if (!f.open(QIODevice::ReadOnly)) return QString(f.fileName() + ": " + f.errorString());
+            (reg.*setImage)(f.readAll());
+        }
+        if (!ReadInt(p.value(speed), 1200, 230400, v))
+            return QString("--speed: a speed in baud, e.g. 38400");
+        if (p.isSet(speed) || !loaded) reg.SetBaseBaud(v);
+        if (p.isSet(model)) {
+            if (!ReadInt(p.value(model), 0, ModelCount - 1, v))
+                return QString(QString("--model: 0..%1").arg(ModelCount - 1));
+            reg.SetModel(v);
+        }
+        if (p.isSet(type)) {
+            if (!ReadInt(p.value(type), 0, 255, v)) return QString("--type: 0..255");
+            reg.SetTypeCode(v);
+        }
+        if (p.isSet(decimals)) {
+            if (!ReadInt(p.value(decimals), 0, 255, v)) return QString("--decimals: 0..255");
+            reg.SetStatusByte(simstatus::PriceDecimals, uint8_t(v));
+        }
+        if (p.isSet(uncleared)) reg.SetStatusByte(simstatus::ReportNotCleared, 1);
+        if (p.isSet(onSale)) reg.SetStatusByte(simstatus::OnSale, 1);
+        if (p.isSet(pluWithReport)) reg.SetStatusByte(simstatus::PLUChangeWithReport, 1);
+        if (p.isSet(sales)) {
+            bool ok = false;
+            const uint n = p.value(sales).toUInt(&ok, 0);
+            if (!ok) return QString("--sales: a number 0..4294967295");
+            reg.SetSalesCount(n);
+        }
+        if (p.isSet(report)) {
+            QFile f(p.value(report));
+            if (!f.open(QIODevice::ReadOnly))
+                return QString("--report: cannot read " + p.value(report));
+            SetSimReportText(reg, f.readAll());
+        }
+        for (const QString &s : p.values(status)) {
+            const QStringList iv = s.split('=');
+            int index = 0, value = 0;
+            if (iv.size() != 2 || !ReadInt(iv[0], 0, 255, index) || !ReadInt(iv[1], 0, 255, value))
+                return QString("--status " + s + ": I=V with I and V in 0..255");
+            reg.SetStatusByte(index, uint8_t(value));
+        }
+        if (QString why; p.isSet(tablesIn) && !LoadTables(reg, p.value(tablesIn), why))
+            return QString("--tables-in: " + why);
+        reg.SetSilent(p.isSet(silent));
+        for (const auto &[option, kind] :
+             {std::pair{&silence, TSimFault::Silence}, std::pair{&nak, TSimFault::Nak},
+              std::pair{&busy, TSimFault::Busy}}) {
+            for (const QString &spec : p.values(*option)) {
+                QList<TSimFault> faults;
+                QString error;
+                if (!TSimFault::ParseList(spec, kind, faults, &error))
+                    return QString("--" + option->names().first() + ": " + error);
+                for (const TSimFault &f : faults) reg.AddFault(f);
+            }
+        }
+        if (p.isSet(badChecksum)) {
+            if (!ReadInt(p.value(badChecksum), 1, 1000000, v))
+                return QString("--bad-checksum: 1 or more");
+            reg.SetCorruptEvery(v);
+        }
+        if (p.isSet(noise)) {
+            if (!ReadInt(p.value(noise), 0, 4096, v)) return QString("--noise: 0..4096");
+            sim.Line.NoiseBytes = v;
+        }
+        if (p.isSet(corrupt)) {
+            QString text = p.value(corrupt).trimmed();
+            const bool percent = text.endsWith('%');
+            if (percent) text.chop(1);
+            bool ok = false;
+            const double rate = text.toDouble(&ok) / (percent ? 100 : 1);
+            if (!ok || !(rate >= 0) || rate > 1)
+                return QString("--corrupt: a rate in 0..1, or 0%..100%");
+            sim.Line.CorruptRate = rate;
+        }
+        sim.Line.SplitChunks = p.isSet(split);
+        sim.Line.Pace = p.isSet(pace);
+        if (!ReadInt(p.value(seed), 0, 0x7FFFFFFF, v)) return QString("--seed: a number");
+        sim.Line.Seed = uint32_t(v);
+
+        if (logOut)
+            reg.SetLogSink([logOut, prefix](const QString &line) {
+                std::fprintf(logOut, "%s%s\n", qPrintable(prefix), qPrintable(line));
+                std::fflush(logOut);
+            });
+
+        if (!ReadInt(p.value(tcpBaud), 1200, 230400, v))
+            return QString("--tcp-baud: a speed in baud, e.g. 115200");
+        sim.Line.TcpBaud = v;
+        // What a program download brought: a line on stderr, and the program in a file.
+        const QString firmwareFile = p.value(firmwareOut);
+        const bool quietRun = p.isSet(quiet);
+        reg.SetProgramSink([firmwareFile, quietRun, prefix](const TSimFirmware &f) {
+            if (!quietRun || !f.SumMatches())
+                std::fprintf(stderr, "veltrano-ecr-sim: %s%s\n", qPrintable(prefix),
+                             qPrintable(f.Report()));
+            QString why;
+            if (!firmwareFile.isEmpty() && !SaveFileAtomically(firmwareFile, f.Image, &why))
+                std::fprintf(stderr, "veltrano-ecr-sim: cannot write %s: %s\n",
+                             qPrintable(firmwareFile), qPrintable(why));
+            std::fflush(stderr);
         });
 
-    if (!ReadInt(p.value(tcpBaud), 1200, 230400, v))
-        return Fail("--tcp-baud: a speed in baud, e.g. 115200");
-    sim.Line.TcpBaud = v;
-    // What a program download brought: a line on stderr, and the program in a file.
-    const QString firmwareFile = p.value(firmwareOut);
-    const bool quietRun = p.isSet(quiet);
-    reg.SetProgramSink([firmwareFile, quietRun](const TSimFirmware &f) {
-        if (!quietRun || !f.SumMatches())
-            std::fprintf(stderr, "veltrano-ecr-sim: %s\n", qPrintable(f.Report()));
-        QString why;
-        if (!firmwareFile.isEmpty() && !SaveFileAtomically(firmwareFile, f.Image, &why))
-            std::fprintf(stderr, "veltrano-ecr-sim: cannot write %s: %s\n",
-                         qPrintable(firmwareFile), qPrintable(why));
-        std::fflush(stderr);
-    });
+        return QString();
+    };
+    for (int i = 0; i < registers; ++i)
+        if (const QString why = configure(group[i], i); !why.isEmpty()) return Fail(why);
+    TEcrSimulator &sim = group[0];
+    TSimRegister &reg = sim.Register();
 
     QString error;
     if (p.isSet(logoOut)) {
@@ -367,7 +421,7 @@ int main(int argc, char *argv[]) {
     }
     if (p.isSet(sdCard) && !WriteSimSDCard(reg, p.value(sdCard), &error))
         return Fail("--sd-card: " + error);
-    if (!sim.Open(&error)) return Fail(error);
+    if (!group.Open(&error)) return Fail(error);
     if (p.isSet(link) && !sim.MakeLink(p.value(link), &error)) return Fail(error);
     if (p.isSet(tcp)) {
         const QString spec = p.value(tcp);
@@ -376,22 +430,40 @@ int main(int argc, char *argv[]) {
         int port = 0;
         if (!ReadInt(spec.mid(colon + 1), 0, 65535, port))
             return Fail("--tcp: [HOST:]PORT with PORT in 0..65535");
-        if (!sim.ListenTcp(QString(host).remove('[').remove(']'), uint16_t(port), &error))
+        if (port != 0 && port + registers - 1 > 65535)
+            return Fail(QString("--tcp: %1 registers from port %2 go beyond port 65535")
+                            .arg(registers)
+                            .arg(port));
+        if (!group.ListenTcp(QString(host).remove('[').remove(']'), uint16_t(port), &error))
             return Fail("--tcp " + error);
     }
 
     // Ready for Ctrl+C and kill before anyone learns the device: a caller may
     // end the simulator as soon as it has read the path.
-    Running = &sim;
+    Running = &group;
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
 
-    std::printf("%s\n", qPrintable(sim.DevicePath()));
-    if (p.isSet(tcp)) std::printf("%s\n", qPrintable(sim.TcpAddress()));
+    if (registers == 1) {
+        std::printf("%s\n", qPrintable(sim.DevicePath()));
+        if (p.isSet(tcp)) std::printf("%s\n", qPrintable(sim.TcpAddress()));
+    } else {
+        for (int i = 0; i < registers; ++i)
+            std::printf("%s %s\n", qPrintable(group[i].DevicePath()),
+                        qPrintable(group[i].TcpAddress()));
+    }
     std::fflush(stdout);
-    if (!p.isSet(quiet)) {
+    if (!p.isSet(quiet) && registers > 1)
+        std::fprintf(stderr,
+                     "veltrano-ecr-sim: %d registers on %s .. %s, each listening at %d baud "
+                     "behind a device server whose line runs at %d baud, model %d (%s). "
+                     "Ctrl+C ends.\n",
+                     registers, qPrintable(group[0].TcpAddress()),
+                     qPrintable(group[registers - 1].TcpAddress()), reg.BaseBaud(),
+                     sim.Line.TcpBaud, reg.Model(), ModelRow(reg.Model()).Name);
+    if (!p.isSet(quiet) && registers == 1) {
         std::fprintf(stderr,
                      "veltrano-ecr-sim: register on %s%s, listening at %d baud, model %d "
                      "(%s), type code %d.\n"
@@ -416,24 +488,31 @@ int main(int argc, char *argv[]) {
                          qPrintable(sim.TcpAddress()), qPrintable(sim.TcpAddress()));
     }
 
-    sim.Run();
+    group.Run();
     Running = nullptr;
-    sim.Close();
-    if (sim.Line.CorruptRate > 0) {
-        const TSimLineCounts c = sim.LineCounts();
-        std::fprintf(stderr,
-                     "veltrano-ecr-sim: bits flipped in %lld of %lld bytes heard and %lld of %lld "
-                     "sent; frames heard %lld (%lld dropped, %lld taken though changed), frames "
-                     "sent %lld (%lld damaged, %lld changed yet passing), answers changed %lld\n",
-                     qlonglong(c.FlipsHeard), qlonglong(c.BytesHeard), qlonglong(c.FlipsSent),
-                     qlonglong(c.BytesSent), qlonglong(c.FramesHeard),
-                     qlonglong(c.FramesHeardDamaged), qlonglong(c.FramesHeardWrong),
-                     qlonglong(c.FramesSent), qlonglong(c.FramesSentDamaged),
-                     qlonglong(c.FramesSentWrong), qlonglong(c.AnswersChanged));
+    group.Close();
+    for (int i = 0; i < registers && sim.Line.CorruptRate > 0; ++i) {
+        const TSimLineCounts c = group[i].LineCounts();
+        std::fprintf(
+            stderr,
+            "veltrano-ecr-sim: %sbits flipped in %lld of %lld bytes heard and %lld of %lld "
+            "sent; frames heard %lld (%lld dropped, %lld taken though changed), frames "
+            "sent %lld (%lld damaged, %lld changed yet passing), answers changed %lld\n",
+            qPrintable(registers == 1 ? QString() : QString("register %1: ").arg(i + 1)),
+            qlonglong(c.FlipsHeard), qlonglong(c.BytesHeard), qlonglong(c.FlipsSent),
+            qlonglong(c.BytesSent), qlonglong(c.FramesHeard), qlonglong(c.FramesHeardDamaged),
+            qlonglong(c.FramesHeardWrong), qlonglong(c.FramesSent), qlonglong(c.FramesSentDamaged),
+            qlonglong(c.FramesSentWrong), qlonglong(c.AnswersChanged));
     }
 
-    if (p.isSet(save) && !reg.Save(p.value(save), &error))
-        return Fail(p.value(save) + ": " + error);
+    if (p.isSet(save) && registers > 1 && !QDir().mkpath(p.value(save)))
+        return Fail("--save: cannot make the folder " + p.value(save));
+    for (int i = 0; i < registers && p.isSet(save); ++i) {
+        const QString file = registers == 1
+                                 ? p.value(save)
+                                 : QDir(p.value(save)).filePath(QString::number(i + 1) + ".mem");
+        if (!group[i].Register().Save(file, &error)) return Fail(file + ": " + error);
+    }
     if (p.isSet(sdCard) && !WriteSimSDCard(reg, p.value(sdCard), &error))
         return Fail("--sd-card: " + error);
     if (p.isSet(tablesOut) && !SaveTables(reg, p.value(tablesOut), error))

@@ -20,24 +20,26 @@ const struct CommandCase {
     QStringList args;     // the command with arguments it accepts
     QStringList options;  // the options it takes besides those of every command
 } Commands[] = {
-    {{"test"}, {"--port", "--trace"}},
+    {{"test"}, {"--port", "--trace", "--register"}},
     // With headlogo, --logo is one of its options rather than a mistake.
     {{"download", "--items", "headlogo"},
-     {"--port", "--trace", "--items", "--range", "--backup", "--backup-dir", "--verify", "--logo",
-      "--password-file", "--changed"}},
-    {{"diff", "shop.PLU"}, {"--port", "--trace", "--items", "--range"}},
-    {{"upload", "back.PLU"}, {"--port", "--trace", "--items", "--range", "--verify"}},
-    {{"report"}, {"--port", "--trace", "--out"}},
-    {{"restore", "nobackup"}, {"--port", "--trace", "--password-file"}},
-    {{"backups"}, {"--port", "--trace", "--backup-dir"}},
+     {"--port", "--trace", "--register", "--items", "--range", "--backup", "--backup-dir",
+      "--verify", "--logo", "--password-file", "--changed"}},
+    {{"diff", "shop.PLU"}, {"--port", "--trace", "--register", "--items", "--range"}},
+    {{"upload", "back.PLU"}, {"--port", "--trace", "--register", "--items", "--range", "--verify"}},
+    {{"report"}, {"--port", "--trace", "--register", "--out"}},
+    {{"restore", "nobackup"},
+     {"--port", "--trace", "--register", "--password-file", "--last", "--backup-dir"}},
+    {{"backups"}, {"--port", "--trace", "--register", "--backup-dir"}},
     {{"export", "shop.PLU", "out.csv"}, {"--table"}},
     {{"import", "in.csv", "shop.PLU"},
      {"--table", "--update", "--key", "--add", "--dry-run", "--map"}},
-    {{"sdimport", "card", "sd.PLU"}, {"--port", "--trace"}},
-    {{"dump"}, {"--port", "--trace", "--out", "--base", "--count", "--area"}},
-    {{"program", "fw.bin"}, {"--port", "--trace", "--access-code-file", "--yes"}},
+    {{"sdimport", "card", "sd.PLU"}, {"--port", "--trace", "--register"}},
+    {{"dump"}, {"--port", "--trace", "--register", "--out", "--base", "--count", "--area"}},
+    {{"program", "fw.bin"}, {"--port", "--trace", "--register", "--access-code-file", "--yes"}},
     {{"passwd", "service"},
-     {"--port", "--trace", "--access-code-file", "--password-file", "--new-file"}},
+     {"--port", "--trace", "--register", "--access-code-file", "--password-file", "--new-file"}},
+    {{"log"}, {"--register", "--since"}},
 };
 
 // The options that some commands do not take: a value they would take, and
@@ -53,7 +55,7 @@ const struct OptionCase {
     {"--items", "plu", false, "--items and --range are only for download, diff and upload"},
     {"--range", "1-2", false, "--items and --range are only for download, diff and upload"},
     {"--backup", nullptr, false, "--backup is only for download"},
-    {"--backup-dir", "backups", true, "--backup-dir is only for download and backups"},
+    {"--backup-dir", "backups", true, "--backup-dir is only for download, restore and backups"},
     {"--verify", nullptr, false, "--verify is only for download and upload"},
     {"--changed", nullptr, false, "--changed is only for download"},
     {"--logo", "logo.png", true, "--logo is only for a download of headlogo or taillogo"},
@@ -72,6 +74,9 @@ const struct OptionCase {
     {"--add", nullptr, false, "--add is only for import"},
     {"--dry-run", nullptr, false, "--dry-run is only for import"},
     {"--map", "Cena=price", false, "--map is only for import"},
+    {"--register", "Till1", false, "%1 does not talk to the register"},
+    {"--last", "Till1", false, "--last is only for restore"},
+    {"--since", "2026-01-01", false, "--since is only for log"},
 };
 
 struct CliCommands : ::testing::Test {

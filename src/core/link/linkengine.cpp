@@ -472,6 +472,7 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
     // 19200, 38400, 57600, 115200, 9600, ... (21 tries of the usual order, so
     // a register whose speed changed is found as it always was).
     AnsweredBaud = -1;
+    HandshakeBaud = 0;
     const bool remembered = FirstTryBaud >= 0 && FirstTryBaud < int(BaudTable.size());
     for (int k = remembered ? -1 : 0;; ++k) {
         if (!isActive()) return TLinkResult::PortClosed;
@@ -486,6 +487,7 @@ TLinkResult TLinkEngine::Handshake(int id, bool programMode) {
         if (k >= 20) return TLinkResult::Timeout;
         if (r == TReplyKind::Ack) {
             AnsweredBaud = index;
+            HandshakeBaud = Port->BaudRate();
             RestoreSessionSpeed();
             return TLinkResult::Ok;
         }

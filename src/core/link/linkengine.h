@@ -187,6 +187,10 @@ class TLinkEngine : public QObject {
     TLinkResult Handshake(int id, bool programMode);
     int FirstTryBaud = -1;
     int AnsweredBaud = -1;
+    // The line speed the last handshake was acknowledged at; 0 when it was
+    // not (or none ran since the port opened). A Connect that fails with this
+    // set got the handshake through and nothing at the session speed after it.
+    int HandshakeAnsweredAt() const { return HandshakeBaud; }
     TLinkResult ReadIdentity();
     TLinkResult Connect(int id, bool programMode);
     // Up to three sends; the register need not acknowledge, so only a closed
@@ -273,4 +277,5 @@ class TLinkEngine : public QObject {
     int SentFrames = 0;
     TLinkCounts WaitCounts;
     int LongestAnswerMs = 0;  // since the port was opened
+    int HandshakeBaud = 0;
 };

@@ -6,6 +6,7 @@
 #include "fastkeys/fastkeystore.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
+#include "settings/registerlist.h"
 #include "settings/registertablestore.h"
 
 QString WithTrailingSeparator(const QString &dir) {
@@ -46,6 +47,7 @@ void TProgramState::LoadCommSettings() {
     TIniFile ini(SettingsPath());
     PortNo = ini.ReadInteger(appkeys::Comm, appkeys::Port, 1);
     BaudIndex = ini.ReadInteger(appkeys::Comm, appkeys::BaudRate, 0);
+    SessionSpeed = ReadCommSessionSpeed(ini);
     Model.ModelNo = ini.ReadInteger(appkeys::Other, appkeys::Service, 0);
 }
 
@@ -63,6 +65,8 @@ std::unique_ptr<TProgramState> TProgramState::CopyForSession() const {
     copy->PortNo = PortNo;
     copy->BaudIndex = BaudIndex;
     copy->PortDevice = PortDevice;
+    copy->SessionSpeed = SessionSpeed;
+    copy->RegisterName = RegisterName;
     copy->CompanyName = CompanyName;
     copy->UpdatePage = UpdatePage;
     copy->Model = Model;

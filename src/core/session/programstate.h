@@ -31,6 +31,13 @@ struct TProgramState {
     // A device the front end names directly (command line, tests); when set,
     // sessions open it instead of COM PortNo.
     QString PortDevice;
+    // The speed the handshake asks the register to switch to for the session
+    // (bits per second): [Comm] SessionSpeed, or the register's in
+    // [RegisterSpeeds]; -1 when the settings name no session speed.
+    int SessionSpeed = 115200;
+    // The register of [Registers] that the front end named (empty: the port
+    // of [Comm], or a device named directly).
+    QString RegisterName;
 
     // Read at start before any window exists.
     QString CompanyName;

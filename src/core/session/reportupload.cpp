@@ -23,8 +23,10 @@ TSessionResult UploadReport(TProgramState &state, TLinkEngine &link, IOperator &
     };
     op.ShowProgress();
     op.ShowStatus(false, t.sConnect + "...");
-    if (const TLinkResult r = link.Connect(TerminalId, false); r != TLinkResult::Ok)
-        return fail(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
+    if (const TLinkResult r = link.Connect(TerminalId, false); r != TLinkResult::Ok) {
+        const TConnectFailure why = DescribeConnectFailure(state, link);
+        return fail(why.Line, why.Failure, r);
+    }
 
     QByteArray text;
     op.ShowStatus(false, t.sUploadReport + "...");

@@ -169,7 +169,8 @@ TSessionResult TServiceSessions::MemoryDump(const TDumpRange &range, const TDump
     Operator.ShowStatus(false, t.sConnect + "...");
     if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         AbandonTimes(1);
-        return FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
+        const TConnectFailure why = DescribeConnectFailure(State, Link);
+        return FailWith(why.Line, why.Failure, r);
     }
     Operator.ShowStatus(false, t.sReceiveData + "...");
     Operator.SetTotal(range.PageCount);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "session/sessionresult.h"
+
 class IOperator;
 class TLinkEngine;
 struct TProgramState;
@@ -17,4 +19,21 @@ QString SessionPortName(const TProgramState &state);
 // trace file named for the session (TraceFile) that cannot be opened fails it
 // too, before anything is sent; one of the settings is reported once and the
 // session runs without a trace.
+//
+// The handshake asks for the session speed of the settings (SessionSpeed);
+// one that is no session speed fails the opening with a line that names the
+// setting.
 bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op);
+
+// The setting that holds the session's speed: "[Comm] SessionSpeed", or
+// "[RegisterSpeeds] NAME" for a register of the list.
+QString SessionSpeedSetting(const TProgramState &state);
+
+// A Connect that failed: its error line and its kind. A handshake that was
+// answered at one speed, followed by silence at the session speed it asked
+// for, is a speed switch that failed: the line names the setting to change.
+struct TConnectFailure {
+    QString Line;
+    TSessionFailure Failure = TSessionFailure::NoAnswer;
+};
+TConnectFailure DescribeConnectFailure(const TProgramState &state, const TLinkEngine &link);

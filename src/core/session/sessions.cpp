@@ -185,7 +185,8 @@ bool TSessions::OpenSession(TKind kind) {
     Link.FirstTryBaud = remembered;
     if (const TLinkResult r = Link.Connect(TerminalId, false); r != TLinkResult::Ok) {
         if (kind != TKind::Test) AbandonFourTimes();
-        FailWith(t.sConnect + t.sError, TSessionFailure::NoAnswer, r);
+        const TConnectFailure why = DescribeConnectFailure(StateRef, Link);
+        FailWith(why.Line, why.Failure, r);
         return false;
     }
     if (Link.AnsweredBaud >= 0 && Link.AnsweredBaud != remembered)

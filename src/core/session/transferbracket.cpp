@@ -2,6 +2,7 @@
 
 #include "link/linkengine.h"
 #include "session/programstate.h"
+#include "session/sessionport.h"
 #include "text/operator.h"
 
 namespace {
@@ -24,8 +25,7 @@ TLinkResult OpenOwnBracket(TTransferContext &c) {
     const TLinkResult r = c.Link.Connect(TerminalId, false);
     if (r == TLinkResult::Ok) return r;
     for (int i = 0; i < 4; ++i) c.Link.Disconnect(TerminalId, true);
-    const TMessageTexts &t = c.State.Texts.MessageTexts;
-    FailAndClose(c, t.sConnect + t.sError);
+    FailAndClose(c, DescribeConnectFailure(c.State, c.Link).Line);
     return r;
 }
 

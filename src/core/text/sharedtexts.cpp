@@ -241,6 +241,8 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sPriceChangeSummary", &M::sPriceChangeSummary},
         {"sPriceChangeRefused", &M::sPriceChangeRefused},
         {"sPriceChangeDone", &M::sPriceChangeDone},
+        {"sSpeedSwitchFailed", &M::sSpeedSwitchFailed},
+        {"sSessionSpeedBad", &M::sSessionSpeedBad},
     };
     return keys;
 }

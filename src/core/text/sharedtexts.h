@@ -337,6 +337,11 @@ struct TMessageTexts {
         "Prices that change: %1; that stay the same: %2; left alone (0.00 or below): %3";
     QString sPriceChangeRefused = "Rows that cannot take this change (nothing is changed): %1";
     QString sPriceChangeDone = "Prices changed: %1 (Edit > Undo takes them back)";
+    QString sSpeedSwitchFailed =
+        "The register answered the handshake at %1 baud, then nothing at the session speed of "
+        "%2 baud it was asked to switch to: the speed switch failed (a device server or line "
+        "fixed at one speed cannot follow it). Set %3 in SYSTEM.CFG.";
+    QString sSessionSpeedBad = "%1 in SYSTEM.CFG: the session speed is %2";
 };
 
 // The built-in English texts, for code that words a message without a program
