@@ -51,8 +51,7 @@ int main(int argc, char *argv[]) {
     if (!language.isEmpty()) {
         settings += "Language=" + language + "\r\n";
         const QString name = "veltrano." + QString::fromLatin1(language) + ".LNG";
-        if (!QFile::copy(QStringLiteral(VELTRANO_SOURCE_DIR "/lang/") + name,
-                         dir.filePath(name))) {
+        if (!QFile::copy(QStringLiteral(VELTRANO_SOURCE_DIR "/lang/") + name, dir.filePath(name))) {
             std::fprintf(stderr, "no language file %s\n", qPrintable(name));
             return 1;
         }

@@ -138,6 +138,12 @@ class TMainForm : public QMainWindow {
     TCommDlg *CommDialog();
     TFastKeyEditor *FastKeyEditor();
     TJournalFastKeyEditor *FastKeyEditorEJ();
+    // The register settings editors that are made at their first use.
+    TParameterDlg *ParameterDialog();
+    TDiscountEditor *DiscountDialog();
+    TDriverMessageEditor *DriverMessageDialog();
+    TTariffEditor *TariffDialog();
+    TCarsEditor *CarsDialog();
 
   public slots:
     void ReportSaveAsItemClick();
@@ -274,7 +280,10 @@ class TMainForm : public QMainWindow {
     QPlainTextEdit *ReportView = nullptr;
     TRecyForm *RecyForm = nullptr;
 
-    // Register settings editors, made once with the window (mainform_settings.cpp).
+    // Register settings editors (mainform_settings.cpp): the VAT rates, the
+    // header and the service information made with the window, the others at
+    // their first use (their grids and fields are most of what the window
+    // would spend at start).
     TParameterDlg *ParameterDlg = nullptr;
     TVatRateEditor *VatRateEditor = nullptr;
     TDiscountEditor *DiscountEditor = nullptr;

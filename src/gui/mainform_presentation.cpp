@@ -207,8 +207,8 @@ void TMainForm::ApplyLanguage() {
     ApplySharedTexts(*file, State.Texts);
     for (QWidget *w : Windows(false)) ApplyWindowTexts(w, *file);
     for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->TitlesChanged();
-    TariffEditor->RefreshTitles();
-    CarsEditor->RefreshTitles();
+    if (TariffEditor) TariffEditor->RefreshTitles();
+    if (CarsEditor) CarsEditor->RefreshTitles();
 }
 
 void TMainForm::Translate(QWidget *window) {
@@ -221,6 +221,11 @@ QList<QWidget *> TMainForm::Windows(bool onDemand) {
         SessionCtl->DetectDialog();
         FastKeyEditor();
         FastKeyEditorEJ();
+        ParameterDialog();
+        DiscountDialog();
+        DriverMessageDialog();
+        TariffDialog();
+        CarsDialog();
     }
     QList<QWidget *> windows{this, ProgressForm};
     for (QDialog *d : findChildren<QDialog *>())

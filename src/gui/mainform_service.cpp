@@ -117,7 +117,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMainForm::HiddenParameterDownload() {
-    if (!ParameterDlg->Execute()) return;
+    if (!ParameterDialog()->Execute()) return;
     SessionCtl->DownloadParameters();
 }
 

@@ -4,6 +4,7 @@
 
 #include "mainform.h"
 #include "progressform.h"
+#include "sessioncontroller.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
 #include "settings/paradlg.h"
@@ -12,16 +13,11 @@
 #include "settings/servicepassword.h"
 
 void TMainForm::CreateSettingsForms() {
-    ParameterDlg = new TParameterDlg(State, this);
-    DiscountEditor = new TDiscountEditor(State, this);
     ServiceInfo = new TServiceInfo(State, this);
     HeaderEditor = new THeaderEditor(State, this);
-    CarsEditor = new TCarsEditor(State, State.RegisterTables, this);
-    DriverMessageEditor = new TDriverMessageEditor(State, this);
     VatRateEditor = new TVatRateEditor(State, this);
-    TariffEditor = new TTariffEditor(State, State.RegisterTables, this);
-    // Their transfers go through the session controller, which is made
-    // after them (FormCreate).
+    // The service information's transfers go through the session controller,
+    // which is made after it (FormCreate).
     WindowPrompts.AskPassword = [this](const QString &caption, const QString &prompt) {
         bool ok = false;
         const QString answer =
@@ -30,8 +26,52 @@ void TMainForm::CreateSettingsForms() {
     };
 }
 
+// A window made after the first show gets the language file's texts here;
+// one made before gets them with the others at the first show.
+TParameterDlg *TMainForm::ParameterDialog() {
+    if (!ParameterDlg) {
+        ParameterDlg = new TParameterDlg(State, this);
+        Translate(ParameterDlg);
+    }
+    return ParameterDlg;
+}
+
+TDiscountEditor *TMainForm::DiscountDialog() {
+    if (!DiscountEditor) {
+        DiscountEditor = new TDiscountEditor(State, this);
+        Translate(DiscountEditor);
+    }
+    return DiscountEditor;
+}
+
+TDriverMessageEditor *TMainForm::DriverMessageDialog() {
+    if (!DriverMessageEditor) {
+        DriverMessageEditor = new TDriverMessageEditor(State, this);
+        Translate(DriverMessageEditor);
+    }
+    return DriverMessageEditor;
+}
+
+TTariffEditor *TMainForm::TariffDialog() {
+    if (!TariffEditor) {
+        TariffEditor = new TTariffEditor(State, State.RegisterTables, this);
+        SessionCtl->ConnectTableEditor(TariffEditor, TDownloadItem::Tariff);
+        Translate(TariffEditor);
+    }
+    return TariffEditor;
+}
+
+TCarsEditor *TMainForm::CarsDialog() {
+    if (!CarsEditor) {
+        CarsEditor = new TCarsEditor(State, State.RegisterTables, this);
+        SessionCtl->ConnectTableEditor(CarsEditor, TDownloadItem::Cars);
+        Translate(CarsEditor);
+    }
+    return CarsEditor;
+}
+
 void TMainForm::ParameterItemClick() {
-    ParameterDlg->Execute();
+    ParameterDialog()->Execute();
 }
 void TMainForm::VatRateItemClick() {
     VatRateEditor->Execute();
@@ -40,16 +80,16 @@ void TMainForm::HeaderItemClick() {
     HeaderEditor->Execute();
 }
 void TMainForm::DiscountItemClick() {
-    DiscountEditor->Execute();
+    DiscountDialog()->Execute();
 }
 void TMainForm::DriverMessageItemClick() {
-    DriverMessageEditor->Execute();
+    DriverMessageDialog()->Execute();
 }
 void TMainForm::TariffItemClick() {
-    TariffEditor->Open();
+    TariffDialog()->Open();
 }
 void TMainForm::CarsItemClick() {
-    CarsEditor->Open();
+    CarsDialog()->Open();
 }
 
 // The service information editor stands behind the service password. A wrong

@@ -375,8 +375,7 @@ void TSessionController::UploadRPItemClick() {
 
 // The settings editors
 
-void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor *tariff,
-                                        TCarsEditor *cars) {
+void TSessionController::ConnectEditors(TServiceInfo *serviceInfo) {
     QWidget *progress = &ProgressForm;
     serviceInfo->SetTransfers(
         [this, progress] {
@@ -389,16 +388,15 @@ void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor
                 return Upload({{TUploadItem::Parameter}, {}}).Ok();
             });
         });
-    auto sendTable = [this](TDownloadItem item) {
-        return [this, item] { return Download({{item}, {}, {}}).Ok(); };
-    };
-    tariff->SetDownload(sendTable(TDownloadItem::Tariff));
-    cars->SetDownload(sendTable(TDownloadItem::Cars));
     // The editors' buttons run their work through the one-at-a-time rule.
-    const auto runSession = [this](const std::function<bool()> &work) { return RunSession(work); };
-    serviceInfo->RunSession = runSession;
-    tariff->RunSession = runSession;
-    cars->RunSession = runSession;
+    serviceInfo->RunSession = [this](const std::function<bool()> &work) {
+        return RunSession(work);
+    };
+}
+
+void TSessionController::ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item) {
+    editor->SetDownload([this, item] { return Download({{item}, {}, {}}).Ok(); });
+    editor->RunSession = [this](const std::function<bool()> &work) { return RunSession(work); };
 }
 
 // Service functions

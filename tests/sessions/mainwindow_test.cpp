@@ -60,8 +60,8 @@ struct SimWindow {
         answer.start();
     }
     ~SimWindow() {
-        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<TTariffEditor>()),
-                           static_cast<QWidget *>(form->Dialog<TCarsEditor>())})
+        for (QWidget *w : {static_cast<QWidget *>(form->TariffDialog()),
+                           static_cast<QWidget *>(form->CarsDialog())})
             w->hide();
     }
     // Counts the times the progress window was shown.
@@ -221,10 +221,8 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         {"Detect port", [](TMainForm &f) { Part(f, "DetectportItem")->trigger(); }},
         {"Service info DownLoad", [](TMainForm &f) { f.Dialog<TServiceInfo>()->DownLoadClick(); }},
         {"Service info Upload", [](TMainForm &f) { f.Dialog<TServiceInfo>()->UploadClick(); }},
-        {"Tariff DownLoad",
-         [](TMainForm &f) { emit f.Dialog<TTariffEditor>()->btnDownLoad->clicked(); }},
-        {"Cars DownLoad",
-         [](TMainForm &f) { emit f.Dialog<TCarsEditor>()->btnDownLoad->clicked(); }},
+        {"Tariff DownLoad", [](TMainForm &f) { emit f.TariffDialog()->btnDownLoad->clicked(); }},
+        {"Cars DownLoad", [](TMainForm &f) { emit f.CarsDialog()->btnDownLoad->clicked(); }},
     };
     for (const Command &c : commands) {
         SCOPED_TRACE(c.name);

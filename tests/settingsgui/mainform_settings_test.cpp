@@ -48,7 +48,7 @@ struct MainFixture : ::testing::Test {
 
 TEST_F(MainFixture, EachCommandOpensItsEditor) {
     TMainForm &f = *form;
-    QWidget *const para = f.Dialog<TParameterDlg>(), *const vat = f.Dialog<TVatRateEditor>(),
+    QWidget *const para = f.ParameterDialog(), *const vat = f.Dialog<TVatRateEditor>(),
                    *const header = f.Dialog<THeaderEditor>();
     const std::pair<const char *, QWidget *> cases[] = {
         {"ParameterItem", para},
@@ -57,8 +57,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
         {"ToolbarButton972", vat},
         {"Message1", header},
         {"ToolbarButton971", header},
-        {"SetDiscount1", f.Dialog<TDiscountEditor>()},
-        {"mniDriverMessage1", f.Dialog<TDriverMessageEditor>()},
+        {"SetDiscount1", f.DiscountDialog()},
+        {"mniDriverMessage1", f.DriverMessageDialog()},
     };
     for (const auto &[action, dialog] : cases) {
         SCOPED_TRACE(action);
@@ -69,8 +69,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
     EXPECT_EQ(header->windowTitle(), "Header");
 
     // The two table editors do not block the main window.
-    TTariffEditor *tariff = f.Dialog<TTariffEditor>();
-    TCarsEditor *cars = f.Dialog<TCarsEditor>();
+    TTariffEditor *tariff = f.TariffDialog();
+    TCarsEditor *cars = f.CarsDialog();
     Part(f, "mniariff1")->trigger();
     EXPECT_TRUE(tariff->isVisible());
     Part(f, "mniCARS1")->trigger();
