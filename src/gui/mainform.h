@@ -199,6 +199,7 @@ class TMainForm : public QMainWindow {
     bool CheckBothGrids();
     void CloseGridEditors();
     void ShowFindBar();
+    void CloseFindBar();
     void ApplyFilter();
     TItemGrid *ActiveGrid() const;
     TItemGrid *SearchGrid() const;
@@ -244,6 +245,7 @@ class TMainForm : public QMainWindow {
     QPushButton *FindNextBtn = nullptr, *FindPrevBtn = nullptr;
     QCheckBox *FilterBox = nullptr;
     bool SearchInDept = false;
+    QString NotFoundLine;  // what the status bar says after a find without a match
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,

@@ -11,6 +11,7 @@
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
 #include "settings/servicepassword.h"
+#include "status.h"
 
 void TMainForm::CreateSettingsForms() {
     ServiceInfo = new TServiceInfo(State, this);
@@ -93,12 +94,15 @@ void TMainForm::CarsItemClick() {
 }
 
 // The service information editor stands behind the service password. A wrong
-// or empty answer does nothing and says nothing.
+// answer says so in the status bar (it tells nothing that the editor staying
+// closed would not); an empty one (the box cancelled) says nothing.
 void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
     const QString answer = WindowPrompts.AskPassword(caption, prompt);
     const QString path = State.SettingsPath();
     const TSecretCheck check = CheckSecret(path, TSecret::ServicePassword, answer);
     if (check == TSecretCheck::Match) ServiceInfo->exec();
+    if (check == TSecretCheck::NoMatch && !TrimAnswer(answer).isEmpty())
+        StatusLine->SetCaption(State.Texts.MessageTexts.sWrongPassword);
     // A stored password that no answer can match is a setting to repair.
     if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
         ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(

@@ -95,6 +95,8 @@ class TSessionController : public QObject {
     void ConnectEditors(TServiceInfo *serviceInfo);
     // A register table editor's DownLoad button sends its table.
     void ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item);
+    // Sends one item and, when it went, says so in the status bar.
+    bool SendAndSay(TDownloadItem item);
 
     // Service functions: the parameters sent at once (after the parameter
     // dialog), the memory dump into `files`, and a program file sent to the

@@ -14,6 +14,7 @@
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
+#include "status.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -91,20 +92,23 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
         QAction *action;
         QString answer;
         bool opens;
+        QString said;  // in the status bar: a cancelled box says nothing
     };
     QAction *const button = Part(f, "ToolbarButton975"), *const item = Part(f, "mniServiceInfo");
     const Case cases[] = {
-        {button, "73608214", true},
-        {item, " 73608214 ", true},
-        {button, "73608215", false},
-        {item, "", false},
+        {button, "73608214", true, ""},
+        {item, " 73608214 ", true, ""},
+        {button, "73608215", false, "Wrong password"},
+        {item, "", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         answer = c.answer;
+        f.Status()->SetCaption(QString());
         const QList<QWidget *> opened = ModalsOf(c.action);
         EXPECT_EQ(opened,
                   c.opens ? QList<QWidget *>{f.Dialog<TServiceInfo>()} : QList<QWidget *>{});
+        EXPECT_EQ(f.Status()->CaptionArea->text(), c.said);
     }
     EXPECT_EQ(asked, (QStringList{"PassWord|PassWord:", "Password|Password:", "PassWord|PassWord:",
                                   "Password|Password:"}));

@@ -209,6 +209,14 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sNotSentNeverGiven", &M::sNotSentNeverGiven},
         {"sNotSentNoDepartment", &M::sNotSentNoDepartment},
         {"sStagingNotSaved", &M::sStagingNotSaved},
+        {"sFindNotFound", &M::sFindNotFound},
+        {"sWrongPassword", &M::sWrongPassword},
+        {"sItemsSent", &M::sItemsSent},
+        {"sDownloadMix", &M::sDownloadMix},
+        {"sCsvRefusedOne", &M::sCsvRefusedOne},
+        {"sCellNotAccepted", &M::sCellNotAccepted},
+        {"sReportEmpty", &M::sReportEmpty},
+        {"sCellTooLong", &M::sCellTooLong},
     };
     return keys;
 }
