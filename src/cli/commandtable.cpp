@@ -220,7 +220,9 @@ const TCliCommand Commands[] = {
     {"report", "", 0, nullptr, Opts({O::Out}), true, "read the register's text PLU report",
      "The report goes to stdout, or with --out to FILE (in code page 1250, with CR LF line "
      "ends). A file is replaced only when the whole report is on the disk; "
-     "one that cannot be written stops the run before the register is called.\n\n"
+     "one that cannot be written stops the run before the register is called. A register "
+     "with no PLU sales sends an empty report: stdout (or FILE) stays empty, stderr says "
+     "so, and the exit status is 0 (the report was read).\n\n"
      "Exit status: 0 done; 1 the session failed or the report could not be written; 2 wrong "
      "usage or an --out file that cannot be written; 130 Ctrl+C.",
      HandleReport},

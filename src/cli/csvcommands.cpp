@@ -179,7 +179,8 @@ int ImportCsvCommand(TProgramState &state, IOperator &op, const QString &csvFile
     if (!r.Ok) {
         for (const TCsvRefusal &x : r.Refused) Say(Fill(msg.sCsvLine, x.Line, x.Reason));
         if (r.RefusedCount > r.Refused.size()) Say(QStringLiteral("..."));
-        return Fail(Fill(msg.sCsvRefused, r.RefusedCount, csvFile));
+        return Fail(r.RefusedCount == 1 ? Fill(msg.sCsvRefusedOne, csvFile)
+                                        : Fill(msg.sCsvRefused, r.RefusedCount, csvFile));
     }
     // Only the imported table's file is written; the others stay as they are.
     if (!WriteItemFiles(state.Tables, itemFile, op, TItemFileSet{plu, !plu, false})) return 1;

@@ -531,6 +531,9 @@ int HandleReport(TCliRun &run) {
         });
     if (run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) return run.Failed(result, {});
+    // No PLU sales: the report is read and empty, which is no failure.
+    if (report.trimmed().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(EnglishMessageTexts().sReportEmpty));
     if (!toFile) {
         if (const QString why = WriteStdout(report.toLocal8Bit()); !why.isEmpty())
             return FileError("cannot write the report to", "stdout", why, 1);

@@ -185,7 +185,8 @@ void TDocumentController::ImportCsvFile(TTableKind kind) {
         return;
     }
     if (!r.Ok) {
-        QStringList lines{Fill(msg.sCsvRefused, r.RefusedCount, path)};
+        QStringList lines{r.RefusedCount == 1 ? Fill(msg.sCsvRefusedOne, path)
+                                              : Fill(msg.sCsvRefused, r.RefusedCount, path)};
         for (int i = 0; i < r.Refused.size() && i < ListedRefusals; ++i)
             lines << Fill(msg.sCsvLine, r.Refused[i].Line, r.Refused[i].Reason);
         if (r.RefusedCount > ListedRefusals) lines << QStringLiteral("...");

@@ -201,7 +201,7 @@ void TMainForm::FormCreate() {
     DocumentCtl->Translate = [this](QWidget *w) { Translate(w); };
     SessionCtl = std::make_unique<TSessionController>(State, *DocumentCtl, *ProgressForm, this,
                                                       [this](QWidget *w) { Translate(w); });
-    SessionCtl->ConnectEditors(ServiceInfo, TariffEditor, CarsEditor);
+    SessionCtl->ConnectEditors(ServiceInfo);
     SessionCtl->AskPassword = [this](const QString &caption, const QString &prompt) {
         return WindowPrompts.AskPassword ? WindowPrompts.AskPassword(caption, prompt) : QString();
     };

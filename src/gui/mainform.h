@@ -143,6 +143,12 @@ class TMainForm : public QMainWindow {
     TPriceChangeDlg *PriceChangeDialog();
     TFastKeyEditor *FastKeyEditor();
     TJournalFastKeyEditor *FastKeyEditorEJ();
+    // The register settings editors that are made at their first use.
+    TParameterDlg *ParameterDialog();
+    TDiscountEditor *DiscountDialog();
+    TDriverMessageEditor *DriverMessageDialog();
+    TTariffEditor *TariffDialog();
+    TCarsEditor *CarsDialog();
 
   public slots:
     void ReportSaveAsItemClick();
@@ -203,6 +209,7 @@ class TMainForm : public QMainWindow {
     bool CheckBothGrids();
     void CloseGridEditors();
     void ShowFindBar();
+    void CloseFindBar();
     void ApplyFilter();
     TItemGrid *ActiveGrid() const;
     TItemGrid *SearchGrid() const;
@@ -254,6 +261,7 @@ class TMainForm : public QMainWindow {
     QPushButton *FindNextBtn = nullptr, *FindPrevBtn = nullptr;
     QCheckBox *FilterBox = nullptr;
     bool SearchInDept = false;
+    QString NotFoundLine;  // what the status bar says after a find without a match
     // Communication menu
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,
@@ -294,7 +302,10 @@ class TMainForm : public QMainWindow {
     QPlainTextEdit *ReportView = nullptr;
     TRecyForm *RecyForm = nullptr;
 
-    // Register settings editors, made once with the window (mainform_settings.cpp).
+    // Register settings editors (mainform_settings.cpp): the VAT rates, the
+    // header and the service information made with the window, the others at
+    // their first use (their grids and fields are most of what the window
+    // would spend at start).
     TParameterDlg *ParameterDlg = nullptr;
     TVatRateEditor *VatRateEditor = nullptr;
     TDiscountEditor *DiscountEditor = nullptr;

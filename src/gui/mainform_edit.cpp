@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,8 +17,39 @@
 #include "items/itemsearch.h"
 #include "mainform.h"
 #include "settings/inifile.h"
+#include "status.h"
+#include "text/helpers.h"
 
 namespace {
+
+// Escape closes the find bar wherever the focus is in the main window, once
+// no cell editor is open (the editor's Escape drops what was typed first).
+class TFindEscapeFilter : public QObject {
+  public:
+    TFindEscapeFilter(TMainForm *form, QWidget *bar, std::function<bool()> editing,
+                      std::function<void()> close)
+        : QObject(form),
+          Form(form),
+          Bar(bar),
+          Editing(std::move(editing)),
+          Close(std::move(close)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !Bar->isVisible()) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != Form || Editing()) return false;
+        Close();
+        return true;
+    }
+
+  private:
+    TMainForm *Form;
+    QWidget *Bar;
+    std::function<bool()> Editing;
+    std::function<void()> Close;
+};
 
 // [Grid] of SYSTEM.CFG: the column widths the operator dragged, per grid.
 const QString kGridSection = "Grid";
@@ -95,11 +127,10 @@ void TMainForm::InitEditing() {
     connect(FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(false); });
     connect(FindEdit, &QLineEdit::textChanged, this, &TMainForm::ApplyFilter);
     connect(FilterBox, &QCheckBox::toggled, this, &TMainForm::ApplyFilter);
-    connect(close, &QPushButton::clicked, this, [this] {
-        FilterBox->setChecked(false);
-        FindBar->hide();
-        SearchGrid()->setFocus();
-    });
+    connect(close, &QPushButton::clicked, this, &TMainForm::CloseFindBar);
+    qApp->installEventFilter(new TFindEscapeFilter(
+        this, FindBar, [this] { return PLUGrid->Editor() || DeptGrid->Editor(); },
+        [this] { CloseFindBar(); }));
     for (TItemGrid *grid : {PLUGrid, DeptGrid})
         connect(grid->Model, &QAbstractItemModel::modelReset, this, &TMainForm::ApplyFilter);
 
@@ -143,6 +174,12 @@ void TMainForm::ShowFindBar() {
     FindEdit->selectAll();
 }
 
+void TMainForm::CloseFindBar() {
+    FilterBox->setChecked(false);
+    FindBar->hide();
+    SearchGrid()->setFocus();
+}
+
 bool TMainForm::FindNext(bool backwards) {
     TItemGrid *grid = SearchGrid();
     const TItemTable &table = grid->Model->Table;
@@ -155,8 +192,14 @@ bool TMainForm::FindNext(bool backwards) {
     }
     if (row == 0) {
         QApplication::beep();
+        NotFoundLine = Fill(State.Texts.MessageTexts.sFindNotFound, query);
+        StatusLine->SetCaption(NotFoundLine);
         return false;
     }
+    // A match ends what the last search said, and nothing else.
+    if (!NotFoundLine.isEmpty() && StatusLine->CaptionArea->text() == NotFoundLine)
+        StatusLine->SetCaption(QString());
+    NotFoundLine.clear();
     grid->SetCurrentCell(row, std::max(1, grid->CurrentCol()));
     return true;
 }

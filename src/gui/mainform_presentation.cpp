@@ -219,8 +219,8 @@ void TMainForm::ApplyLanguage() {
     ApplySharedTexts(*file, State.Texts);
     for (QWidget *w : Windows(false)) ApplyWindowTexts(w, *file);
     for (TItemGrid *grid : {PLUGrid, DeptGrid}) grid->TitlesChanged();
-    TariffEditor->RefreshTitles();
-    CarsEditor->RefreshTitles();
+    if (TariffEditor) TariffEditor->RefreshTitles();
+    if (CarsEditor) CarsEditor->RefreshTitles();
 }
 
 void TMainForm::Translate(QWidget *window) {
@@ -234,6 +234,11 @@ QList<QWidget *> TMainForm::Windows(bool onDemand) {
         FastKeyEditor();
         FastKeyEditorEJ();
         PriceChangeDialog();
+        ParameterDialog();
+        DiscountDialog();
+        DriverMessageDialog();
+        TariffDialog();
+        CarsDialog();
     }
     QList<QWidget *> windows{this, ProgressForm};
     for (QDialog *d : findChildren<QDialog *>())

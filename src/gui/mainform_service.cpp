@@ -18,6 +18,7 @@
 #include "session/servicesessions.h"
 #include "settings/paradlg.h"
 #include "settings/servicepassword.h"
+#include "status.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
             MemoryDump();
             break;
         case Qt::Key_F12: {
-            // A wrong or empty answer does nothing and says nothing; a stored
-            // code that no answer can match is a setting to repair, and is said.
+            // A wrong answer is said in the status bar, an empty one (the box
+            // cancelled) is not; a stored code that no answer can match is a
+            // setting to repair, and is said.
             const QString box = State.Texts.MessageTexts.sPasswordBox;
             const QString answer = WindowPrompts.AskPassword(box, box + ":");
             const QString path = State.SettingsPath();
@@ -108,6 +110,8 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
                             accesskeys::AccessCode));
                     break;
                 case TSecretCheck::NoMatch:
+                    if (!TrimAnswer(answer).isEmpty())
+                        StatusLine->SetCaption(State.Texts.MessageTexts.sWrongPassword);
                     break;
             }
             break;
@@ -117,7 +121,7 @@ bool TMainForm::HiddenKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMainForm::HiddenParameterDownload() {
-    if (!ParameterDlg->Execute()) return;
+    if (!ParameterDialog()->Execute()) return;
     SessionCtl->DownloadParameters();
 }
 

@@ -4,24 +4,21 @@
 
 #include "mainform.h"
 #include "progressform.h"
+#include "sessioncontroller.h"
 #include "settings/driverfrm.h"
 #include "settings/headerfrm.h"
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
 #include "settings/servicepassword.h"
+#include "status.h"
 
 void TMainForm::CreateSettingsForms() {
-    ParameterDlg = new TParameterDlg(State, this);
-    DiscountEditor = new TDiscountEditor(State, this);
     ServiceInfo = new TServiceInfo(State, this);
     HeaderEditor = new THeaderEditor(State, this);
-    CarsEditor = new TCarsEditor(State, State.RegisterTables, this);
-    DriverMessageEditor = new TDriverMessageEditor(State, this);
     VatRateEditor = new TVatRateEditor(State, this);
-    TariffEditor = new TTariffEditor(State, State.RegisterTables, this);
-    // Their transfers go through the session controller, which is made
-    // after them (FormCreate).
+    // The service information's transfers go through the session controller,
+    // which is made after it (FormCreate).
     WindowPrompts.AskPassword = [this](const QString &caption, const QString &prompt) {
         bool ok = false;
         const QString answer =
@@ -30,8 +27,52 @@ void TMainForm::CreateSettingsForms() {
     };
 }
 
+// A window made after the first show gets the language file's texts here;
+// one made before gets them with the others at the first show.
+TParameterDlg *TMainForm::ParameterDialog() {
+    if (!ParameterDlg) {
+        ParameterDlg = new TParameterDlg(State, this);
+        Translate(ParameterDlg);
+    }
+    return ParameterDlg;
+}
+
+TDiscountEditor *TMainForm::DiscountDialog() {
+    if (!DiscountEditor) {
+        DiscountEditor = new TDiscountEditor(State, this);
+        Translate(DiscountEditor);
+    }
+    return DiscountEditor;
+}
+
+TDriverMessageEditor *TMainForm::DriverMessageDialog() {
+    if (!DriverMessageEditor) {
+        DriverMessageEditor = new TDriverMessageEditor(State, this);
+        Translate(DriverMessageEditor);
+    }
+    return DriverMessageEditor;
+}
+
+TTariffEditor *TMainForm::TariffDialog() {
+    if (!TariffEditor) {
+        TariffEditor = new TTariffEditor(State, State.RegisterTables, this);
+        SessionCtl->ConnectTableEditor(TariffEditor, TDownloadItem::Tariff);
+        Translate(TariffEditor);
+    }
+    return TariffEditor;
+}
+
+TCarsEditor *TMainForm::CarsDialog() {
+    if (!CarsEditor) {
+        CarsEditor = new TCarsEditor(State, State.RegisterTables, this);
+        SessionCtl->ConnectTableEditor(CarsEditor, TDownloadItem::Cars);
+        Translate(CarsEditor);
+    }
+    return CarsEditor;
+}
+
 void TMainForm::ParameterItemClick() {
-    ParameterDlg->Execute();
+    ParameterDialog()->Execute();
 }
 void TMainForm::VatRateItemClick() {
     VatRateEditor->Execute();
@@ -40,25 +81,28 @@ void TMainForm::HeaderItemClick() {
     HeaderEditor->Execute();
 }
 void TMainForm::DiscountItemClick() {
-    DiscountEditor->Execute();
+    DiscountDialog()->Execute();
 }
 void TMainForm::DriverMessageItemClick() {
-    DriverMessageEditor->Execute();
+    DriverMessageDialog()->Execute();
 }
 void TMainForm::TariffItemClick() {
-    TariffEditor->Open();
+    TariffDialog()->Open();
 }
 void TMainForm::CarsItemClick() {
-    CarsEditor->Open();
+    CarsDialog()->Open();
 }
 
 // The service information editor stands behind the service password. A wrong
-// or empty answer does nothing and says nothing.
+// answer says so in the status bar (it tells nothing that the editor staying
+// closed would not); an empty one (the box cancelled) says nothing.
 void TMainForm::OpenServiceInfo(const QString &caption, const QString &prompt) {
     const QString answer = WindowPrompts.AskPassword(caption, prompt);
     const QString path = State.SettingsPath();
     const TSecretCheck check = CheckSecret(path, TSecret::ServicePassword, answer);
     if (check == TSecretCheck::Match) ServiceInfo->exec();
+    if (check == TSecretCheck::NoMatch && !TrimAnswer(answer).isEmpty())
+        StatusLine->SetCaption(State.Texts.MessageTexts.sWrongPassword);
     // A stored password that no answer can match is a setting to repair.
     if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
         ProgressForm->Error(State.Texts.MessageTexts.sSecretBroken.arg(

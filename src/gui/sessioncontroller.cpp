@@ -297,6 +297,13 @@ void TSessionController::DownloadItemClick() {
             sent = Download(request);
         }
         const bool ok = sent.Ok();
+        // A PLU range broken off part way: the register holds the new records
+        // up to where it got and its old ones after.
+        const int reached = first + sent.Progress.Sent - 1;
+        if (!ok && withPLU && sent.Item == static_cast<int>(TDownloadItem::PLU) &&
+            sent.Progress.Sent > 0 && reached < last)
+            emit StatusLine(DescribeFailure(sent, t) + "; " +
+                            Fill(t.sDownloadMix, first, reached, reached + 1, last));
         // What the register refused, before the verification marks what differs.
         if (ok && withPLU && !changedOnly)
             result.prepend(PLUDownloadSummary(State.Tables.PLU, first, last, t));
@@ -328,6 +335,13 @@ void TSessionController::DownloadItemClick() {
         } else if (ok && !sentItems.isEmpty()) {
             result << t.sNotVerified;
         }
+        // Every item sent, by name, before what is said of them.
+        QStringList names;
+        for (QString name : sent.DoneNames) {
+            if (name.startsWith(t.Download)) name.remove(0, t.Download.size());
+            names << name;
+        }
+        if (ok && !names.isEmpty()) result.prepend(Fill(t.sItemsSent, names.join(", ")));
         if (ok && !result.isEmpty()) emit StatusLine(result.join("; "));
         return ok;
     });
@@ -342,7 +356,7 @@ void TSessionController::RestoreBackupItemClick() {
         const TBackup backup = *dialog->Chosen();
         const TMessageTexts &t = State.Texts.MessageTexts;
         // The parameter image carries the service information, which stands
-        // behind the service password; a wrong answer does nothing.
+        // behind the service password; a wrong answer sends nothing and says so.
         if (backup.Image.HoldsServiceInfo()) {
             const QString answer = AskPassword ? AskPassword(t.sPassword, t.sPassword + ":") : "";
             const TSecretCheck check =
@@ -350,6 +364,8 @@ void TSessionController::RestoreBackupItemClick() {
             if (check == TSecretCheck::Broken && !TrimAnswer(answer).isEmpty())
                 Document.Messages().Error(t.sSecretBroken.arg(
                     t.sServicePasswordName, State.SettingsPath(), accesskeys::ServicePassword));
+            if (check == TSecretCheck::NoMatch && !TrimAnswer(answer).isEmpty())
+                emit StatusLine(t.sWrongPassword);
             if (check != TSecretCheck::Match) return false;
         }
         QString question = t.sRestoreConfirm.arg(backup.Taken);
@@ -401,36 +417,43 @@ void TSessionController::UploadRPItemClick() {
         PresentFailure(result);
         if (!result.Ok()) return false;
         emit ReportRead(report);
+        // A register with no PLU sales answers with no text at all.
+        if (report.trimmed().isEmpty()) emit StatusLine(State.Texts.MessageTexts.sReportEmpty);
         return true;
     });
 }
 
 // The settings editors
 
-void TSessionController::ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor *tariff,
-                                        TCarsEditor *cars) {
+bool TSessionController::SendAndSay(TDownloadItem item) {
+    const bool ok = Download({{item}, {}, {}}).Ok();
+    if (ok)
+        emit StatusLine(
+            Fill(State.Texts.MessageTexts.sItemsSent, Sessions->DownloadItemName(item)));
+    return ok;
+}
+
+void TSessionController::ConnectEditors(TServiceInfo *serviceInfo) {
     QWidget *progress = &ProgressForm;
     serviceInfo->SetTransfers(
         [this, progress] {
-            return AboveModalEditor(progress, [this] {
-                return Download({{TDownloadItem::ServiceInfo}, {}, {}}).Ok();
-            });
+            return AboveModalEditor(progress,
+                                    [this] { return SendAndSay(TDownloadItem::ServiceInfo); });
         },
         [this, progress] {
             return AboveModalEditor(progress, [this] {
                 return Upload({{TUploadItem::Parameter}, {}}).Ok();
             });
         });
-    auto sendTable = [this](TDownloadItem item) {
-        return [this, item] { return Download({{item}, {}, {}}).Ok(); };
-    };
-    tariff->SetDownload(sendTable(TDownloadItem::Tariff));
-    cars->SetDownload(sendTable(TDownloadItem::Cars));
     // The editors' buttons run their work through the one-at-a-time rule.
-    const auto runSession = [this](const std::function<bool()> &work) { return RunSession(work); };
-    serviceInfo->RunSession = runSession;
-    tariff->RunSession = runSession;
-    cars->RunSession = runSession;
+    serviceInfo->RunSession = [this](const std::function<bool()> &work) {
+        return RunSession(work);
+    };
+}
+
+void TSessionController::ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item) {
+    editor->SetDownload([this, item] { return SendAndSay(item); });
+    editor->RunSession = [this](const std::function<bool()> &work) { return RunSession(work); };
 }
 
 // Service functions

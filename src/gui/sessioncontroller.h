@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "model/transferitems.h"
 #include "session/sessionresult.h"
 #include "text/sharedtexts.h"
 
@@ -30,8 +31,7 @@ class TServiceInfo;
 class TServiceSessions;
 class TSessions;
 class TUploadDlg;
-class TTariffEditor;
-class TCarsEditor;
+class TRegisterTableEditor;
 struct TBackup;
 struct TDumpFiles;
 struct TDumpRange;
@@ -92,7 +92,11 @@ class TSessionController : public QObject {
 
     // The settings editors' transfer buttons run through the window's
     // sessions and its one-at-a-time rule.
-    void ConnectEditors(TServiceInfo *serviceInfo, TTariffEditor *tariff, TCarsEditor *cars);
+    void ConnectEditors(TServiceInfo *serviceInfo);
+    // A register table editor's DownLoad button sends its table.
+    void ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item);
+    // Sends one item and, when it went, says so in the status bar.
+    bool SendAndSay(TDownloadItem item);
 
     // Service functions: the parameters sent at once (after the parameter
     // dialog), the memory dump into `files`, and a program file sent to the

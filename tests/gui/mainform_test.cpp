@@ -112,8 +112,8 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
     // shows, which would disable a child of it too.
     EXPECT_EQ(f.Progress()->parent(), nullptr);
     // The editors' grids belong to their editors.
-    TTariffEditor *tariff = f.Dialog<TTariffEditor>();
-    TCarsEditor *cars = f.Dialog<TCarsEditor>();
+    TTariffEditor *tariff = f.TariffDialog();
+    TCarsEditor *cars = f.CarsDialog();
     ASSERT_TRUE(tariff && cars);
     EXPECT_EQ(tariff->StringGrid1->parent(), tariff);
     EXPECT_EQ(cars->StringGrid1->parent(), cars);
@@ -123,11 +123,11 @@ TEST(MainForm, WindowsItMakesGoWithIt) {
         f.Sessions().DownloadDialog(),
         f.Sessions().UploadDialog(),
         &f.Sessions().Link(),
-        f.Dialog<TParameterDlg>(),
+        f.ParameterDialog(),
         f.Dialog<TVatRateEditor>(),
-        f.Dialog<TDiscountEditor>(),
+        f.DiscountDialog(),
         f.Dialog<THeaderEditor>(),
-        f.Dialog<TDriverMessageEditor>(),
+        f.DriverMessageDialog(),
         f.Dialog<TServiceInfo>(),
         tariff,
         cars,

@@ -62,8 +62,8 @@ struct SimWindow {
         answer.start();
     }
     ~SimWindow() {
-        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<TTariffEditor>()),
-                           static_cast<QWidget *>(form->Dialog<TCarsEditor>())})
+        for (QWidget *w : {static_cast<QWidget *>(form->TariffDialog()),
+                           static_cast<QWidget *>(form->CarsDialog())})
             w->hide();
     }
     // Counts the times the progress window was shown.
@@ -223,10 +223,8 @@ TEST(MainWindowSessions, NothingStartsUntilTheCancelledSessionHasEnded) {
         {"Detect port", [](TMainForm &f) { Part(f, "DetectportItem")->trigger(); }},
         {"Service info DownLoad", [](TMainForm &f) { f.Dialog<TServiceInfo>()->DownLoadClick(); }},
         {"Service info Upload", [](TMainForm &f) { f.Dialog<TServiceInfo>()->UploadClick(); }},
-        {"Tariff DownLoad",
-         [](TMainForm &f) { emit f.Dialog<TTariffEditor>()->btnDownLoad->clicked(); }},
-        {"Cars DownLoad",
-         [](TMainForm &f) { emit f.Dialog<TCarsEditor>()->btnDownLoad->clicked(); }},
+        {"Tariff DownLoad", [](TMainForm &f) { emit f.TariffDialog()->btnDownLoad->clicked(); }},
+        {"Cars DownLoad", [](TMainForm &f) { emit f.CarsDialog()->btnDownLoad->clicked(); }},
     };
     for (const Command &c : commands) {
         SCOPED_TRACE(c.name);
@@ -407,7 +405,39 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_EQ(form.Status()->CaptionArea->text(),
-              "6 PLU records sent, 2 refused: 2, 5; not verified");
+              "Sent to the register: PLU; 6 PLU records sent, 2 refused: 2, 5; not verified");
+}
+
+// A PLU download broken off part way says how far it got: the register holds
+// the new records before that point and its old ones after it.
+TEST(MainWindowSessions, BrokenDownloadSaysHowFarItGot) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    TMainForm &form = *w.form;
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("13:3", TSimFault::Silence, silence));  // PLU 4
+    for (const TSimFault &f : silence) w.sim.Register().AddFault(f);
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int row = 1; row <= 6; ++row) {
+        plu.SetCell(row, pcBarcode, QString::number(row));
+        plu.SetCell(row, pcName, QStringLiteral("ITEM %1").arg(row));
+        plu.SetCell(row, pcDept, "1");
+    }
+    w.closeModals = false;
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    QTimer::singleShot(0, [&] {
+        download->SetTicked(0, true);
+        download->BackupBox->setChecked(false);
+        download->RangeBeginEdit->setValue(1);
+        download->RangeEndEdit->setValue(6);
+        download->OKBtn->click();
+        if (download->isVisible()) download->CancelBtn->click();
+    });
+    Part(form, "DownloadItem")->trigger();
+    EXPECT_EQ(w.errorLines.size(), 1);
+    const QString said = form.Status()->CaptionArea->text();
+    EXPECT_TRUE(said.endsWith("; PLUs 1–3 sent, 4–6 not sent: the register holds a mix"))
+        << said.toStdString();
 }
 
 // A table the operator never opened, typed or uploaded is not sent: the
@@ -438,7 +468,8 @@ TEST(MainWindowSessions, DownloadLeavesOutTablesThatHoldNothingOfTheOperators) {
     EXPECT_EQ(SimRecyclingArea(w.sim.Register()), area);
     EXPECT_EQ(SimPLURecord(w.sim.Register(), 1).mid(7, 6), QByteArray("ITEM 1"));
     EXPECT_EQ(form.Status()->CaptionArea->text(),
-              "1 PLU record sent, none refused; department not sent: no department has a name; "
+              "Sent to the register: PLU; 1 PLU record sent, none refused; department not sent: no "
+              "department has a name; "
               "recycling not sent: the table was never opened, typed or uploaded; not verified");
 }
 
@@ -516,7 +547,8 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     EXPECT_TRUE(saved.readAll().contains("\tOLD\t")) << "the register row before the download";
 
     const QString caption = form.Status()->CaptionArea->text();
-    EXPECT_TRUE(caption.startsWith("3 PLU records sent, none refused; backup in "))
+    EXPECT_TRUE(caption.startsWith(
+        "Sent to the register: PLU; 3 PLU records sent, none refused; backup in "))
         << qPrintable(caption);
     EXPECT_TRUE(caption.endsWith("; 1 records differ")) << qPrintable(caption);
     ASSERT_EQ(boxes.Boxes.size(), 1) << qPrintable(boxes.Boxes.join('|'));

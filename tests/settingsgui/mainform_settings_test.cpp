@@ -14,6 +14,7 @@
 #include "settings/paradlg.h"
 #include "settings/ratetabledlg.h"
 #include "settings/registertablefrms.h"
+#include "status.h"
 #include "tempprogramdir.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct MainFixture : ::testing::Test {
 
 TEST_F(MainFixture, EachCommandOpensItsEditor) {
     TMainForm &f = *form;
-    QWidget *const para = f.Dialog<TParameterDlg>(), *const vat = f.Dialog<TVatRateEditor>(),
+    QWidget *const para = f.ParameterDialog(), *const vat = f.Dialog<TVatRateEditor>(),
                    *const header = f.Dialog<THeaderEditor>();
     const std::pair<const char *, QWidget *> cases[] = {
         {"ParameterItem", para},
@@ -57,8 +58,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
         {"ToolbarButton972", vat},
         {"Message1", header},
         {"ToolbarButton971", header},
-        {"SetDiscount1", f.Dialog<TDiscountEditor>()},
-        {"mniDriverMessage1", f.Dialog<TDriverMessageEditor>()},
+        {"SetDiscount1", f.DiscountDialog()},
+        {"mniDriverMessage1", f.DriverMessageDialog()},
     };
     for (const auto &[action, dialog] : cases) {
         SCOPED_TRACE(action);
@@ -69,8 +70,8 @@ TEST_F(MainFixture, EachCommandOpensItsEditor) {
     EXPECT_EQ(header->windowTitle(), "Header");
 
     // The two table editors do not block the main window.
-    TTariffEditor *tariff = f.Dialog<TTariffEditor>();
-    TCarsEditor *cars = f.Dialog<TCarsEditor>();
+    TTariffEditor *tariff = f.TariffDialog();
+    TCarsEditor *cars = f.CarsDialog();
     Part(f, "mniariff1")->trigger();
     EXPECT_TRUE(tariff->isVisible());
     Part(f, "mniCARS1")->trigger();
@@ -91,20 +92,23 @@ TEST_F(MainFixture, ServicePasswordGatesTheServiceInfoEditor) {
         QAction *action;
         QString answer;
         bool opens;
+        QString said;  // in the status bar: a cancelled box says nothing
     };
     QAction *const button = Part(f, "ToolbarButton975"), *const item = Part(f, "mniServiceInfo");
     const Case cases[] = {
-        {button, "73608214", true},
-        {item, " 73608214 ", true},
-        {button, "73608215", false},
-        {item, "", false},
+        {button, "73608214", true, ""},
+        {item, " 73608214 ", true, ""},
+        {button, "73608215", false, "Wrong password"},
+        {item, "", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         answer = c.answer;
+        f.Status()->SetCaption(QString());
         const QList<QWidget *> opened = ModalsOf(c.action);
         EXPECT_EQ(opened,
                   c.opens ? QList<QWidget *>{f.Dialog<TServiceInfo>()} : QList<QWidget *>{});
+        EXPECT_EQ(f.Status()->CaptionArea->text(), c.said);
     }
     EXPECT_EQ(asked, (QStringList{"PassWord|PassWord:", "Password|Password:", "PassWord|PassWord:",
                                   "Password|Password:"}));

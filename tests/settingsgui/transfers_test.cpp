@@ -58,8 +58,8 @@ struct TransferFixture : ::testing::Test {
         }
     } blockedFilter;
     void TearDown() override {
-        for (QWidget *w : {static_cast<QWidget *>(form->Dialog<TTariffEditor>()),
-                           static_cast<QWidget *>(form->Dialog<TCarsEditor>())})
+        for (QWidget *w : {static_cast<QWidget *>(form->TariffDialog()),
+                           static_cast<QWidget *>(form->CarsDialog())})
             w->hide();
     }
 
@@ -147,7 +147,7 @@ TEST_F(TransferFixture, FailedTransferFromTheServiceInfoEditorEndsOnTheOperators
 }
 
 TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
-    TTariffEditor *tariff = form->Dialog<TTariffEditor>();
+    TTariffEditor *tariff = form->TariffDialog();
     Part(*form, "mniariff1")->trigger();
     ASSERT_TRUE(ShowActive(tariff));
     ASSERT_TRUE(tariff->btnDownLoad->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(TransferFixture, TableEditorsDownLoadWhatTheGridShows) {
     block[4] = 0x43;
     EXPECT_EQ(SimTariffBlock(sim.Register()), block);
 
-    TCarsEditor *cars = form->Dialog<TCarsEditor>();
+    TCarsEditor *cars = form->CarsDialog();
     Part(*form, "mniCARS1")->trigger();
     ASSERT_TRUE(ShowActive(cars));
     TypeInto(cars->StringGrid1, 2, 1, "AB");

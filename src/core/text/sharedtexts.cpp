@@ -243,6 +243,14 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sPriceChangeDone", &M::sPriceChangeDone},
         {"sSpeedSwitchFailed", &M::sSpeedSwitchFailed},
         {"sSessionSpeedBad", &M::sSessionSpeedBad},
+        {"sFindNotFound", &M::sFindNotFound},
+        {"sWrongPassword", &M::sWrongPassword},
+        {"sItemsSent", &M::sItemsSent},
+        {"sDownloadMix", &M::sDownloadMix},
+        {"sCsvRefusedOne", &M::sCsvRefusedOne},
+        {"sCellNotAccepted", &M::sCellNotAccepted},
+        {"sReportEmpty", &M::sReportEmpty},
+        {"sCellTooLong", &M::sCellTooLong},
     };
     return keys;
 }

@@ -342,6 +342,17 @@ struct TMessageTexts {
         "%2 baud it was asked to switch to: the speed switch failed (a device server or line "
         "fixed at one speed cannot follow it). Set %3 in SYSTEM.CFG.";
     QString sSessionSpeedBad = "%1 in SYSTEM.CFG: the session speed is %2";
+    // Feedback of the window: a find without a match, a wrong password, what a
+    // download sent and how far a broken one got, a refused cell of a paste
+    // (its column and row come before it).
+    QString sFindNotFound = "\"%1\" not found";
+    QString sWrongPassword = "Wrong password";
+    QString sItemsSent = "Sent to the register: %1";
+    QString sDownloadMix = "PLUs %1–%2 sent, %3–%4 not sent: the register holds a mix";
+    QString sCsvRefusedOne = "Nothing was imported: 1 row of %1 was refused.";
+    QString sCellNotAccepted = "\"%1\" is not accepted";
+    QString sReportEmpty = "The PLU report is empty: the register has no PLU sales to report";
+    QString sCellTooLong = "\"%1\" is longer than %2 characters";
 };
 
 // The built-in English texts, for code that words a message without a program

@@ -100,6 +100,35 @@ TGridHeader::TGridHeader(Qt::Orientation orientation, TEditGrid *grid)
     setHighlightSections(false);
 }
 
+QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const {
+    const QAbstractItemModel *m = model();
+    // Only a section that is text alone in the header's font is kept.
+    if (!m || isSortIndicatorShown() ||
+        m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::FontRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (font() != MeasuredFont) {
+        SizeOfText.clear();
+        MeasuredFont = font();
+    }
+    const QString text = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    if (const auto known = SizeOfText.constFind(text); known != SizeOfText.cend()) return *known;
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    SizeOfText.insert(text, size);
+    return size;
+}
+
+void TGridHeader::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::StyleChange) SizeOfText.clear();
+    QHeaderView::changeEvent(event);
+}
+
+void TGridHeader::setModel(QAbstractItemModel *model) {
+    SizeOfText.clear();
+    QHeaderView::setModel(model);
+}
+
 void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
     if (!rect.isValid()) return;
     QStyleOptionHeader opt;

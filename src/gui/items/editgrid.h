@@ -12,6 +12,7 @@
 // The row numbers (column 0) and the titles (row 0) are the headers; rows are
 // moved by dragging their number.
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,9 +73,22 @@ class TGridHeader : public QHeaderView {
 
   protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    // The style's size of a section, kept by its text: the header asks for
+    // the first and last hundred sections again after every change of rows,
+    // font or columns, and a 7000-row table's numbers would be measured anew
+    // each time. Forgotten when the font, the style or the model changes.
+    // (Setting the grid's font sets the header's twice: the same font does
+    // not forget the sizes.)
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
+
+  public:
+    void setModel(QAbstractItemModel *model) override;
 
   private:
     TEditGrid *Grid;
+    mutable QHash<QString, QSize> SizeOfText;
+    mutable QFont MeasuredFont;
 };
 
 class TGridDelegate : public QStyledItemDelegate {

@@ -37,6 +37,8 @@ TAnswer TItemDialogs::AskToSave(QWidget *parent, const QString &text) {
 QString TItemDialogs::OpenItemFile(QWidget *parent) {
     QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterPLU);
     dialog.setObjectName("OpenDialog1");
+    // The filter shows its name alone: the name already names its pattern.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("PLU");
@@ -47,6 +49,7 @@ QString TItemDialogs::OpenItemFile(QWidget *parent) {
 QString TItemDialogs::SaveItemFile(QWidget *parent) {
     QFileDialog dialog(parent, QString(), QDir::currentPath(), TextsOr(Texts).sFilterPLU);
     dialog.setObjectName("SaveDialog1");
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix("PLU");

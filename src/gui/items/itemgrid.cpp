@@ -401,7 +401,7 @@ bool TItemGrid::PasteText(const QString &text) {
                 QString typed;
                 for (QChar c : fields[j].trimmed()) {
                     if (!tables.FilterKey(t, row, col, typed, false, c)) {
-                        refuse(row, col, msg.sCsvNotAccepted.arg(t.Title(col), fields[j]));
+                        refuse(row, col, Fill(msg.sCellNotAccepted, fields[j]));
                         break;
                     }
                     typed += TItemTables::TypedChar(t, col, c);
@@ -420,8 +420,8 @@ bool TItemGrid::PasteText(const QString &text) {
                 refuse(p.Row, p.Col,
                        !check.Message.isEmpty() ? check.Message
                        : typed.size() > t.Limit(p.Col)
-                           ? Fill(msg.sCsvTooLong, t.Title(p.Col), typed, t.Limit(p.Col))
-                           : msg.sCsvNotAccepted.arg(t.Title(p.Col), typed));
+                           ? Fill(msg.sCellTooLong, typed, t.Limit(p.Col))
+                           : Fill(msg.sCellNotAccepted, typed));
         }
     }
     if (!refusal.isEmpty()) {

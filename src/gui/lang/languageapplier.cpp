@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 
@@ -86,6 +87,12 @@ void ObjectSlots(QObject *o, QList<TSlot> &list) {
         AddSlot(list, caption, e->text(), [e](const QString &t) { e->setText(t); });
         AddSlot(list, name + ".Placeholder", e->placeholderText(),
                 [e](const QString &t) { e->setPlaceholderText(t); });
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+        // The titles of its columns.
+        QTreeWidgetItem *titles = tree->headerItem();
+        for (int i = 0; i < tree->columnCount(); ++i)
+            AddSlot(list, name + ".Column" + QString::number(i), titles->text(i),
+                    [titles, i](const QString &t) { titles->setText(i, t); });
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         for (int i = 0; i < c->count(); ++i)
             AddSlot(list, name + ".Item" + QString::number(i), c->itemText(i),
