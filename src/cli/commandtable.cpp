@@ -189,7 +189,7 @@ const TCliCommand Commands[] = {
      "--changed would send.",
      HandleDownload},
     {"diff", "FILE.PLU", 1, "diff needs the item file FILE.PLU",
-     Opts({O::Items, O::Range, O::Port, O::Trace}), false,
+     Opts({O::Items, O::Range, O::Port, O::Trace, O::Register}), false,
      "show what a download of FILE.PLU would change on the register, from what it is known to "
      "hold, without connecting",
      "One line on stdout for every changed record and field (\"PLU 17 MILK: Unit price 2.49 -> "
