@@ -134,7 +134,9 @@ int UpdateCsvCommand(TProgramState &state, IOperator &op, const QString &csvFile
     if (!plan.CanApply()) {
         for (const TCsvRefusal &x : plan.Refused) Say(Fill(msg.sCsvLine, x.Line, x.Reason));
         if (plan.RefusedCount > plan.Refused.size()) Say(QStringLiteral("..."));
-        return Fail(Fill(msg.sCsvUpdateRefused, plan.RefusedCount, csvFile));
+        return Fail(plan.RefusedCount == 1
+                        ? Fill(msg.sCsvUpdateRefusedOne, csvFile)
+                        : Fill(msg.sCsvUpdateRefused, plan.RefusedCount, csvFile));
     }
     // The changes are what the command gives: on stdout.
     QByteArray out;

@@ -1011,7 +1011,7 @@ TEST(CliCsv, PriceListUpdatesOnlyTheMatchedPrices) {
     dir.WriteFile("bad.csv", csv.join("\r\n").toUtf8());
     EXPECT_EQ(run({"import", "--update", dir.Path("bad.csv"), dir.Path("shop.PLU")}), 2);
     EXPECT_TRUE(err.contains("Line 401: Unit price")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Nothing was changed: 1 lines of")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Nothing was changed: 1 line of")) << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(dir.ReadFile("shop.PLU"), updated);
 

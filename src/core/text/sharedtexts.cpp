@@ -239,6 +239,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sPriceSignChanges", &M::sPriceSignChanges},
         {"sPriceNoEnding", &M::sPriceNoEnding},
         {"sPriceNoEndingBelow", &M::sPriceNoEndingBelow},
+        {"sCsvUpdateRefusedOne", &M::sCsvUpdateRefusedOne},
         {"sAllowedName", &M::sAllowedName},
         {"sAllowedBarcode", &M::sAllowedBarcode},
         {"sAllowedNumber", &M::sAllowedNumber},

@@ -334,6 +334,7 @@ struct TMessageTexts {
     QString sPriceSignChanges = "the new price would fall below zero";
     QString sPriceNoEnding = "the register keeps prices with %1 decimals: no price can end so";
     QString sPriceNoEndingBelow = "no price with this ending lies below %1";
+    QString sCsvUpdateRefusedOne = "Nothing was changed: 1 line of %1 was refused.";
     // What a column takes, for a refused value.
     QString sAllowedName = "a name of at most %1 characters that no other PLU or department has";
     QString sAllowedBarcode = "a whole number above 0 of at most %1 digits";

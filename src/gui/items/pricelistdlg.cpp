@@ -182,7 +182,9 @@ void TPriceListDlg::Replan() {
         for (const TCsvRefusal &r : CurrentPlan.Refused)
             lines << Fill(msg.sCsvLine, r.Line, r.Reason);
         if (CurrentPlan.RefusedCount > CurrentPlan.Refused.size()) lines << QStringLiteral("...");
-        summary = Fill(msg.sCsvUpdateRefused, CurrentPlan.RefusedCount, FileEdt->text());
+        summary = CurrentPlan.RefusedCount == 1
+                      ? Fill(msg.sCsvUpdateRefusedOne, FileEdt->text())
+                      : Fill(msg.sCsvUpdateRefused, CurrentPlan.RefusedCount, FileEdt->text());
     } else {
         for (int i = 0; i < CurrentPlan.Changes.size() && i < ShownChanges; ++i)
             lines << CsvChangeText(msg, Tables, CurrentPlan, CurrentPlan.Changes[i]);
