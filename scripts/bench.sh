@@ -97,8 +97,13 @@ for i in 1 2 3 4 5; do "$bin/bench_startup" >"$out/startup.$i" 2>>"$out/stderr";
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 startup_ms=$(for i in 1 2 3 4 5; do num "$out/startup.$i" 'start-up' 1; done | median)
 startup_mb=$(for i in 1 2 3 4 5; do num "$out/startup.$i" 'resident' 1; done | median)
+for i in 1 2 3 4 5; do
+  "$bin/bench_startup" --model 1 >"$out/startup7000.$i" 2>>"$out/stderr"
+done
+startup7000_ms=$(for i in 1 2 3 4 5; do num "$out/startup7000.$i" 'start-up' 1; done | median)
 echo "Start-up (median of 5)"
-row "start-up to shown main window" "$startup_ms" ms
+row "start-up to shown main window" "$startup_ms" ms '<' 70
+row "start-up with a 7000-row model" "$startup7000_ms" ms '<' 70
 row "resident memory after start-up" "$startup_mb" MB
 
 "$bin/bench_items" >"$out/items" 2>>"$out/stderr"
