@@ -22,9 +22,9 @@
 #include <functional>
 
 #include "fastkeys/fastsalebuttonsfrm_ej.h"
-#include "items/pricelistdlg.h"
 #include "items/itemgrid.h"
 #include "items/pricechangedlg.h"
+#include "items/pricelistdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"

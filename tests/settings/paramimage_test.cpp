@@ -598,7 +598,8 @@ TEST(ParamImage, DifferencesAreNamedByTheirField) {
         QStringList lines;
     } cases[] = {
         {"nothing", [](TParamImage &) {}, {}},
-        {"a VAT rate", [](TParamImage &i) { i.SetU16(i.Layout.Vat(2), 500); },
+        {"a VAT rate",
+         [](TParamImage &i) { i.SetU16(i.Layout.Vat(2), 500); },
          {"VAT B 8.00 -> 5.00"}},
         {"the tax-free rate moves",
          [](TParamImage &i) {

@@ -114,9 +114,9 @@ void TSessions::SaveKnownWithout(const TDownloadRequest &request) {
     if (items.contains(TDownloadItem::Recycling)) kept.Recycling.clear();
     if (items.contains(TDownloadItem::FastSaleButton)) kept.FastKeys.clear();
     // Every other item but the logo writes into the parameter memory.
-    for (const TDownloadItem item : {TDownloadItem::Parameter, TDownloadItem::Vat,
-                                     TDownloadItem::Message, TDownloadItem::Tariff,
-                                     TDownloadItem::Cars, TDownloadItem::ServiceInfo})
+    for (const TDownloadItem item :
+         {TDownloadItem::Parameter, TDownloadItem::Vat, TDownloadItem::Message,
+          TDownloadItem::Tariff, TDownloadItem::Cars, TDownloadItem::ServiceInfo})
         if (items.contains(item)) kept.Parameters.clear();
     // A failed save removes the stored image: then nothing is claimed.
     QString error;

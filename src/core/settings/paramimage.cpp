@@ -332,8 +332,7 @@ void StoreParameterImage(const TParamImage &image, TIniFile &ini) {
     }
 }
 
-QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent,
-                                  int headerWidth) {
+QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent, int headerWidth) {
     QStringList lines;
     if (held == sent) return lines;
     const TParamImage a(headerWidth, held), b(headerWidth, sent);
@@ -378,7 +377,8 @@ QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent
         bool boldA = false, boldB = false;
         const QString ta = a.HeaderLineText(k, &boldA), tb = b.HeaderLineText(k, &boldB);
         lines << Fill(QString("header line %1 \"%2\"%3 -> \"%4\"%5"), k, ta,
-                      boldA ? QString(" bold") : QString(), tb, boldB ? QString(" bold") : QString());
+                      boldA ? QString(" bold") : QString(), tb,
+                      boldB ? QString(" bold") : QString());
     }
     for (int n = 1; n <= 2; ++n) text(Fill(QString("trailer line %1"), n), at.TrailerLine(n), at.L);
     for (int n = 0; n < BarcodeTypeCount; ++n)
@@ -400,7 +400,8 @@ QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent
     for (int i = 0; i < 2; ++i)
         text(Fill(QString("service name %1"), i + 1), at.KeeperServicename(i), at.KeeperTextWidth);
     for (int i = 0; i < 2; ++i)
-        text(Fill(QString("service telephone %1"), i + 1), at.KeeperTelphone(i), at.KeeperTextWidth);
+        text(Fill(QString("service telephone %1"), i + 1), at.KeeperTelphone(i),
+             at.KeeperTextWidth);
     // The register's own bytes: the first that differs outside every field.
     for (int i = 0; i < qMax(held.size(), sent.size()); ++i) {
         if (i < ParamImageSize && named[i]) continue;

@@ -152,5 +152,4 @@ bool UploadedParameterImage(const TIniFile &ini, int headerWidth, QByteArray &by
 // line 2 "A" -> "B""); a clerk's password is named, never shown. Bytes of no
 // named field are given as the first differing one ("byte 1800 0x00 ->
 // 0x01"). Empty when both are equal.
-QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent,
-                                  int headerWidth);
+QStringList ParamImageDifferences(const QByteArray &held, const QByteArray &sent, int headerWidth);
