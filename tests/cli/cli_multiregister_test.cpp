@@ -139,9 +139,9 @@ TEST_F(FiveTills, ParallelBackupsKeepEachRegistersOwnRecords) {
         SetSimPLURecord(sims[i].Register(), 1, record);
         own << record;
     }
-    ASSERT_EQ(Cli({"download", "--items", "plu", "--backup", "--registers", "all",
-                   dir.Path("shop.PLU")}),
-              0)
+    ASSERT_EQ(
+        Cli({"download", "--items", "plu", "--backup", "--registers", "all", dir.Path("shop.PLU")}),
+        0)
         << err.toStdString();
     const QList<TBackup> backups = ListBackups(dir.Path("backups"));
     ASSERT_EQ(backups.size(), 5) << err.toStdString();
@@ -248,15 +248,14 @@ TEST_F(FiveTills, WrongLinesAreRefusedAndEachUploadGetsItsOwnFiles) {
 // address; the address then keeps none, so that no session trusts an image
 // the other way of naming the register has made old.
 TEST_F(FiveTills, ANamedRegisterTakesOverTheImageKeptUnderItsAddress) {
-    ASSERT_EQ(Cli({"download", "--items", "plu", "--port", sims[0].TcpAddress(),
-                   dir.Path("shop.PLU")}),
-              0)
+    ASSERT_EQ(
+        Cli({"download", "--items", "plu", "--port", sims[0].TcpAddress(), dir.Path("shop.PLU")}),
+        0)
         << err.toStdString();
     EXPECT_EQ(Cli({"diff", "--items", "plu", "--register", "Till1", dir.Path("shop.PLU")}), 0)
         << err.toStdString();
     EXPECT_TRUE(QFileInfo(dir.Path("registers/@Till1")).isDir());
-    EXPECT_EQ(Cli({"diff", "--items", "plu", "--port", sims[0].TcpAddress(),
-                   dir.Path("shop.PLU")}),
+    EXPECT_EQ(Cli({"diff", "--items", "plu", "--port", sims[0].TcpAddress(), dir.Path("shop.PLU")}),
               2)
         << err.toStdString();
     // diff on several: each by its own image (Till2 has none yet).
