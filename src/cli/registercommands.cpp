@@ -337,6 +337,7 @@ int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFi
     for (const int no : plan.PLU) changed << QString::number(no);
     run.Transfer.PLUs = changed.join(',');
     run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, d.Session, plan.PLU);
+    run.Transfer.AcknowledgedKnown = true;
     run.RecordsSent = d.Session.Sent;
     run.RecordsRight = plan.PLUAlreadyRight + plan.DepartmentsAlreadyRight;
     if (!d.Session.Ok()) {
@@ -488,8 +489,10 @@ int HandleDownload(TCliRun &run) {
     const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
                                                    TSessions &s) { return s.Download(request); });
     const TPLURange &range = t.Range;
-    if (items.contains(TDownloadItem::PLU))
+    if (items.contains(TDownloadItem::PLU)) {
         run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, result, RowsOf(range));
+        run.Transfer.AcknowledgedKnown = true;
+    }
     run.RecordsSent = result.Sent;
     run.RecordsRight = 0;
     // A Cancel after the session's last step leaves nothing to say.

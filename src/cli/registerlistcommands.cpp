@@ -142,7 +142,7 @@ int HandleLog(TCliRun &run) {
             e.Command,
             e.Items.isEmpty() ? "-" : e.Items.join(','),
             (e.PLUs.isEmpty() ? "-" : e.PLUs) +
-                (e.Acknowledged == e.PLUs
+                (!e.AcknowledgedKnown || e.Acknowledged == e.PLUs
                      ? QString()
                      : " (acknowledged: " + (e.Acknowledged.isEmpty() ? "none" : e.Acknowledged) +
                            ")"),

@@ -26,6 +26,9 @@ struct TTransferLogEntry {
     // The PLU numbers the register acknowledged, "1-57,59-200" ("" when none;
     // those it refused are left out).
     QString Acknowledged;
+    // Acknowledged was counted (lines of older versions and of commands that
+    // do not count have no "acknowledged").
+    bool AcknowledgedKnown = false;
     QString Result;        // ok, refused, failed, cancelled, differs, not sent
     QString Detail;        // how it failed, what was refused
     QString Backup;        // the backup's folder; empty when none was taken
