@@ -51,7 +51,8 @@ start_sims() {  # COUNT pace|nopace
   if [ "$2" = pace ]; then pace=(--pace); fi
   "$bin/veltrano-ecr-sim" --tcp 0 --count "$1" --quiet --load mem --save mem "${pace[@]}" >sims.txt &
   sim_pid=$!
-  for _ in $(seq 100); do [ "$(wc -l <sims.txt)" -ge "$1" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ "$(wc -l <sims.txt)" -ge "$1" ] && break; sleep 0.1; done
+  if [ "$(wc -l <sims.txt)" -lt "$1" ]; then echo "veltrano-ecr-sim did not start $1 registers" >&2; exit 1; fi
   {
     printf '[Comm]\r\nPort=1\r\n[Registers]\r\n'
     awk '{ printf "Till%d=%s\r\n", NR, $2 }' sims.txt
@@ -70,6 +71,8 @@ cli() {
   read -r WALL user sys <time.txt
   CPU=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
 }
+# CPU seconds (user + system) the simulator has taken so far.
+sim_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sim_pid/stat"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "Veltrano: many registers at once, $(nproc) cores, $(date '+%Y-%m-%d %H:%M')"
@@ -84,14 +87,17 @@ start_sims 51 pace
 items new.PLU 500 1.00 11 57 98 140 177 230 301 356 420 488
 cli download --items plu --changed --register Till51 new.PLU
 one_wall=$WALL
+sim_before=$(sim_cpu)
 cli download --items plu --changed --registers Shop --jobs 50 new.PLU
 all_wall=$WALL all_cpu=$CPU
+sim_used=$(awk -v a="$(sim_cpu)" -v b="$sim_before" 'BEGIN { printf "%.2f", a - b }')
 echo "10 prices changed of 500 PLUs, --changed, paced 115200"
 row "one register alone: wall time" "$one_wall" s
 row "50 registers at once (--jobs 50): wall time" "$all_wall" s
 row "50 registers / one alone" "$(ratio "$all_wall" "$one_wall")" ratio '<=' 1.2
 row "CPU of veltrano-cli per session" "$(ratio "$all_cpu" 50)" s
 row "CPU of veltrano-cli, 50 sessions / wall time" "$(ratio "$all_cpu" "$all_wall")" cores '<' 2
+row "CPU of the simulator (50 registers) in that run" "$sim_used" s
 stop_sims
 
 # 10 registers, a full download of 2000 PLUs.
