@@ -151,6 +151,14 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
         return Usage(
             "restore on several registers sends each register its own newest backup: "
             "no DIR or --last beside --registers");
+    // Parameters and fast keys read from a register go into SYSTEM.CFG: from
+    // several, each would overwrite the one before.
+    if (QLatin1String(command.Name) == QLatin1String("upload") && p.isSet("items"))
+        for (const QString &item : p.value("items").split(','))
+            if (item.trimmed() == "parameter" || item.trimmed() == "fastkeys")
+                return Usage(item.trimmed() +
+                             " is stored in SYSTEM.CFG, which one register's upload fills: "
+                             "upload it from one register (--register NAME)");
     int jobs = 8;
     if (p.isSet("jobs")) {
         bool ok = false;

@@ -631,6 +631,7 @@ int HandleRestore(TCliRun &run) {
         restored = RestoreBackup(s, link, op, backup);
         return restored.Session;
     });
+    run.RecordsSent = restored.Session.Sent;
     if (run.Cancelled()) return ExitCancelled;
     // A register the backup cannot go to: nothing was sent.
     if (!restored.Refusal.isEmpty()) {

@@ -223,6 +223,8 @@ TEST_F(FiveTills, WrongLinesAreRefusedAndEachUploadGetsItsOwnFiles) {
         {{"test", "--jobs", "2"}, "--jobs goes with --registers"},
         {{"restore", "--registers", "all", "backups/x"}, "no DIR or --last beside --registers"},
         {{"report", "--registers", "all"}, "--registers is only for"},
+        {{"upload", "--items", "plu,parameter", "--registers", "all", "back.PLU"},
+         "parameter is stored in SYSTEM.CFG"},
     };
     for (const auto &c : refused) {
         EXPECT_EQ(Cli(c.args), 2) << c.args.join(' ').toStdString();
