@@ -199,7 +199,7 @@ const TCliCommand Commands[] = {
      "exit status is 2. Run upload or a full download to get an image; diff shows what "
      "--changed would send.",
      HandleDownload},
-    {"diff", "FILE.PLU", 1, "diff needs the item file FILE.PLU",
+    {"diff", "FILE.PLU", 0, nullptr,
      Opts({O::Items, O::Range, O::Port, O::Trace, O::Register}) | MultiOptions, false,
      "show what a download of FILE.PLU would change on the register, from what it is known to "
      "hold, without connecting",
@@ -207,7 +207,8 @@ const TCliCommand Commands[] = {
      "2.59\", \"PLU 18: new item BREAD\", \"PLU 19 OLD: cleared\", \"department 3: Tax 1 -> 2\", "
      "records the program does not know: \"PLU 20 TEA: not known\"), then the count. The "
      "register is the one on --port (default [Comm] Port) of the model stored by the last test; "
-     "--items and --range as for download.\n\n"
+     "--items and --range as for download; FILE.PLU is needed only for plu, department and "
+     "recycling (diff --items vat compares the VAT rates of SYSTEM.CFG).\n\n"
      "Exit status: 0 nothing would change; 1 something would; 2 wrong usage, a file that cannot "
      "be read, or no image known of that register (or none of these records): upload from it or "
      "run a full download first.",

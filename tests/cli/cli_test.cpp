@@ -1311,3 +1311,18 @@ TEST_F(CliFixture, DiffAndChangedDownloadSendOnlyWhatChanged) {
     // Nothing is known any more: diff says so.
     EXPECT_EQ(Run({"diff", "--items", "plu", dir.Path("shop.PLU")}), 2);
 }
+
+// A changed VAT rate is named as the settings name it, compared with the
+// parameter image the last upload read; diff needs no item file for it.
+TEST_F(CliFixture, DiffNamesAChangedParameterByItsSetting) {
+    ASSERT_EQ(Run({"upload", "--items", "parameter"}), 0) << err.toStdString();
+    EXPECT_EQ(Run({"diff", "--items", "vat"}), 0) << err.toStdString();
+    {
+        TIniFile ini(dir.Path("SYSTEM.CFG"));
+        const QString was = ini.ReadString("TaxDefault", "VAT2", "");
+        ASSERT_EQ(was, "08.00");
+        ini.WriteString("TaxDefault", "VAT2", "05.00");
+    }
+    EXPECT_EQ(Run({"diff", "--items", "vat"}), 1) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("parameter: VAT B 8.00 -> 5.00\n")) << out.toStdString();
+}

@@ -207,14 +207,18 @@ TEST_F(UploadFixture, UploadThatCannotBeKeptFailsAndChangesNothing) {
         ok = Upload().Ok();
     }
     EXPECT_FALSE(ok);
-    // The copy of what was read could not be saved either: told at the end.
-    ASSERT_EQ(op.Boxes.size(), 2);
+    // The copy of what was read could not be saved either, nor what the
+    // program knows the register holds: told at the end.
+    ASSERT_EQ(op.Boxes.size(), 3) << op.Boxes.join('\n').toStdString();
     EXPECT_TRUE(
         op.Boxes[0].startsWith("error: The settings could not be saved in " + state.SettingsPath()))
         << op.Boxes[0].toStdString();
     EXPECT_TRUE(op.Boxes[1].startsWith("information: Warning: the copy of the transfer's data in " +
                                        state.StagingDir() + staging::FastKeysRead))
         << op.Boxes[1].toStdString();
+    EXPECT_TRUE(op.Boxes[2].startsWith(
+        "information: Warning: what the program knows the register holds could not be saved"))
+        << op.Boxes[2].toStdString();
     EXPECT_EQ(op.ErrorLines(), QStringList{"Upload:FastSaleButton...Error!"});
     EXPECT_EQ(dir.Settings(), before);
     EXPECT_EQ(state.FastKeys, held);

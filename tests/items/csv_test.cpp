@@ -160,20 +160,28 @@ TEST(Csv, RefusedRowsAreReportedAndNothingIsLoaded) {
         "4,Kawa,1.00,1\n"            // line 7: row 4 again
         "99999,Herbata,1.00,1\n"     // line 8: no such row
         "9,Chleb,1.00,1\n"
-        "10,Chleb,1.00,1\n"  // lines 9 and 10: the same name twice
-        "11,Ω,1.00,1\n";     // line 11: not printable on the register
+        "10,Chleb,1.00,1\n"     // lines 9 and 10: the same name twice
+        "11,Ω,1.00,1\n"         // line 11: not printable on the register
+        "12,Mleko,1.00,9\n"     // line 12: no such department
+        "13,Maka,1000000,1\n";  // line 13: a price beyond the register's
     const TCsvImport r = ImportCsv(f.t, TTableKind::PLU, csv);
     EXPECT_FALSE(r.Ok);
     QList<int> lines;
     for (const TCsvRefusal &x : r.Refused) lines << x.Line;
-    ASSERT_EQ(lines, (QList<int>{3, 4, 5, 7, 8, 9, 10, 11}));
-    EXPECT_EQ(r.RefusedCount, 8);
+    ASSERT_EQ(lines, (QList<int>{3, 4, 5, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(r.RefusedCount, 10);
     EXPECT_TRUE(r.Refused[0].Reason.contains("PLU name and Dept name repeat"))
         << qPrintable(r.Refused[0].Reason);
     EXPECT_TRUE(r.Refused[1].Reason.contains("\"abc\"")) << qPrintable(r.Refused[1].Reason);
     EXPECT_TRUE(r.Refused[2].Reason.contains("U+000A")) << qPrintable(r.Refused[2].Reason);
     EXPECT_TRUE(r.Refused[3].Reason.contains("line 5")) << qPrintable(r.Refused[3].Reason);
     EXPECT_TRUE(r.Refused[7].Reason.contains("U+03A9")) << qPrintable(r.Refused[7].Reason);
+    // A refused value says what the column takes.
+    EXPECT_TRUE(r.Refused[8].Reason.endsWith("(allowed: a whole number from 1 to 8)"))
+        << qPrintable(r.Refused[8].Reason);
+    EXPECT_TRUE(r.Refused[9].Reason.endsWith(
+        "(allowed: a number from -999999.99 to 999999.99 with at most 2 decimals)"))
+        << qPrintable(r.Refused[9].Reason);
     EXPECT_EQ(Rows(f.t.PLU), before) << "a refused file loads nothing";
 }
 

@@ -992,17 +992,19 @@ TEST(ItemGrid, ChangePricesOfTheSelectedRowsAsOneStep) {
         return dlg->result();
     };
     Part(*w.form, "ChangePricesItem")->trigger();
-    // 4.99 + 10 % = 5.489 -> 4.99 stays; 3.79 -> 4.169 -> 3.99; 0.00 is left.
+    // A raise goes up to the next .99: 4.99 + 10 % = 5.489 -> 5.99;
+    // 3.79 -> 4.169 -> 4.99; 0.00 is left.
     EXPECT_EQ(summary,
-              "Prices that change: 1; that stay the same: 1; left alone (0.00 or below): 1");
-    EXPECT_EQ(previewRows, 1);
-    EXPECT_EQ(firstPreview, QString::fromUtf8("3.79 \u2192 3.99"));
-    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.99");
+              "Prices that change: 2; that stay the same: 0; left alone (0.00 or below): 1");
+    EXPECT_EQ(previewRows, 2);
+    EXPECT_EQ(firstPreview, QString::fromUtf8("4.99 \u2192 5.99"));
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "5.99");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "4.99");
     EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.00");  // not selected
     EXPECT_EQ(w.form->Document().UndoSteps().count(), steps + 1);
     EXPECT_TRUE(w.form->windowTitle().endsWith('*'));
     EXPECT_EQ(w.form->Status()->CaptionArea->text(),
-              "Prices changed: 1 (Edit > Undo takes them back)");
+              "Prices changed: 2 (Edit > Undo takes them back)");
 
     // All rows by an amount, to 0.10: one step for all of them.
     w.dialogs.ExecScript = [&](QDialog &d) {
@@ -1015,15 +1017,16 @@ TEST(ItemGrid, ChangePricesOfTheSelectedRowsAsOneStep) {
         return dlg->result();
     };
     Part(*w.form, "ChangePricesItem")->trigger();
-    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "5.50");  // 5.49
-    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "4.50");  // 4.49
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "6.50");  // 6.49
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "5.50");  // 5.49
     EXPECT_EQ(w.t.PLU.Cell(3, pcPrice), "0.00");
     EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.50");
     Part(*w.form, "UndoItem")->trigger();
-    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "4.99");
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "5.99");
     EXPECT_EQ(w.t.PLU.Cell(4, pcPrice), "10.00");
-    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.99");
+    EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "4.99");
     Part(*w.form, "UndoItem")->trigger();
+    EXPECT_EQ(w.t.PLU.Cell(1, pcPrice), "4.99");
     EXPECT_EQ(w.t.PLU.Cell(2, pcPrice), "3.79");
 
     // A change one row cannot take: Apply stays off, nothing changes.

@@ -73,7 +73,8 @@ TEST(PriceChange, ExactArithmeticAndRoundings) {
         {1000, K::Percent, 1250, R::TenCents, 2, 1130, P::None},   // 11.25 -> 11.30
         {499, K::Amount, 10, R::FiveCents, 2, 510, P::None},       // 5.09 -> 5.10
         {499, K::Amount, -49, R::Cent, 2, 450, P::None},
-        // Endings: the nearest price with them, halves up, not below the first.
+        // Endings with no change: the nearest price with them, halves up, not
+        // below the first.
         {420, K::Amount, 0, R::Ends99, 2, 399, P::None},
         {460, K::Amount, 0, R::Ends99, 2, 499, P::None},
         {449, K::Amount, 0, R::Ends99, 2, 499, P::None},  // midway between 3.99 and 4.99
@@ -81,8 +82,15 @@ TEST(PriceChange, ExactArithmeticAndRoundings) {
         {420, K::Amount, 0, R::Ends09, 2, 409, P::None},
         {460, K::Amount, 0, R::Ends09, 2, 509, P::None},
         {3, K::Amount, 0, R::Ends09, 2, 9, P::None},
-        {499, K::Percent, 1000, R::Ends99, 2, 499, P::None},  // 5.489 -> 4.99 (nearer than 5.99)
-        {499, K::Percent, 1000, R::Ends09, 2, 509, P::None},  // 5.489 -> 5.09
+        // A raise goes up to the next ending, a cut down: never the other way.
+        {499, K::Percent, 1000, R::Ends99, 2, 599, P::None},          // 5.489 -> 5.99, not 4.99
+        {499, K::Percent, 1000, R::Ends09, 2, 609, P::None},          // 5.489 -> 6.09, not 5.09
+        {219, K::Percent, 1000, R::Ends99, 2, 299, P::None},          // 2.409 -> 2.99, not 1.99
+        {69, K::Percent, 1000, R::Ends99, 2, 99, P::None},            // 0.759 -> 0.99
+        {499, K::Percent, -1000, R::Ends99, 2, 399, P::None},         // 4.491 -> 3.99
+        {205, K::Percent, -100, R::Ends99, 2, 199, P::None},          // 2.0295 -> 1.99, not 2.99
+        {510, K::Amount, -5, R::Ends09, 2, 409, P::None},             // 5.05 -> 4.09
+        {50, K::Percent, -1000, R::Ends99, 2, 50, P::NoEndingBelow},  // nothing below 0.45
         // A register with fewer decimals: at least its step.
         {499, K::Percent, 1000, R::Cent, 1, 550, P::None},
         {499, K::Percent, 1000, R::FiveCents, 0, 500, P::None},
@@ -133,13 +141,13 @@ TEST(PriceChange, PlanAndApplyOverTableRows) {
     ASSERT_EQ(plan.Changes.size(), 3);
     EXPECT_EQ(plan.Changes[0].Row, 1);
     EXPECT_EQ(plan.Changes[0].Old, "3.79");
-    EXPECT_EQ(plan.Changes[0].New, "3.99");   // 4.169
+    EXPECT_EQ(plan.Changes[0].New, "4.99");   // 4.169, up to the next .99
     EXPECT_EQ(plan.Changes[1].New, "20.99");  // 20.889
-    EXPECT_EQ(plan.Changes[2].New, "1.99");   // 2.42
+    EXPECT_EQ(plan.Changes[2].New, "2.99");   // 2.42, never down to 1.99
     EXPECT_EQ(plan.LeftAlone, 2);             // 0.00 and the deposit
     EXPECT_EQ(plan.Unchanged, 0);
     ASSERT_TRUE(ApplyPriceChange(plu, plan));
-    EXPECT_EQ(plu.Cell(1, pcPrice), "3.99");
+    EXPECT_EQ(plu.Cell(1, pcPrice), "4.99");
     EXPECT_EQ(plu.Cell(4, pcPrice), "9.99");  // no name, no item
     EXPECT_EQ(plu.Cell(3, pcPrice), "-0.50");
     for (int row : {1, 5, 6}) EXPECT_TRUE(f.t.ValidateCell(plu, pcPrice, row).Ok) << row;
@@ -157,7 +165,7 @@ TEST(PriceChange, PlanAndApplyOverTableRows) {
     EXPECT_EQ(plan.Refused[0].Row, 6);
     EXPECT_EQ(plan.Refused[0].New, texts.sPriceTooLarge.arg("1000000.00"));
     EXPECT_FALSE(ApplyPriceChange(plu, plan));
-    EXPECT_EQ(plu.Cell(1, pcPrice), "3.99");
+    EXPECT_EQ(plu.Cell(1, pcPrice), "4.99");
 
     // The department table's price column, in a locale with a decimal comma.
     TLocaleGuard comma(CommaLocale(), f.s.Texts);

@@ -183,6 +183,7 @@ TEST_F(KnownImage, WhileADownloadWritesTheStoredImageClaimsNoneOfItsRecords) {
     // what it knew of the records the download does not touch, and nothing
     // of those it does.
     NamePLUs(30);
+    state.Tables.Dept.SetCell(1, dcName, "NAPOJE");
     ASSERT_TRUE(Download({TDownloadItem::PLU, TDownloadItem::Department}, 1, 30));
     ASSERT_FALSE(Known().Departments.isEmpty());
     for (int p = 11; p <= 20; ++p) state.Tables.PLU.SetCell(p, pcPrice, "4.20");
@@ -203,8 +204,10 @@ TEST_F(KnownImage, WhileADownloadWritesTheStoredImageClaimsNoneOfItsRecords) {
         if (p < 11 || p > 20) outside << p;
     EXPECT_EQ(storedMidway, outside);
     EXPECT_TRUE(departmentsMidway);
-    // After the cancel the records the register acknowledged are known again.
-    EXPECT_EQ(Known().PLU.size(), 20 + 3);
+    // After the cancel the records the register acknowledged are known with
+    // their new bytes, and those never sent with the old ones they still have.
+    EXPECT_EQ(Known().PLU.size(), 30);
+    EXPECT_EQ(Plan(1, 30).PLU, (QList<int>{14, 15, 16, 17, 18, 19, 20}));
 }
 
 TEST_F(KnownImage, WithoutAnImageNothingIsSentAndTheAdviceSaysHowToGetOne) {

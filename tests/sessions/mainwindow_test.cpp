@@ -601,7 +601,8 @@ TEST(MainWindowSessions, DownloadDialogOffersTheChangesAlone) {
     });
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_EQ(boxes.Boxes, QStringList{"information: PLU 2 ITEM 2: Unit price 0.00 -> 9.99"});
-    EXPECT_TRUE(form.Status()->CaptionArea->text().startsWith("1 records sent, 2 already right"))
+    EXPECT_TRUE(form.Status()->CaptionArea->text().startsWith(
+        "Sent to the register: PLU; 1 records sent, 2 already right"))
         << form.Status()->CaptionArea->text().toStdString();
     ASSERT_TRUE(w.sim.WaitUntilHeard());
     EXPECT_EQ(Frames(w.sim.Register(), false).filter(QRegularExpression("^13/")),

@@ -262,10 +262,15 @@ QString CheckCell(TItemTables &tables, TItemTable &table, int row, int col, bool
         rounded = rounds;
         return QString();
     }
+    // A refusal of the value says what the column takes.
+    const auto withAllowed = [&](const QString &line) {
+        const QString allowed = AllowedValues(table, col, msg);
+        return allowed.isEmpty() ? line : Fill(msg.sCsvAllowed, line, allowed);
+    };
     if (!check.Message.isEmpty())
-        return msg.sCsvCellRefused.arg(title, Shown(typed), check.Message);
+        return withAllowed(msg.sCsvCellRefused.arg(title, Shown(typed), check.Message));
     if (typed.size() > table.Limit(col)) return tooLong();
-    return msg.sCsvNotAccepted.arg(title, Shown(typed));
+    return withAllowed(msg.sCsvNotAccepted.arg(title, Shown(typed)));
 }
 
 QList<int> HeaderColumns(const TItemTable &table, const QStringList &fields,

@@ -44,6 +44,42 @@ int NumberDecimals(const TItemTable &table, int col) {
     return Decimals(table, col);
 }
 
+QString AllowedValues(const TItemTable &table, int col, const TMessageTexts &msg) {
+    const auto number = [&](int64_t max, int decimals) {
+        const QString top = FormatDecimal(max, decimals);
+        return Fill(msg.sAllowedNumber, "-" + top, top, decimals);
+    };
+    const auto whole = [&](int from, int to) { return Fill(msg.sAllowedWhole, from, to); };
+    if (table.IsPLU()) {
+        switch (col) {
+            case pcName:
+                return Fill(msg.sAllowedName, table.Limit(col));
+            case pcBarcode:
+                return Fill(msg.sAllowedBarcode, table.Limit(col));
+            case pcPrice:
+                return number(MaxPrice, 2);
+            case pcStock:
+                return number(MaxStock, 3);
+            case pcDept:
+                return whole(1, 8);
+            case pcRecycle:
+                return whole(0, 100);
+            default:
+                return QString();
+        }
+    }
+    switch (col) {
+        case dcName:
+            return Fill(msg.sAllowedName, table.Limit(col));
+        case dcPrice:
+            return number(MaxPrice, 2);
+        case dcTax:
+            return whole(1, 9);
+        default:
+            return QString();
+    }
+}
+
 QString FormatMessage(const QString &text, int a, int b) {
     QString out = text;
     int n = 0;

@@ -97,6 +97,10 @@ class TItemTables {
 // 3, department price 2); 0 for the other columns.
 int NumberDecimals(const TItemTable &table, int col);
 
+// What the checks take in a column, said for a refusal ("a whole number from
+// 1 to 8"); empty for a column that takes anything it can hold.
+QString AllowedValues(const TItemTable &table, int col, const TMessageTexts &msg);
+
 // Whether a typed character may enter a recycling price whose editor holds
 // `cellText`.
 bool FilterRecyKey(const QString &cellText, int limit, bool hasSelection, QChar c);

@@ -68,10 +68,21 @@ TNewPrice ChangedPrice(int64_t price, const TPriceChange &change, int priceDecim
     int64_t rounded;
     if (change.Rounding == TPriceRounding::Ends09 || change.Rounding == TPriceRounding::Ends99) {
         const int64_t ending = change.Rounding == TPriceRounding::Ends09 ? 9 : 99;
+        // The prices with the ending are 100 k + ending, k >= 0. A raise goes
+        // up to the next of them and a cut down, so that rounding never turns
+        // a raise into a cut or the other way round; a price that stays goes
+        // to the nearest, a half up.
+        const int64_t old = (price < 0 ? -price : price) * den;
         if (a == 0) {
             rounded = 0;
+        } else if (a > old) {
+            const int64_t k = -FloorDiv(-(a - ending * den), 100 * den);
+            rounded = 100 * std::max<int64_t>(k, 0) + ending;
+        } else if (a < old) {
+            const int64_t k = FloorDiv(a - ending * den, 100 * den);
+            if (k < 0) return {price, TPriceProblem::NoEndingBelow};
+            rounded = 100 * k + ending;
         } else {
-            // The nearest 100 k + ending, k >= 0; a half goes up.
             const int64_t k = FloorDiv(2 * (a - ending * den) + 100 * den, 200 * den);
             rounded = 100 * std::max<int64_t>(k, 0) + ending;
         }
@@ -127,6 +138,10 @@ TPriceChangePlan PlanPriceChange(const TItemTable &table, const QList<int> &rows
                 break;
             case TPriceProblem::NoEnding:
                 r.New = Fill(texts.sPriceNoEnding, priceDecimals);
+                plan.Refused << r;
+                break;
+            case TPriceProblem::NoEndingBelow:
+                r.New = Fill(texts.sPriceNoEndingBelow, FormatDecimal(price, 2));
                 plan.Refused << r;
                 break;
         }

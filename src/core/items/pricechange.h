@@ -40,7 +40,7 @@ bool ParsePriceChange(const QString &text, TPriceChangeKind kind, int64_t &value
 // (the endings need two).
 bool RoundingPossible(TPriceRounding rounding, int priceDecimals);
 
-enum class TPriceProblem { None, TooLarge, SignChanges, NoEnding };
+enum class TPriceProblem { None, TooLarge, SignChanges, NoEnding, NoEndingBelow };
 
 struct TNewPrice {
     int64_t Price = 0;  // hundredths
@@ -48,8 +48,10 @@ struct TNewPrice {
 };
 
 // The new price of `price` (hundredths). Rounding goes to the nearest step,
-// halves away from zero; an ending goes to the nearest price with it, not
-// below the smallest one (0.09, 0.99), halves upwards; a negative price is
+// halves away from zero; an ending goes, for a raise, up to the next price
+// with it (at least the smallest, 0.09 or 0.99), for a cut down to the one
+// before (a problem when there is none), and when the price stays to the
+// nearest, halves upwards; a negative price is
 // rounded as its amount is and keeps its sign. A price that would cross zero
 // or leave ±999999.99 is a problem, as is an ending the register's decimals
 // cannot hold.

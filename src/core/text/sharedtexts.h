@@ -333,6 +333,13 @@ struct TMessageTexts {
     QString sPriceTooLarge = "the new price %1 is beyond 999999.99";
     QString sPriceSignChanges = "the new price would fall below zero";
     QString sPriceNoEnding = "the register keeps prices with %1 decimals: no price can end so";
+    QString sPriceNoEndingBelow = "no price with this ending lies below %1";
+    // What a column takes, for a refused value.
+    QString sAllowedName = "a name of at most %1 characters that no other PLU or department has";
+    QString sAllowedBarcode = "a whole number above 0 of at most %1 digits";
+    QString sAllowedNumber = "a number from %1 to %2 with at most %3 decimals";
+    QString sAllowedWhole = "a whole number from %1 to %2";
+    QString sCsvAllowed = "%1 (allowed: %2)";
     QString sPriceChangeSummary =
         "Prices that change: %1; that stay the same: %2; left alone (0.00 or below): %3";
     QString sPriceChangeRefused = "Rows that cannot take this change (nothing is changed): %1";
