@@ -10,6 +10,16 @@
 #   scripts/bench.sh [--full]
 #   scripts/bench.sh --settle
 #   scripts/bench.sh --noisy-sessions
+#   scripts/bench.sh --registers
+#
+# --registers runs veltrano-cli --registers against simulated registers over
+# TCP (veltrano-ecr-sim --count, paced at 115200, the register's own reply
+# windows): a 10-price change with --changed to 50 registers against one
+# register alone (goal: within 1.2 times), a full download of 2000 PLUs to 10
+# registers against one alone (goal: within 1.15 times), and the CPU the
+# command line takes per session (user + system of veltrano-cli and its
+# sessions). Some three minutes. VELTRANO_BENCH_BUILD names another build
+# folder (e.g. build) to take the programs from.
 #
 # --settle prints only what the link's waits cost in a 2000-PLU download over
 # a line with 0.1 % byte faults (seed 1): the reply windows that ran out and
@@ -32,16 +42,18 @@ cd "$(dirname "$0")/.."
 full=0
 settle=0
 noisy=0
+registers=0
 for a in "$@"; do
   case $a in
     --full) full=1 ;;
     --settle) settle=1 ;;
     --noisy-sessions) noisy=1 ;;
-    *) echo "usage: scripts/bench.sh [--full | --settle | --noisy-sessions]" >&2; exit 2 ;;
+    --registers) registers=1 ;;
+    *) echo "usage: scripts/bench.sh [--full | --settle | --noisy-sessions | --registers]" >&2; exit 2 ;;
   esac
 done
 
-build=build-release
+build=${VELTRANO_BENCH_BUILD:-build-release}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   args=(-DCMAKE_BUILD_TYPE=Release -DVELTRANO_TESTS=OFF)
   command -v ninja >/dev/null && args+=(-G Ninja)
@@ -51,6 +63,10 @@ fi
 if [ "$settle" -eq 1 ]; then
   cmake --build "$build" -j"$(nproc)" --target bench_soak >/dev/null
   exec "$build/bin/bench_soak" --plu 2000 --seeds 1 --rate 0.001 --download-only
+fi
+if [ "$registers" -eq 1 ]; then
+  cmake --build "$build" -j"$(nproc)" --target veltrano-cli veltrano-ecr-sim >/dev/null
+  exec scripts/bench-registers.sh "$build/bin"
 fi
 if [ "$noisy" -eq 1 ]; then
   cmake --build "$build" -j"$(nproc)" --target bench_soak >/dev/null

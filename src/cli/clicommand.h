@@ -58,8 +58,11 @@ enum class TCliOpt {
     Register,
     Last,
     Since,
+    Registers,
+    Jobs,
+    RetryFailed,
 };
-constexpr int CliOptCount = int(TCliOpt::Since) + 1;
+constexpr int CliOptCount = int(TCliOpt::RetryFailed) + 1;
 
 struct TCliOption {
     TCliOpt Id;
@@ -81,7 +84,7 @@ struct TCliOption {
 const TCliOption &CliOption(TCliOpt id);
 
 // A set of options.
-using TCliOpts = std::uint32_t;
+using TCliOpts = std::uint64_t;
 constexpr TCliOpts Opts(std::initializer_list<TCliOpt> options) {
     TCliOpts set = 0;
     for (const TCliOpt o : options) set |= TCliOpts(1) << int(o);
@@ -121,6 +124,11 @@ struct TCliRun {
     // that writes; main() adds the result and appends it (transferlog.h).
     TTransferLogEntry Transfer;
     bool TransferStarted = false;
+
+    // What a download sent and what it found already right (-1: not a
+    // download, or it sent nothing); the summary of --registers shows them.
+    int RecordsSent = -1;
+    int RecordsRight = -1;
 };
 
 struct TCliCommand {

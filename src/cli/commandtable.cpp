@@ -129,6 +129,14 @@ constexpr TCliOption Options[] = {
      "restore: the newest backup of the register NAME of\n"
      "[Registers], sent to that register (instead of DIR)"},
     {O::Since, "since", "DATE", "log: the lines from DATE on (yyyy-mm-dd[Thh:mm])"},
+    {O::Registers, "registers", "LIST",
+     "the command on each register of LIST: names of\n"
+     "[Registers] (NAME,NAME), a group of [RegisterGroups] or\n"
+     "all; several sessions at once (--jobs)"},
+    {O::Jobs, "jobs", "N", "--registers: at most N sessions at once (default 8)"},
+    {O::RetryFailed, "retry-failed", nullptr,
+     "the command on the registers that failed in the last\n"
+     "--registers run (of the same command) only"},
 };
 static_assert(std::size(Options) == CliOptCount);
 constexpr bool RowsInOrder() {
@@ -142,9 +150,11 @@ static_assert(RowsInOrder(), "row i of the options is TCliOpt(i)");
 constexpr TCliOpts Everywhere = Opts({O::Dir, O::Quiet, O::Help, O::Version});
 // Taken by every command that talks to the register.
 constexpr TCliOpts LinkOptions = Opts({O::Port, O::Trace, O::Register});
+// Taken by the commands that run on several registers at once.
+constexpr TCliOpts MultiOptions = Opts({O::Registers, O::Jobs, O::RetryFailed});
 
 const TCliCommand Commands[] = {
-    {"test", "", 0, nullptr, 0, true,
+    {"test", "", 0, nullptr, MultiOptions, true,
      "connect, read the register's status and model, store the model in SYSTEM.CFG (run it once "
      "before transfers)",
      "The transfers, the checks of the rows, the logo downloads and sdimport go by the model "
@@ -155,7 +165,8 @@ const TCliCommand Commands[] = {
      HandleTest},
     {"download", "FILE.PLU", 0, nullptr,
      Opts({O::Items, O::Range, O::Backup, O::BackupDir, O::Verify, O::Logo, O::PasswordFile,
-           O::Changed}),
+           O::Changed}) |
+         MultiOptions,
      true,
      "send the item file set FILE.PLU / .DEP / .RCY (and the settings items of SYSTEM.CFG) to "
      "the register",
@@ -188,8 +199,8 @@ const TCliCommand Commands[] = {
      "exit status is 2. Run upload or a full download to get an image; diff shows what "
      "--changed would send.",
      HandleDownload},
-    {"diff", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range, O::Port, O::Trace, O::Register}),
-     false,
+    {"diff", "FILE.PLU", 0, nullptr,
+     Opts({O::Items, O::Range, O::Port, O::Trace, O::Register}) | MultiOptions, false,
      "show what a download of FILE.PLU would change on the register, from what it is known to "
      "hold, without connecting",
      "One line on stdout for every changed record and field (\"PLU 17 MILK: Unit price 2.49 -> "
@@ -202,7 +213,7 @@ const TCliCommand Commands[] = {
      "be read, or no image known of that register (or none of these records): upload from it or "
      "run a full download first.",
      HandleDiff},
-    {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range, O::Verify}), true,
+    {"upload", "FILE.PLU", 0, nullptr, Opts({O::Items, O::Range, O::Verify}) | MultiOptions, true,
      "read the register's tables and save them as the item file set FILE.PLU / .DEP / .RCY "
      "(FILE without an extension stands for FILE.PLU; only plu, department and recycling use "
      "it)",
@@ -227,7 +238,8 @@ const TCliCommand Commands[] = {
      "Exit status: 0 done; 1 the session failed or the report could not be written; 2 wrong "
      "usage or an --out file that cannot be written; 130 Ctrl+C.",
      HandleReport},
-    {"restore", "DIR", 0, nullptr, Opts({O::PasswordFile, O::Last, O::BackupDir}), true,
+    {"restore", "DIR", 0, nullptr, Opts({O::PasswordFile, O::Last, O::BackupDir}) | MultiOptions,
+     true,
      "send a backup (a folder made by --backup) back to the register: the register's own bytes "
      "as the backup read them",
      "DIR is a folder that download --backup made (backups lists them). The records it read go "
@@ -248,8 +260,8 @@ const TCliCommand Commands[] = {
     // The backups, the files and the passwords need no register; they take
     // --port and --trace all the same, so that a script may give them to
     // every run.
-    {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace, O::Register}), false,
-     "list the backups of the program folder (or --backup-dir)",
+    {"backups", "", 0, nullptr, Opts({O::BackupDir, O::Port, O::Trace, O::Register}) | MultiOptions,
+     false, "list the backups of the program folder (or --backup-dir)",
      "One line for each backup, the newest first: when it was taken, the model, the items, the "
      "PLU range, the register's port and its folder (the DIR of restore). A folder whose "
      "manifest or files were changed is not listed.\n\n"

@@ -17,6 +17,7 @@
 #include "clifiles.h"
 #include "link/linkengine.h"
 #include "link/portopener.h"
+#include "multiregister.h"
 #include "registerlistcommands.h"
 #include "session/programdir.h"
 #include "session/programstate.h"
@@ -81,6 +82,10 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(why));
         return 2;
     }
+    // Several registers: a veltrano-cli of its own for each.
+    if (p.isSet("registers") || p.isSet("retry-failed"))
+        return RunOnRegisters(p, *command, args, state);
+    if (p.isSet("jobs")) return Usage("--jobs goes with --registers or --retry-failed");
     state.LoadStartSettings();
     state.LoadCommSettings();
     state.ApplyModel();
@@ -155,5 +160,8 @@ int main(int argc, char *argv[]) {
     TCliRun run{*command, p, args, state, op, link, cancelled, failed, {}, false};
     const int status = command->Handler(run);
     LogTransfer(run, status);
+    // For the summary of the --registers run that started this one.
+    if (qEnvironmentVariableIsSet(RegisterChildVariable))
+        std::fprintf(stderr, "%s%d %d\n", SummaryLinePrefix, run.RecordsSent, run.RecordsRight);
     return status;
 }

@@ -81,6 +81,46 @@ bool ListRefused(const TItemTable &table, const char *what, int first, int last)
     return true;
 }
 
+// The PLU numbers of `rows` (in the order sent) that the register
+// acknowledged, as ranges "1-2,4"; those it refused are left out. The session
+// sent them in order: all when the PLU item ran to its end, the first ones
+// when it ended in it.
+QString AcknowledgedPLUs(const TItemTable &table, const TSessionResult &result,
+                         const QList<int> &rows) {
+    qsizetype count = 0;
+    if (result.DownloadedItems.contains(TDownloadItem::PLU))
+        count = rows.size();
+    else if (result.Item == int(TDownloadItem::PLU))
+        count = std::min(rows.size(), qsizetype(result.Progress.Sent));
+    QStringList ranges;
+    int from = 0, to = 0;
+    const auto flush = [&] {
+        if (from) ranges << (from == to ? QString::number(from) : Fill(QString("%1-%2"), from, to));
+        from = to = 0;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        const int no = rows[i];
+        if (table.IsRefused(no)) {
+            flush();
+            continue;
+        }
+        if (from && no == to + 1)
+            to = no;
+        else {
+            flush();
+            from = to = no;
+        }
+    }
+    flush();
+    return ranges.join(',');
+}
+
+QList<int> RowsOf(const TPLURange &range) {
+    QList<int> rows;
+    for (int no = range.First; no <= range.Last; ++no) rows << no;
+    return rows;
+}
+
 QString ItemList(const TCliRun &run) {
     return run.Has(TCliOpt::Items) ? run.Value(TCliOpt::Items) : "plu,department,recycling";
 }
@@ -296,6 +336,10 @@ int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFi
     QStringList changed;
     for (const int no : plan.PLU) changed << QString::number(no);
     run.Transfer.PLUs = changed.join(',');
+    run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, d.Session, plan.PLU);
+    run.Transfer.AcknowledgedKnown = true;
+    run.RecordsSent = d.Session.Sent;
+    run.RecordsRight = plan.PLUAlreadyRight + plan.DepartmentsAlreadyRight;
     if (!d.Session.Ok()) {
         ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last);
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
@@ -409,6 +453,8 @@ int HandleDownload(TCliRun &run) {
                 std::fprintf(stderr, "Nothing to send: %d records already right (known since %s)\n",
                              changes.Plan.KnownRecords,
                              qPrintable(changes.Since.toString("yyyy-MM-dd HH:mm")));
+            run.RecordsSent = 0;
+            run.RecordsRight = changes.Plan.KnownRecords;
             return 0;
         }
         // The backup holds the records about to change (the PLUs of the
@@ -443,6 +489,12 @@ int HandleDownload(TCliRun &run) {
     const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
                                                    TSessions &s) { return s.Download(request); });
     const TPLURange &range = t.Range;
+    if (items.contains(TDownloadItem::PLU)) {
+        run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, result, RowsOf(range));
+        run.Transfer.AcknowledgedKnown = true;
+    }
+    run.RecordsSent = result.Sent;
+    run.RecordsRight = 0;
     // A Cancel after the session's last step leaves nothing to say.
     if (result.Ok() && run.Cancelled()) return ExitCancelled;
     if (!result.Ok()) {
@@ -579,6 +631,7 @@ int HandleRestore(TCliRun &run) {
         restored = RestoreBackup(s, link, op, backup);
         return restored.Session;
     });
+    run.RecordsSent = restored.Session.Sent;
     if (run.Cancelled()) return ExitCancelled;
     // A register the backup cannot go to: nothing was sent.
     if (!restored.Refusal.isEmpty()) {

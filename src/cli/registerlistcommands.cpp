@@ -8,6 +8,7 @@
 #include "clifiles.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
+#include "session/knownimage.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/sessionport.h"
@@ -65,6 +66,7 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
     state.PortDevice = port.Device;
     state.SessionSpeed = entry->SessionSpeed;
     state.RegisterName = entry->Name;
+    TakeOverPortImage(state);
     return 0;
 }
 
@@ -132,16 +134,21 @@ int HandleLog(TCliRun &run) {
         if (since.isValid() && e.Time < since) continue;
         QString result = e.Result;
         if (!e.Detail.isEmpty()) result += ": " + e.Detail;
-        rows << QStringList{e.Time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"),
-                            e.User,
-                            e.Register.isEmpty() ? "-" : e.Register,
-                            e.Address,
-                            e.Command,
-                            e.Items.isEmpty() ? "-" : e.Items.join(','),
-                            e.PLUs.isEmpty() ? "-" : e.PLUs,
-                            result,
-                            e.Verification.isEmpty() ? "-" : e.Verification,
-                            e.Backup.isEmpty() ? "-" : QDir::toNativeSeparators(e.Backup)};
+        rows << QStringList{
+            e.Time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"),
+            e.User,
+            e.Register.isEmpty() ? "-" : e.Register,
+            e.Address,
+            e.Command,
+            e.Items.isEmpty() ? "-" : e.Items.join(','),
+            (e.PLUs.isEmpty() ? "-" : e.PLUs) +
+                (!e.AcknowledgedKnown || e.Acknowledged == e.PLUs
+                     ? QString()
+                     : " (acknowledged: " + (e.Acknowledged.isEmpty() ? "none" : e.Acknowledged) +
+                           ")"),
+            result,
+            e.Verification.isEmpty() ? "-" : e.Verification,
+            e.Backup.isEmpty() ? "-" : QDir::toNativeSeparators(e.Backup)};
     }
     // Columns as wide as their widest cell; the last one as it is.
     QList<qsizetype> width(rows[0].size(), 0);

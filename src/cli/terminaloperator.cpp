@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "multiregister.h"
 #include "secretinput.h"
 
 namespace {
@@ -16,7 +17,10 @@ void Print(const QString &text) {
 }
 }  // namespace
 
-TTerminalOperator::TTerminalOperator(bool quiet) : Quiet(quiet), Tty(isatty(STDERR_FILENO)) {}
+TTerminalOperator::TTerminalOperator(bool quiet)
+    : Quiet(quiet),
+      Tty(isatty(STDERR_FILENO)),
+      ProgressLines(qEnvironmentVariableIsSet(RegisterChildVariable)) {}
 
 void TTerminalOperator::ShowProgress() {
     State = TProgressState::Running;
@@ -54,6 +58,11 @@ void TTerminalOperator::SetProgress(int i) {
 }
 
 void TTerminalOperator::DrawBar() {
+    if (ProgressLines) {
+        std::fprintf(stderr, "%s%d %d\n", ProgressLinePrefix, Current, Total);
+        std::fflush(stderr);
+        return;
+    }
     if (!Tty || Quiet) return;
     constexpr int width = 40;
     const int filled = Total ? Current * width / Total : 0;

@@ -46,6 +46,8 @@ class TTerminalOperator : public IOperator {
 
     bool Quiet;
     bool Tty;
+    // Run for --registers: the progress goes as lines the caller reads.
+    bool ProgressLines;
     bool BarShown = false;
     bool Interrupted = false;
     int Total = 0;

@@ -227,6 +227,12 @@ int main(int argc, char *argv[]) {
         "line per register: its device path and tcp://HOST:PORT.",
         "N");
     p.addOption(count);
+    const QCommandLineOption silentRegisters(
+        "silent-registers",
+        "With --count: registers I,J,... (1..N) hear everything and answer nothing; the others\n"
+        "answer as usual (one register of a shop switched off).",
+        "LIST");
+    p.addOption(silentRegisters);
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return Fail("unexpected argument " + p.positionalArguments().first() + " (see --help)");
@@ -248,6 +254,20 @@ int main(int argc, char *argv[]) {
                 return Fail("--" + folder->names().first() + " " + p.value(*folder) +
                             ": with --count, a folder holding I" +
                             (folder == &load ? ".mem" : ".bin") + " for register I");
+
+    QList<int> silentOnes;
+    if (p.isSet(silentRegisters)) {
+        if (!p.isSet(count))
+            return Fail(
+                "--silent-registers picks registers of --count; for one register: --silent");
+        for (const QString &item : p.value(silentRegisters).split(',')) {
+            int which = 0;
+            if (!ReadInt(item.trimmed(), 1, registers, which))
+                return Fail(
+                    QString("--silent-registers: register numbers 1..%1, e.g. 2,5").arg(registers));
+            silentOnes << which;
+        }
+    }
 
     FILE *logOut = nullptr;
     if (p.isSet(logFile)) {
@@ -337,7 +357,7 @@ int main(int argc, char *argv[]) {
         }
         if (QString why; p.isSet(tablesIn) && !LoadTables(reg, p.value(tablesIn), why))
             return QString("--tables-in: " + why);
-        reg.SetSilent(p.isSet(silent));
+        reg.SetSilent(p.isSet(silent) || silentOnes.contains(which + 1));
         for (const auto &[option, kind] :
              {std::pair{&silence, TSimFault::Silence}, std::pair{&nak, TSimFault::Nak},
               std::pair{&busy, TSimFault::Busy}}) {

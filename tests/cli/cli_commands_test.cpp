@@ -20,17 +20,25 @@ const struct CommandCase {
     QStringList args;     // the command with arguments it accepts
     QStringList options;  // the options it takes besides those of every command
 } Commands[] = {
-    {{"test"}, {"--port", "--trace", "--register"}},
+    {{"test"}, {"--port", "--trace", "--register", "--registers", "--jobs", "--retry-failed"}},
     // With headlogo, --logo is one of its options rather than a mistake.
     {{"download", "--items", "headlogo"},
      {"--port", "--trace", "--register", "--items", "--range", "--backup", "--backup-dir",
-      "--verify", "--logo", "--password-file", "--changed"}},
-    {{"diff", "shop.PLU"}, {"--port", "--trace", "--register", "--items", "--range"}},
-    {{"upload", "back.PLU"}, {"--port", "--trace", "--register", "--items", "--range", "--verify"}},
+      "--verify", "--logo", "--password-file", "--changed", "--registers", "--jobs",
+      "--retry-failed"}},
+    {{"diff", "shop.PLU"},
+     {"--port", "--trace", "--register", "--items", "--range", "--registers", "--jobs",
+      "--retry-failed"}},
+    {{"upload", "back.PLU"},
+     {"--port", "--trace", "--register", "--items", "--range", "--verify", "--registers", "--jobs",
+      "--retry-failed"}},
     {{"report"}, {"--port", "--trace", "--register", "--out"}},
     {{"restore", "nobackup"},
-     {"--port", "--trace", "--register", "--password-file", "--last", "--backup-dir"}},
-    {{"backups"}, {"--port", "--trace", "--register", "--backup-dir"}},
+     {"--port", "--trace", "--register", "--password-file", "--last", "--backup-dir", "--registers",
+      "--jobs", "--retry-failed"}},
+    {{"backups"},
+     {"--port", "--trace", "--register", "--backup-dir", "--registers", "--jobs",
+      "--retry-failed"}},
     {{"export", "shop.PLU", "out.csv"}, {"--table"}},
     {{"import", "in.csv", "shop.PLU"},
      {"--table", "--update", "--key", "--add", "--dry-run", "--map"}},
@@ -77,6 +85,11 @@ const struct OptionCase {
     {"--register", "Till1", false, "%1 does not talk to the register"},
     {"--last", "Till1", false, "--last is only for restore"},
     {"--since", "2026-01-01", false, "--since is only for log"},
+    {"--registers", "all", false,
+     "--registers is only for test, download, diff, upload, restore and backups"},
+    {"--jobs", "2", false, "--jobs is only for test, download, diff, upload, restore and backups"},
+    {"--retry-failed", nullptr, false,
+     "--retry-failed is only for test, download, diff, upload, restore and backups"},
 };
 
 struct CliCommands : ::testing::Test {

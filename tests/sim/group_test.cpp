@@ -79,7 +79,7 @@ TEST(SimProgram, CountServesManyRegistersWithAFolderOfMemories) {
     }
     QProcess p;
     p.start(SimProgram(), {"--tcp", "0", "--count", "3", "--quiet", "--decimals", "3", "--load", in,
-                           "--save", out});
+                           "--save", out, "--silent-registers", "2"});
     QStringList lines;
     while (lines.size() < 3 && p.waitForReadyRead(10000))
         while (p.canReadLine()) lines << QString::fromLocal8Bit(p.readLine()).trimmed();
@@ -93,6 +93,14 @@ TEST(SimProgram, CountServesManyRegistersWithAFolderOfMemories) {
         addresses << parts[1];
     }
     WriteMark(addresses[2], 'W');
+    // Register 2 alone is silent: it hears, and answers nobody.
+    {
+        TLinkEngine link;
+        link.SetTiming(TSimFixture::ShortTiming());
+        ASSERT_TRUE(link.OpenDevice(addresses[1]));
+        EXPECT_NE(link.Connect(TerminalId, false), TLinkResult::Ok);
+        link.ClosePort();
+    }
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -115,6 +123,8 @@ TEST(SimProgram, CountServesManyRegistersWithAFolderOfMemories) {
         {{"--count", "2", "--tcp", "0", "--tables-out", out}, "--tables-out"},
         {{"--count", "2", "--tcp", "0", "--load", dir.filePath("none")}, "--load"},
         {{"--count", "2", "--tcp", "65535"}, "65535"},
+        {{"--silent-registers", "1"}, "--silent-registers picks registers of --count"},
+        {{"--count", "2", "--tcp", "0", "--silent-registers", "1,3"}, "register numbers 1..2"},
     };
     for (const auto &c : refused) {
         QProcess bad;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <algorithm>
@@ -23,14 +24,30 @@
 
 namespace {
 
-QString AddressDir(const TProgramState &state) {
-    // Percent-encoded, so that COM3, /dev/ttyUSB0 and tcp://host:4001 each
-    // get a folder name of their own that no other address shares.
+// Percent-encoded, so that COM3, /dev/ttyUSB0 and tcp://host:4001 each get
+// a folder name of their own that no other address shares.
+QString PortDir(const TProgramState &state) {
     const QByteArray key = QUrl::toPercentEncoding(KnownAddress(state), QByteArray(), "~");
     return state.KnownImagesDir() + QString::fromLatin1(key) + '/';
 }
 
+// A register of the list is known by its name, wherever it is reached: "@"
+// is percent-encoded in every address, so no address shares the folder.
+QString AddressDir(const TProgramState &state) {
+    if (!state.RegisterName.isEmpty())
+        return state.KnownImagesDir() + '@' + state.RegisterName + '/';
+    return PortDir(state);
+}
+
 }  // namespace
+
+bool TakeOverPortImage(const TProgramState &state) {
+    if (state.RegisterName.isEmpty()) return false;
+    const QString named = AddressDir(state), port = PortDir(state);
+    if (QFileInfo::exists(named) || !QFileInfo::exists(port)) return false;
+    QDir().mkpath(state.KnownImagesDir());
+    return QDir().rename(port, named);
+}
 
 QString KnownAddress(const TProgramState &state) {
     return SessionPortName(state);

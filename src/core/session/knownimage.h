@@ -35,6 +35,16 @@ inline const QString Speed = "speed.txt";
 // The address a register is known by: the port a session over `state` opens.
 QString KnownAddress(const TProgramState &state);
 // The folder of the known image of the register at `state`'s address with
+// model `modelNo`: registers/<address, percent-encoded>/model<N>/, or
+// registers/@<NAME>/model<N>/ for a register of the list named by its name
+// (state.RegisterName).
+//
+// A register named for the first time takes over what was kept under its
+// address (the folder moves, with the remembered speed): the address then
+// holds no image, so that a session by the port and one by the name never
+// both trust an image the other has made old. True when it moved.
+bool TakeOverPortImage(const TProgramState &state);
+// The folder of the known image of the register at `state`'s address with
 // model `modelNo`.
 QString KnownImageDir(const TProgramState &state, int modelNo);
 

@@ -44,6 +44,7 @@ QByteArray TransferLogLine(const TTransferLogEntry &e) {
     o["command"] = e.Command;
     o["items"] = QJsonArray::fromStringList(e.Items);
     o["plu"] = e.PLUs;
+    if (e.AcknowledgedKnown) o["acknowledged"] = e.Acknowledged;
     o["result"] = e.Result;
     o["detail"] = e.Detail;
     o["backup"] = e.Backup;
@@ -66,6 +67,8 @@ bool ParseTransferLogLine(const QByteArray &line, TTransferLogEntry &e) {
     e.Command = o["command"].toString();
     for (const QJsonValue &v : o["items"].toArray()) e.Items << v.toString();
     e.PLUs = o["plu"].toString();
+    e.AcknowledgedKnown = o["acknowledged"].isString();
+    e.Acknowledged = o["acknowledged"].toString();
     e.Result = o["result"].toString();
     e.Detail = o["detail"].toString();
     e.Backup = o["backup"].toString();

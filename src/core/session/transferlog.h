@@ -22,7 +22,13 @@ struct TTransferLogEntry {
     QString Address;   // the port the session opened
     QString Command;   // download, restore, program, ...
     QStringList Items;
-    QString PLUs;          // the PLU numbers sent: "1-200", or "" when none
+    QString PLUs;  // the PLU numbers sent: "1-200", or "" when none
+    // The PLU numbers the register acknowledged, "1-57,59-200" ("" when none;
+    // those it refused are left out).
+    QString Acknowledged;
+    // Acknowledged was counted (lines of older versions and of commands that
+    // do not count have no "acknowledged").
+    bool AcknowledgedKnown = false;
     QString Result;        // ok, refused, failed, cancelled, differs, not sent
     QString Detail;        // how it failed, what was refused
     QString Backup;        // the backup's folder; empty when none was taken
