@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "clicommand.h"
+#include "registerlistcommands.h"
 #include "session/programstate.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
@@ -166,14 +167,8 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
         if (!ok || jobs < 1 || jobs > 256) return Usage("--jobs: a number of sessions, 1..256");
     }
 
-    const TRegisterList list = TRegisterList::Read(TIniFile(state.SettingsPath()));
-    if (const QStringList problems = list.Problems(); !problems.isEmpty()) {
-        Say("the register list of " + QDir::toNativeSeparators(state.SettingsPath()) +
-            " needs mending:");
-        for (const QString &line : problems)
-            std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
-        return 2;
-    }
+    TRegisterList list;
+    if (const int status = ReadRegisterList(state, list)) return status;
     QList<TRegisterEntry> registers;
     if (p.isSet("registers")) {
         QString why;

@@ -33,6 +33,18 @@ void Say(const QString &line) {
 
 }  // namespace
 
+int ReadRegisterList(const TProgramState &state, TRegisterList &list) {
+    list = TRegisterList::Read(TIniFile(state.SettingsPath()));
+    if (const QStringList problems = list.Problems(); !problems.isEmpty()) {
+        Say("the register list of " + QDir::toNativeSeparators(state.SettingsPath()) +
+            " needs mending:");
+        for (const QString &line : problems)
+            std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
 int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command,
                          TProgramState &state) {
     const bool last = p.isSet("last");
@@ -44,14 +56,8 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
     if (named && p.isSet("port"))
         return Usage("--port and --register both name the register: give one of them");
     const QString name = p.value(last ? "last" : "register").trimmed();
-    const TRegisterList list = TRegisterList::Read(TIniFile(state.SettingsPath()));
-    if (const QStringList problems = list.Problems(); !problems.isEmpty()) {
-        Say("the register list of " + QDir::toNativeSeparators(state.SettingsPath()) +
-            " needs mending:");
-        for (const QString &line : problems)
-            std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
-        return 2;
-    }
+    TRegisterList list;
+    if (const int status = ReadRegisterList(state, list)) return status;
     const TRegisterEntry *entry = list.Find(name);
     if (!entry) {
         QString why;

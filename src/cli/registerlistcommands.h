@@ -5,9 +5,14 @@
 
 class QCommandLineParser;
 class QString;
+class TRegisterList;
 struct TCliCommand;
 struct TCliRun;
 struct TProgramState;
+
+// Reads the register list of the settings into `list`. 0, or 2 after
+// printing every fault of a list that needs mending.
+int ReadRegisterList(const TProgramState &state, TRegisterList &list);
 
 // Applies --register NAME (or the register of restore --last NAME): its
 // address becomes the session's port, its speed the session speed. 0, or the
