@@ -50,6 +50,10 @@ TRun Run(bool paced, int plus) {
         return run;
     }
     state.PortDevice = sim.Device();
+    // A paced line takes the wire time of what the register hears too: a
+    // handshake at 9600 outlasts the tests' short reply windows, so the paced
+    // run keeps the register's own.
+    if (paced) sim.Link.SetTiming(TLinkTiming{});
     TQuietOperator op;
     TSessions sessions(state, sim.Link, op);
     RegisterItemTransfers(sessions);
