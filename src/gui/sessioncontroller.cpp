@@ -325,7 +325,9 @@ void TSessionController::DownloadItemClick() {
             } else if (v.Differences.isEmpty()) {
                 result << t.sRecordsVerified.arg(v.Checked);
             } else {
-                result << t.sRecordsDiffer.arg(v.Differences.size());
+                result << (v.Differences.size() == 1
+                               ? t.sRecordDiffers
+                               : Fill(t.sRecordsDiffer, v.Differences.size()));
                 QStringList lines{t.sRecordsStillDiffer.arg(v.Differences.size())};
                 for (int i = 0; i < v.Differences.size() && i < 20; ++i)
                     lines << Fill(QString("%1 %2: %3"), v.Differences[i].Item,

@@ -550,7 +550,7 @@ TEST(MainWindowSessions, DownloadWithBackupAndVerification) {
     EXPECT_TRUE(caption.startsWith(
         "Sent to the register: PLU; 3 PLU records sent, none refused; backup in "))
         << qPrintable(caption);
-    EXPECT_TRUE(caption.endsWith("; 1 records differ")) << qPrintable(caption);
+    EXPECT_TRUE(caption.endsWith("; 1 record differs")) << qPrintable(caption);
     ASSERT_EQ(boxes.Boxes.size(), 1) << qPrintable(boxes.Boxes.join('|'));
     EXPECT_TRUE(boxes.Boxes[0].endsWith("PLU 2: Name")) << qPrintable(boxes.Boxes[0]);
     EXPECT_TRUE(plu.IsRefused(2));

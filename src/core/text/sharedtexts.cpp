@@ -124,6 +124,7 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sVerifyNotRead", &M::sVerifyNotRead},
         {"sRecordsVerified", &M::sRecordsVerified},
         {"sRecordsDiffer", &M::sRecordsDiffer},
+        {"sRecordDiffers", &M::sRecordDiffers},
         {"sRecordsStillDiffer", &M::sRecordsStillDiffer},
         {"sRestoreConfirm", &M::sRestoreConfirm},
         {"sBackupSent", &M::sBackupSent},

@@ -181,6 +181,7 @@ struct TMessageTexts {
     QString sVerifyNotRead = "the verification could not read the register";
     QString sRecordsVerified = "%1 records verified";
     QString sRecordsDiffer = "%1 records differ";
+    QString sRecordDiffers = "1 record differs";
     QString sRecordsStillDiffer = "%1 records still differ on the register after a second sending:";
     QString sRestoreConfirm =
         "Send the backup of %1 back to the register? It overwrites what the register holds now.";
