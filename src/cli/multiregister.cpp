@@ -233,23 +233,19 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
     qsizetype nameWidth = 8;
     for (const auto &r : runs) nameWidth = std::max(nameWidth, r->Register.Name.size());
 
+    // A line of the session's own two numbers after `prefix` ("@@progress 12 300").
+    const auto takePair = [](const QString &line, const char *prefix, int &a, int &b) {
+        if (!line.startsWith(prefix)) return false;
+        const QStringList n = line.mid(qsizetype(strlen(prefix))).split(' ');
+        if (n.size() == 2) {
+            a = n[0].toInt();
+            b = n[1].toInt();
+        }
+        return true;
+    };
     const auto takeLine = [&](TRegisterRun &r, const QString &line) {
-        if (line.startsWith(ProgressLinePrefix)) {
-            const QStringList n = line.mid(qsizetype(strlen(ProgressLinePrefix))).split(' ');
-            if (n.size() == 2) {
-                r.Current = n[0].toInt();
-                r.Total = n[1].toInt();
-            }
-            return;
-        }
-        if (line.startsWith(SummaryLinePrefix)) {
-            const QStringList n = line.mid(qsizetype(strlen(SummaryLinePrefix))).split(' ');
-            if (n.size() == 2) {
-                r.Sent = n[0].toInt();
-                r.Right = n[1].toInt();
-            }
-            return;
-        }
+        if (takePair(line, ProgressLinePrefix, r.Current, r.Total)) return;
+        if (takePair(line, SummaryLinePrefix, r.Sent, r.Right)) return;
         if (line.trimmed().isEmpty()) return;
         r.LastLine = line;
         r.Lines << line;

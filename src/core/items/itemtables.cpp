@@ -14,6 +14,15 @@ namespace {
 constexpr int64_t MaxPrice = 99999999;   // 999999.99
 constexpr int64_t MaxStock = 999999999;  // 999999.999
 
+// The whole numbers the department, recycling and tax columns take.
+struct TWholeRange {
+    int From, To;
+    bool Holds(int64_t v) const { return v >= From && v <= To; }
+};
+constexpr TWholeRange DeptNumbers{1, 8};
+constexpr TWholeRange RecyclingNumbers{0, 100};
+constexpr TWholeRange TaxNumbers{1, 9};
+
 // Decimal places of the number columns that the checks rewrite; 0 for others.
 int Decimals(const TItemTable &table, int col) {
     if (table.IsPLU()) return col == pcPrice ? 2 : col == pcStock ? 3 : 0;
@@ -49,7 +58,7 @@ QString AllowedValues(const TItemTable &table, int col, const TMessageTexts &msg
         const QString top = FormatDecimal(max, decimals);
         return Fill(msg.sAllowedNumber, "-" + top, top, decimals);
     };
-    const auto whole = [&](int from, int to) { return Fill(msg.sAllowedWhole, from, to); };
+    const auto whole = [&](TWholeRange r) { return Fill(msg.sAllowedWhole, r.From, r.To); };
     if (table.IsPLU()) {
         switch (col) {
             case pcName:
@@ -61,9 +70,9 @@ QString AllowedValues(const TItemTable &table, int col, const TMessageTexts &msg
             case pcStock:
                 return number(MaxStock, 3);
             case pcDept:
-                return whole(1, 8);
+                return whole(DeptNumbers);
             case pcRecycle:
-                return whole(0, 100);
+                return whole(RecyclingNumbers);
             default:
                 return QString();
         }
@@ -74,7 +83,7 @@ QString AllowedValues(const TItemTable &table, int col, const TMessageTexts &msg
         case dcPrice:
             return number(MaxPrice, 2);
         case dcTax:
-            return whole(1, 9);
+            return whole(TaxNumbers);
         default:
             return QString();
     }
@@ -159,7 +168,7 @@ TCellCheck TItemTables::ValidatePLU(int col, int row) {
             int64_t v;
             if (!ParseInt64(t, v)) return TCellCheck::Fail();
             const bool dept = col == pcDept;
-            if (v < (dept ? 1 : 0) || v > (dept ? 8 : 100))
+            if (!(dept ? DeptNumbers : RecyclingNumbers).Holds(v))
                 return TCellCheck::Fail(dept ? Msg().sPLUDeptInvalid : Msg().sPLURecycleInvalid);
             PLU.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
@@ -187,7 +196,7 @@ TCellCheck TItemTables::ValidateDept(int col, int row) {
         case dcTax: {
             int64_t v;
             if (!ParseInt64(t, v)) return TCellCheck::Fail();
-            if (v < 1 || v > 9) return TCellCheck::Fail(Msg().sTaxInvalid);
+            if (!TaxNumbers.Holds(v)) return TCellCheck::Fail(Msg().sTaxInvalid);
             Dept.SetCell(row, col, QString::number(v));
             return TCellCheck::Pass();
         }

@@ -71,42 +71,42 @@ QString SpotCheck(TSessions &sessions, TLinkEngine &link, const TEcrStatus &stat
         return t.sCheckRegisterStatus + t.sError;
     };
 
-    const TRecordLayout l(known.ModelNo, known.NameWidth);
-    const int k = l.PLUPerBlock(), R = l.PLURecordSize();
-    QSet<int> blocks;
-    for (int p : plan.PLU) blocks.insert((p - 1) / k);
-    for (int p : SpotCheckPLUs(known, plan.PLU, SpotCheckOthers, seed)) blocks.insert((p - 1) / k);
-    QList<int> ordered(blocks.begin(), blocks.end());
-    std::sort(ordered.begin(), ordered.end());
-    for (int b : ordered) {
-        if (const TLinkResult r = read(itemcmd::PLURead, b); r != TLinkResult::Ok)
-            return readFailed(r);
-        for (int j = 0; j < k; ++j) {
-            const int p = b * k + j + 1;
-            const auto held = known.PLU.constFind(p);
-            if (held == known.PLU.cend()) continue;
-            ++d.SpotChecked;
-            if (!SameRecord(*held, data.mid(j * R, R))) return differs(Fill(QString("PLU %1"), p));
-        }
-    }
-    if (!plan.Departments.isEmpty()) {
-        const int per = l.DeptPerBlock(), D = l.DeptRecordSize();
-        QSet<int> deptBlocks;
-        for (int n : plan.Departments) deptBlocks.insert((n - 1) / per);
-        QList<int> deptOrdered(deptBlocks.begin(), deptBlocks.end());
-        std::sort(deptOrdered.begin(), deptOrdered.end());
-        for (int b : deptOrdered) {
-            if (const TLinkResult r = read(itemcmd::DeptRead, b); r != TLinkResult::Ok)
-                return readFailed(r);
+    // Reads the blocks holding `numbers` (records of `size` bytes, `per` a
+    // block) and compares every record the image holds in them.
+    const auto checkBlocks = [&](int command, const QList<int> &numbers, int per, int size,
+                                 const QMap<int, QByteArray> &held, const char *what,
+                                 bool (*same)(const QByteArray &, const QByteArray &)) -> QString {
+        QSet<int> blocks;
+        for (int n : numbers) blocks.insert((n - 1) / per);
+        QList<int> ordered(blocks.begin(), blocks.end());
+        std::sort(ordered.begin(), ordered.end());
+        for (int b : ordered) {
+            if (const TLinkResult r = read(command, b); r != TLinkResult::Ok) return readFailed(r);
             for (int j = 0; j < per; ++j) {
                 const int n = b * per + j + 1;
-                const auto held = known.Departments.constFind(n);
-                if (held == known.Departments.cend()) continue;
+                const auto record = held.constFind(n);
+                if (record == held.cend()) continue;
                 ++d.SpotChecked;
-                if (*held != data.mid(j * D, D)) return differs(Fill(QString("department %1"), n));
+                if (!same(*record, data.mid(j * size, size)))
+                    return differs(Fill(QString("%1 %2"), QString(what), n));
             }
         }
-    }
+        return QString();
+    };
+    const TRecordLayout l(known.ModelNo, known.NameWidth);
+    QList<int> plus = plan.PLU;
+    plus += SpotCheckPLUs(known, plan.PLU, SpotCheckOthers, seed);
+    if (QString line = checkBlocks(itemcmd::PLURead, plus, l.PLUPerBlock(), l.PLURecordSize(),
+                                   known.PLU, "PLU", SameRecord);
+        !line.isEmpty())
+        return line;
+    if (!plan.Departments.isEmpty())
+        if (QString line =
+                checkBlocks(itemcmd::DeptRead, plan.Departments, l.DeptPerBlock(),
+                            l.DeptRecordSize(), known.Departments, "department",
+                            [](const QByteArray &a, const QByteArray &b) { return a == b; });
+            !line.isEmpty())
+            return line;
     // The areas about to be overwritten, block by block.
     const auto area = [&](bool sending, const QByteArray &held, int command,
                           const QString &name) -> QString {
