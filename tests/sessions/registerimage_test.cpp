@@ -3,6 +3,8 @@
 // folder that was touched afterwards sends nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -281,6 +283,33 @@ TEST_P(RegisterImageChecks, ATouchedBackupSendsNothing) {
     }
     sim.Register().ClearLog();
     EXPECT_TRUE(RestoreBackup(state, sim.Link, op, ReadBackup(copyOf())).Ok());
+}
+
+// A file of an image that was loaded once and then written in place, with its
+// size and modification time put back as they were, still fails the next load:
+// the program remembers what it has hashed, never a file it has not read since.
+TEST_P(RegisterImageChecks, AFileChangedInPlaceAfterALoadFailsTheNextLoad) {
+    const TBackup backup = TakeBackup();
+    ASSERT_TRUE(backup.Ok());
+    TRegisterImage image;
+    QString error;
+    ASSERT_TRUE(LoadRegisterImage(backup.Dir, image, error, state.Texts.MessageTexts))
+        << error.toStdString();
+    ASSERT_TRUE(LoadRegisterImage(backup.Dir, image, error, state.Texts.MessageTexts));
+    const QByteArray path = QFile::encodeName(backup.Dir + imagefiles::PLU);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    QFile file(backup.Dir + imagefiles::PLU);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[3] = char(bytes[3] ^ 0x20);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    EXPECT_FALSE(LoadRegisterImage(backup.Dir, image, error, state.Texts.MessageTexts));
+    EXPECT_TRUE(error.contains(imagefiles::PLU)) << error.toStdString();
 }
 
 // A register of other price decimals (or another model) gets nothing of a

@@ -1,6 +1,7 @@
 #include "itemtable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/helpers.h"
 
@@ -78,10 +79,11 @@ TItemTable &TItemTable::operator=(const TItemTable &other) {
 void TItemTable::GrowStorage(int dataRows) {
     const int old = StoredRows();
     if (dataRows <= old) return;
-    Cells.resize(size_t(dataRows) * size_t(Columns));
-    Keys.resize(size_t(dataRows));
+    Cells.resize(qsizetype(dataRows) * Columns);
+    Keys.resize(dataRows);
     for (int r = old + 1; r <= dataRows; ++r)
-        for (int c = 1; c <= Columns; ++c) Cells[size_t(At(r, c))] = Default(c);
+        for (int c = 1; c <= Columns; ++c)
+            if (const QString &d = Default(c); !d.isNull()) Cells[At(r, c)] = d;
     // Defaults have no name, so the new rows need no index entries, except a
     // barcode default (there is none, but keep the index honest).
     const int bc = BarcodeColumn();
@@ -104,7 +106,7 @@ QString TItemTable::Cell(int row, int col) const {
     if (row < 1 || row > LastRow()) return QString();
     if (col == 0) return QString::number(row);
     if (col < 1 || col > Columns) return QString();
-    return Cells[size_t(At(row, col))];
+    return Cells[qsizetype(At(row, col))];
 }
 
 QStringList TItemTable::RowCells(int row) const {
@@ -116,20 +118,23 @@ QStringList TItemTable::RowCells(int row) const {
 
 void TItemTable::SetCell(int row, int col, const QString &text) {
     if (row < 1 || row > LastRow() || col < 1 || col > Columns) return;
-    QString &cell = Cells[size_t(At(row, col))];
-    if (cell == text) return;
+    // Compared before the cell is taken for writing: a table that shares its
+    // cells with a copy keeps sharing them when nothing changes.
+    const qsizetype at = At(row, col);
+    if (std::as_const(Cells)[at] == text) return;
+    QString &cell = Cells[at];
     const QString old = cell;
     cell = text;
-    if (col == NameColumn()) IndexName(row, Keys[size_t(row - 1)]);
+    if (col == NameColumn()) IndexName(row, Keys[qsizetype(row - 1)]);
     if (col == BarcodeColumn()) IndexBarcode(row, old, text);
     Changed(row, row);
 }
 
 void TItemTable::IndexName(int row, const QString &oldKey) {
-    const QString key = NameKey(Cells[size_t(At(row, NameColumn()))]);
+    const QString key = NameKey(std::as_const(Cells)[At(row, NameColumn())]);
     if (key == oldKey) return;
     if (!oldKey.isEmpty()) EraseSorted(KeyRows, oldKey, row);
-    Keys[size_t(row - 1)] = key;
+    Keys[qsizetype(row - 1)] = key;
     if (!key.isEmpty()) InsertSorted(KeyRows[key], row);
 }
 
@@ -143,11 +148,11 @@ void TItemTable::RebuildIndex() {
     BarcodeRows.clear();
     const int bc = BarcodeColumn();
     for (int r = 1; r <= StoredRows(); ++r) {
-        const QString key = NameKey(Cells[size_t(At(r, NameColumn()))]);
-        Keys[size_t(r - 1)] = key;
+        const QString key = NameKey(std::as_const(Cells)[At(r, NameColumn())]);
+        Keys[qsizetype(r - 1)] = key;
         if (!key.isEmpty()) KeyRows[key].push_back(r);
         if (bc > 0) {
-            const QString &code = Cells[size_t(At(r, bc))];
+            const QString &code = std::as_const(Cells)[At(r, bc)];
             if (!code.isEmpty()) BarcodeRows[code].push_back(r);
         }
     }
@@ -155,7 +160,7 @@ void TItemTable::RebuildIndex() {
 
 QString TItemTable::RowKey(int row) const {
     if (row < 1 || row > LastRow()) return QString();
-    return Keys[size_t(row - 1)];
+    return Keys[qsizetype(row - 1)];
 }
 
 int TItemTable::FindName(const QString &key, int exceptRow, int lastRow) const {
@@ -175,7 +180,7 @@ int TItemTable::FindBarcode(const QString &text, int exceptRow) const {
 
 int TItemTable::LastNamedRow() const {
     for (int r = LastRow(); r >= 1; --r)
-        if (!Cells[size_t(At(r, NameColumn()))].isEmpty()) return r;
+        if (!Cells[qsizetype(At(r, NameColumn()))].isEmpty()) return r;
     return 0;
 }
 
@@ -196,8 +201,8 @@ void TItemTable::ResetGrid() {
 void TItemTable::DropHiddenRows() {
     const int keep = LastRow();
     if (StoredRows() <= keep) return;
-    Cells.resize(size_t(keep) * size_t(Columns));
-    Keys.resize(size_t(keep));
+    Cells.resize(qsizetype(keep) * Columns);
+    Keys.resize(keep);
     for (QHash<QString, std::vector<int>> *index : {&KeyRows, &BarcodeRows}) {
         for (auto it = index->begin(); it != index->end();) {
             std::vector<int> &rows = it.value();

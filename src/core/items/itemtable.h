@@ -70,11 +70,22 @@ class TItemTable {
     int BarcodeColumn() const { return IsPLU() ? int(pcBarcode) : -1; }
 
     QString Title(int col) const { return Texts->Titles.value(col); }
-    QString Default(int col) const { return Texts->Defaults.value(col); }
+    // By reference: resetting a table of thousands of rows copies none.
+    const QString &Default(int col) const {
+        static const QString none;
+        return col >= 0 && col < Texts->Defaults.size() ? Texts->Defaults[col] : none;
+    }
     int Limit(int col) const { return Texts->Limits.value(col); }
 
     // A data cell's text; column 0 gives the row number. Empty outside the table.
     QString Cell(int row, int col) const;
+    // A data cell by reference, for loops over whole tables: 1 <= row <=
+    // LastRow(), 1 <= col <= LastColumn().
+    const QString &CellAt(int row, int col) const { return Cells[At(row, col)]; }
+    // Whether both hold the very same cells (a copy neither has written to).
+    bool SharesCellsWith(const TItemTable &other) const {
+        return Cells.isSharedWith(other.Cells) && Keys.isSharedWith(other.Keys);
+    }
     // Writes a data cell; ignored outside rows 1..LastRow and columns
     // 1..LastColumn. Does not touch the document's modified mark.
     void SetCell(int row, int col, const QString &text);
@@ -148,8 +159,10 @@ class TItemTable {
     int Columns = 0;
     // Cells of every stored row; rows beyond LastRow() are kept for a model
     // that shows them again, until the table is reset.
-    std::vector<QString> Cells;
-    std::vector<QString> Keys;                     // name key of each stored row
+    // Implicitly shared: the copy a session works on costs nothing until it
+    // writes a cell, and taking back an untouched copy compares nothing.
+    QList<QString> Cells;
+    QList<QString> Keys;                           // name key of each stored row
     QHash<QString, std::vector<int>> KeyRows;      // key -> rows, ascending
     QHash<QString, std::vector<int>> BarcodeRows;  // barcode text -> rows, ascending
 

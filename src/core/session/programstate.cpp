@@ -91,10 +91,13 @@ void TakeCells(TItemTable &to, const TItemTable &from) {
         to = from;
         return;
     }
+    if (to.SharesCellsWith(from)) return;
     TItemTable::Batch batch(to);
     for (int row = 1; row <= to.LastRow(); ++row)
         for (int col = 1; col <= to.LastColumn(); ++col)
-            if (const QString cell = from.Cell(row, col); cell != to.Cell(row, col))
+            // The session's copy shares the text of every cell it left alone.
+            if (const QString &cell = from.CellAt(row, col);
+                !cell.isSharedWith(to.CellAt(row, col)) && cell != to.CellAt(row, col))
                 to.SetCell(row, col, cell);
 }
 

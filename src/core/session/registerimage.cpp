@@ -1,8 +1,11 @@
 #include "registerimage.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include "link/blocklayouts.h"
 #include "link/linkengine.h"
@@ -25,6 +28,54 @@ const QString kTimeFormat = "yyyy-MM-ddTHH:mm:ss.zzz";
 
 QByteArray Sha256(const QByteArray &bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The digests of the image files this process has read, by the identity of
+// the file they came from. One session loads its register's image several
+// times (the plan, the session's start, the read-back), and hashing a large
+// PLU file each time cost more than the rest of the load. Every write to a
+// file changes its change time (which no program can set back) and every
+// atomic save gives the name a new inode, so a file whose inode, size and
+// change and modification times are those of the bytes hashed still holds
+// those bytes.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = -1;
+    qint64 Modified = 0, Changed = 0;  // ns
+    bool operator==(const TFileIdentity &) const = default;
+};
+
+bool IdentityOf(int fd, TFileIdentity &id) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    id = {st.st_dev, st.st_ino, st.st_size,
+          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return true;
+}
+
+QMutex DigestsLock;
+QHash<QString, std::pair<TFileIdentity, QByteArray>> Digests;
+
+// The SHA-256 of `bytes`, read from the open `file` whose identity before
+// the read was `before`. A file written to during the read is hashed but not
+// remembered.
+QByteArray FileSha256(const QString &path, QFile &file, const TFileIdentity &before,
+                      const QByteArray &bytes) {
+    TFileIdentity id;
+    if (!IdentityOf(file.handle(), id) || !(id == before) || id.Size != bytes.size())
+        return Sha256(bytes);
+    {
+        QMutexLocker lock(&DigestsLock);
+        const auto it = Digests.constFind(path);
+        if (it != Digests.constEnd() && it->first == id) return it->second;
+    }
+    const QByteArray digest = Sha256(bytes);
+    QMutexLocker lock(&DigestsLock);
+    if (Digests.size() > 4096) Digests.clear();
+    Digests.insert(path, {id, digest});
+    return digest;
 }
 
 // "1-10,12,15-16" for the numbers of `keys` (ascending).
@@ -219,8 +270,10 @@ bool LoadRegisterImage(const QString &dir, TRegisterImage &image, QString &error
             error = t.sImageFileChanged.arg(manifestPath, f[0]);
             return false;
         }
+        TFileIdentity before;
+        IdentityOf(file.handle(), before);
         const QByteArray bytes = file.readAll();
-        if (bytes.size() != size || Sha256(bytes) != f[2].toLatin1()) {
+        if (bytes.size() != size || FileSha256(path, file, before, bytes) != f[2].toLatin1()) {
             error = t.sImageFileChanged.arg(manifestPath, f[0]);
             return false;
         }
