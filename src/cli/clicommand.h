@@ -129,6 +129,9 @@ struct TCliRun {
     // download, or it sent nothing); the summary of --registers shows them.
     int RecordsSent = -1;
     int RecordsRight = -1;
+    // The model the register reported in the run's last session that read
+    // its status; -1 when none did.
+    mutable int ModelSeen = -1;
 };
 
 struct TCliCommand {

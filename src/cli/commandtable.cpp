@@ -435,12 +435,14 @@ const TCliOption &CliOption(TCliOpt id) {
 }
 
 TSessionResult TCliRun::InWorker(const TWork &work) const {
-    return RunSessionInWorker(State, Link, Operator,
-                              [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
-                                  TSessions sessions(state, link, op);
-                                  RegisterItemTransfers(sessions);
-                                  return work(state, link, op, sessions);
-                              });
+    const TSessionResult result = RunSessionInWorker(
+        State, Link, Operator, [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+            TSessions sessions(state, link, op);
+            RegisterItemTransfers(sessions);
+            return work(state, link, op, sessions);
+        });
+    if (result.ModelNo >= 0) ModelSeen = result.ModelNo;
+    return result;
 }
 
 bool TCliRun::Has(TCliOpt option) const {

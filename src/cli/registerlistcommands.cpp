@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <cstdio>
 
 #include "clicommand.h"
@@ -15,6 +17,7 @@
 #include "session/transferlog.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
+#include "text/filelock.h"
 
 namespace {
 
@@ -74,6 +77,32 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
     state.RegisterName = entry->Name;
     TakeOverPortImage(state);
     return 0;
+}
+
+int HoldRegister(const TCliCommand &command, const TProgramState &state, TFileLock &lock) {
+    if (!command.Register) return 0;
+    // The line the session opens: COM3 and the device [Comm] maps it to are
+    // one, and so are a by-id link and the device it points to.
+    const QString name = SessionPortName(state);
+    QString line = state.PortDevice.isEmpty() ? MapPortName(name, state.SettingsPath()) : name;
+    if (line.startsWith("tcp://", Qt::CaseInsensitive))
+        line = line.toLower();
+    else if (const QString device = QFileInfo(line).canonicalFilePath(); !device.isEmpty())
+        line = device;
+    const QString path = state.KnownImagesDir() +
+                         QString::fromLatin1(QUrl::toPercentEncoding(line, QByteArray(), "~")) +
+                         ".lock";
+    if (lock.Lock(path, TFileLock::TWait::No)) {
+        lock.LeaveProcessId();
+        return 0;
+    }
+    if (!lock.Busy()) return 0;
+    const QString who =
+        state.RegisterName.isEmpty() ? SessionAddress(state) : "Register " + state.RegisterName;
+    std::fprintf(stderr, "%s is busy with another session%s; nothing was done.\n",
+                 who.toLocal8Bit().constData(),
+                 lock.Holder() > 0 ? qPrintable(QString(" (pid %1)").arg(lock.Holder())) : "");
+    return 1;
 }
 
 QString NewestBackupOf(const TProgramState &state, const QString &root, QString &why) {

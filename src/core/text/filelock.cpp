@@ -12,6 +12,7 @@
 bool TFileLock::Lock(const QString &path, TWait wait, QString *why) {
     Release();
     HolderPid = 0;
+    IsBusy = false;
     const QFileInfo info(path);
     if (!info.isDir()) QDir().mkpath(info.absolutePath());
     const QByteArray name = QFile::encodeName(path);
@@ -27,6 +28,7 @@ bool TFileLock::Lock(const QString &path, TWait wait, QString *why) {
     } while (r != 0 && errno == EINTR && wait == TWait::Yes);
     if (r != 0) {
         const int error = errno;
+        IsBusy = error == EWOULDBLOCK;
         if (!info.isDir()) {
             char buf[32] = {};
             if (::pread(fd, buf, sizeof buf - 1, 0) > 0)

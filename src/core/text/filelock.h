@@ -23,10 +23,14 @@ class TFileLock {
     void LeaveProcessId();
     void Release();
     bool Held() const { return Fd >= 0; }
+    // The last Lock failed because another holds the lock (not because the
+    // lock file could not be made or opened).
+    bool Busy() const { return IsBusy; }
     // The process id the holder left in the lock file, 0 when none.
     qint64 Holder() const { return HolderPid; }
 
   private:
     int Fd = -1;
+    bool IsBusy = false;
     qint64 HolderPid = 0;
 };
