@@ -90,6 +90,40 @@ if(BASH AND EXISTS ${PREFIX}/share/bash-completion/completions/veltrano-cli)
     list(APPEND failures "the bash completion does not load: ${result} ${errors}")
   endif()
 endif()
+# The completion offers the register list of the SYSTEM.CFG the line would
+# read (its --dir): the registers for --register and --last, the registers,
+# groups and "all" for --registers (after the names before a comma).
+if(BASH AND EXISTS ${completion})
+  set(folder ${PREFIX}/completion-folder)
+  file(MAKE_DIRECTORY ${folder})
+  file(WRITE ${folder}/SYSTEM.CFG
+       "[Registers]\r\nTill1=COM1\r\nTill2=tcp://127.0.0.1:4001\r\nOffice=COM3\r\n"
+       "[RegisterGroups]\r\nFront=Till1,Till2\r\n")
+  set(cli ${PREFIX}/bin/veltrano-cli)
+  # Each case: the words of the line (the last one being completed) | what it offers.
+  set(cases
+      "download --register T|Till1 Till2"
+      "download --registers ''|Till1 Till2 Office Front all"
+      "download --registers Till1,F|Till1,Front"
+      "restore --last O|Office"
+      "log --register ''|Till1 Till2 Office"
+      "--dir = ${folder} test --register T|Till1 Till2")
+  foreach(case ${cases})
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 words)
+    list(GET parts 1 expected)
+    if(NOT words MATCHES "^--dir")
+      set(words "--dir ${folder} ${words}")
+    endif()
+    execute_process(
+      COMMAND ${BASH} --norc -c
+              "source '${completion}' && COMP_WORDS=('${cli}' ${words}) && COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)) && _veltrano_cli && echo \"\${COMPREPLY[*]}\""
+      OUTPUT_VARIABLE offered ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT offered STREQUAL expected)
+      list(APPEND failures "the completion of '${words}' offers '${offered}', not '${expected}' ${errors}")
+    endif()
+  endforeach()
+endif()
 # The installed window holds no test hook (those belong to veltrano-testhook,
 # which is not installed).
 if(EXISTS ${PREFIX}/bin/veltrano)

@@ -61,8 +61,9 @@ enum class TCliOpt {
     Registers,
     Jobs,
     RetryFailed,
+    Names,
 };
-constexpr int CliOptCount = int(TCliOpt::RetryFailed) + 1;
+constexpr int CliOptCount = int(TCliOpt::Names) + 1;
 
 struct TCliOption {
     TCliOpt Id;

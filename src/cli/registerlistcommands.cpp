@@ -205,3 +205,42 @@ int HandleLog(TCliRun &run) {
         return FileError("cannot write to", "stdout", why, 1);
     return 0;
 }
+
+int HandleRegisters(TCliRun &run) {
+    QString text;
+    if (run.Has(TCliOpt::Names)) {
+        // For the shell's completion: whatever names the file holds, even
+        // in a list that needs mending, and no word on stderr.
+        const TRegisterList list = TRegisterList::Read(TIniFile(run.State.SettingsPath()));
+        for (const TRegisterEntry &e : list.Registers) text += "register " + e.Name + '\n';
+        for (const TRegisterGroup &g : list.Groups) text += "group " + g.Name + '\n';
+    } else {
+        TRegisterList list;
+        if (const int status = ReadRegisterList(run.State, list)) return status;
+        if (list.Registers.isEmpty() && !run.Quiet())
+            Say("SYSTEM.CFG of " + QDir::toNativeSeparators(run.State.ProgramDir) +
+                " names no register ([Registers] NAME=ADDRESS)");
+        QList<QStringList> rows;
+        if (!list.Registers.isEmpty()) rows << QStringList{"REGISTER", "ADDRESS", "SESSION SPEED"};
+        for (const TRegisterEntry &e : list.Registers)
+            rows << QStringList{e.Name, e.Address, QString::number(e.SessionSpeed)};
+        QList<qsizetype> width(3, 0);
+        for (const QStringList &r : rows)
+            for (int i = 0; i < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
+        for (const QStringList &r : rows)
+            text += (r[0].leftJustified(width[0] + 2) + r[1].leftJustified(width[1] + 2) + r[2])
+                        .trimmed() +
+                    '\n';
+        qsizetype groupWidth = 5;
+        for (const TRegisterGroup &g : list.Groups)
+            groupWidth = std::max(groupWidth, g.Name.size());
+        if (!list.Groups.isEmpty())
+            text += (rows.isEmpty() ? "" : "\n") + QString("GROUP").leftJustified(groupWidth + 2) +
+                    "REGISTERS\n";
+        for (const TRegisterGroup &g : list.Groups)
+            text += g.Name.leftJustified(groupWidth + 2) + g.Members.join(',') + '\n';
+    }
+    if (const QString why = WriteStdout(text.toLocal8Bit()); !why.isEmpty())
+        return FileError("cannot write to", "stdout", why, 1);
+    return 0;
+}

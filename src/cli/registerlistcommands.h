@@ -42,3 +42,4 @@ QString NewestBackupOf(const TProgramState &state, const QString &root, QString 
 void LogTransfer(TCliRun &run, int status);
 
 int HandleLog(TCliRun &run);
+int HandleRegisters(TCliRun &run);
