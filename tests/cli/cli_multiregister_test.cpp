@@ -359,6 +359,28 @@ TEST_F(FiveTills, WrongLinesAreRefusedAndEachUploadGetsItsOwnFiles) {
     EXPECT_EQ(sims[0].Register().FramesHeard(), 0);
 }
 
+// The register list as the command line reads it: a table for people, a
+// line per name for the shell's completion.
+TEST_F(FiveTills, TheRegistersCommandListsTheRegistersAndGroups) {
+    ASSERT_EQ(Cli({"registers"}), 0) << err.toStdString();
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << out.toStdString();
+    EXPECT_EQ(lines[3].split(QRegularExpression(" +")),
+              (QStringList{"Till3", sims[2].TcpAddress(), "115200"}));
+    EXPECT_EQ(lines[7].split(QRegularExpression(" +")), (QStringList{"Back", "Till4,Till5"}));
+    ASSERT_EQ(Cli({"registers", "--names"}), 0) << err.toStdString();
+    EXPECT_EQ(out,
+              "register Till1\nregister Till2\nregister Till3\nregister Till4\nregister "
+              "Till5\ngroup Back\n");
+    // A list that needs mending: the table says what is wrong, the names
+    // are still offered.
+    dir.WriteSettings("[Registers]\r\nTill1=COM1\r\n[RegisterGroups]\r\nBack=Till9\r\n");
+    EXPECT_EQ(Cli({"registers"}), 2);
+    EXPECT_TRUE(err.contains("Till9")) << err.toStdString();
+    EXPECT_EQ(Cli({"registers", "--names"}), 0);
+    EXPECT_EQ(out, "register Till1\ngroup Back\n");
+}
+
 // A register named for the first time takes over the image kept under its
 // address; the address then keeps none, so that no session trusts an image
 // the other way of naming the register has made old.
