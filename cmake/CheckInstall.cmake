@@ -17,7 +17,10 @@ foreach(f bin/veltrano bin/veltrano-cli bin/veltrano-ecr-sim
           share/veltrano/lang/veltrano.pl.LNG
           share/man/man1/veltrano.1 share/man/man1/veltrano-cli.1
           share/man/man1/veltrano-ecr-sim.1
-          share/bash-completion/completions/veltrano-cli)
+          share/bash-completion/completions/veltrano-cli
+          share/veltrano/systemd/veltrano-prices.service
+          share/veltrano/systemd/veltrano-prices.timer
+          share/veltrano/systemd/veltrano.sysusers.conf)
   if(NOT EXISTS ${PREFIX}/${f})
     list(APPEND failures "${f} is not installed")
   endif()
@@ -88,6 +91,87 @@ if(BASH AND EXISTS ${PREFIX}/share/bash-completion/completions/veltrano-cli)
                   RESULT_VARIABLE result OUTPUT_VARIABLE spec ERROR_VARIABLE errors)
   if(NOT result EQUAL 0 OR errors OR NOT spec MATCHES "-F _veltrano_cli veltrano-cli")
     list(APPEND failures "the bash completion does not load: ${result} ${errors}")
+  endif()
+endif()
+# The completion offers the register list of the SYSTEM.CFG the line would
+# read (its --dir): the registers for --register and --last, the registers,
+# groups and "all" for --registers (after the names before a comma).
+if(BASH AND EXISTS ${completion})
+  set(folder ${PREFIX}/completion-folder)
+  file(MAKE_DIRECTORY ${folder})
+  file(WRITE ${folder}/SYSTEM.CFG
+       "[Registers]\r\nTill1=COM1\r\nTill2=tcp://127.0.0.1:4001\r\nOffice=COM3\r\n"
+       "[RegisterGroups]\r\nFront=Till1,Till2\r\n")
+  set(cli ${PREFIX}/bin/veltrano-cli)
+  # Each case: the words of the line (the last one being completed) | what it offers.
+  set(cases
+      "download --register T|Till1 Till2"
+      "download --registers ''|Till1 Till2 Office Front all"
+      "download --registers Till1,F|Till1,Front"
+      "restore --last O|Office"
+      "log --register ''|Till1 Till2 Office"
+      "--dir = ${folder} test --register T|Till1 Till2")
+  foreach(case ${cases})
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 words)
+    list(GET parts 1 expected)
+    if(NOT words MATCHES "^--dir")
+      set(words "--dir ${folder} ${words}")
+    endif()
+    execute_process(
+      COMMAND ${BASH} --norc -c
+              "source '${completion}' && COMP_WORDS=('${cli}' ${words}) && COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)) && _veltrano_cli && echo \"\${COMPREPLY[*]}\""
+      OUTPUT_VARIABLE offered ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT offered STREQUAL expected)
+      list(APPEND failures "the completion of '${words}' offers '${offered}', not '${expected}' ${errors}")
+    endif()
+  endforeach()
+endif()
+# The example service and timer of scheduled price changes: lines systemd
+# reads (sections, keys with values, comments), the service starting the
+# installed veltrano-cli on every register, as the user of the sysusers file;
+# systemd-analyze finds nothing to say of them where it is there; and the
+# service's command line runs (CheckPricesUnit.sh).
+set(systemd_dir ${PREFIX}/share/veltrano/systemd)
+foreach(unit veltrano-prices.service veltrano-prices.timer)
+  if(NOT EXISTS ${systemd_dir}/${unit})
+    continue()
+  endif()
+  file(STRINGS ${systemd_dir}/${unit} lines)
+  foreach(line ${lines})
+    if(NOT line MATCHES "^(#.*|\\[(Unit|Service|Timer|Install)\\]|[A-Za-z]+=.*|)$")
+      list(APPEND failures "${unit}: a line systemd does not read: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(EXISTS ${systemd_dir}/veltrano-prices.service)
+  file(STRINGS ${systemd_dir}/veltrano-prices.service exec REGEX "^ExecStart=")
+  if(NOT exec MATCHES "^ExecStart=${PREFIX}/bin/veltrano-cli --dir %S/veltrano download --changed --registers all --verify ")
+    list(APPEND failures "veltrano-prices.service does not start the installed veltrano-cli's download: ${exec}")
+  endif()
+  file(STRINGS ${systemd_dir}/veltrano-prices.service user REGEX "^User=")
+  file(STRINGS ${systemd_dir}/veltrano.sysusers.conf made REGEX "^u ")
+  string(REGEX REPLACE "^User=" "u " user "${user}")
+  if(NOT made MATCHES "^${user} ")
+    list(APPEND failures "veltrano.sysusers.conf does not make the service's user (${user}): ${made}")
+  endif()
+  find_program(SYSTEMD_ANALYZE systemd-analyze)
+  if(SYSTEMD_ANALYZE)
+    set(ENV{MANPATH} ${PREFIX}/share/man)
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} verify veltrano-prices.service veltrano-prices.timer
+                    WORKING_DIRECTORY ${systemd_dir}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR said OR errors)
+      list(APPEND failures "systemd-analyze verify of the price units: ${result} ${said}${errors}")
+    endif()
+  endif()
+  if(BASH)
+    execute_process(COMMAND ${BASH} ${CMAKE_CURRENT_LIST_DIR}/CheckPricesUnit.sh ${PREFIX}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE errors
+                    TIMEOUT 120)
+    if(NOT result EQUAL 0)
+      list(APPEND failures "the price service's command line: ${result} ${said}${errors}")
+    endif()
   endif()
 endif()
 # The installed window holds no test hook (those belong to veltrano-testhook,

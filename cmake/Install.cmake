@@ -7,6 +7,8 @@
 #   share/doc/veltrano/                    README.md, docs/guide.md and its pictures
 #   share/man/man1/                        the manual pages of the three programs
 #   share/bash-completion/completions/     veltrano-cli's bash completion
+#   share/veltrano/systemd/                a service and timer that send a price list to
+#                                          every register at a chosen time (an example)
 # An installed program keeps SYSTEM.CFG, staging/ and backups/ in the user's
 # data folder (session/programdir.h); share/veltrano tells it that it is installed.
 include(GNUInstallDirs)
@@ -48,3 +50,32 @@ if(VELTRANO_MAN_PAGES)
   install(FILES ${VELTRANO_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
+
+# The example service and timer of scheduled price changes (docs/guide.md),
+# with the user they run as. The service names the installed veltrano-cli and
+# guide: it is written when installing, for the prefix installed into (a
+# --prefix given to cmake --install included).
+set(VELTRANO_SYSTEMD_DIR ${CMAKE_INSTALL_DATADIR}/veltrano/systemd)
+install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/veltrano-prices.timer
+              ${PROJECT_SOURCE_DIR}/data/systemd/veltrano.sysusers.conf
+        DESTINATION ${VELTRANO_SYSTEMD_DIR})
+set(veltrano_unit_code "
+  set(template \"${PROJECT_SOURCE_DIR}/data/systemd/veltrano-prices.service.in\")
+  set(written \"${CMAKE_BINARY_DIR}/systemd/veltrano-prices.service\")
+  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(docdir \"${VELTRANO_DOC_DIR}\")
+  set(unitdir \"${VELTRANO_SYSTEMD_DIR}\")
+")
+string(APPEND veltrano_unit_code [[
+  foreach(dir bindir docdir unitdir)
+    if(NOT IS_ABSOLUTE "${${dir}}")
+      set(${dir} "${CMAKE_INSTALL_PREFIX}/${${dir}}")
+    endif()
+  endforeach()
+  file(READ "${template}" unit)
+  string(REPLACE "@VELTRANO_BINDIR@" "${bindir}" unit "${unit}")
+  string(REPLACE "@VELTRANO_DOC@" "${docdir}/docs/guide.md" unit "${unit}")
+  file(WRITE "${written}" "${unit}")
+  file(INSTALL DESTINATION "${unitdir}" TYPE FILE FILES "${written}")
+]])
+install(CODE "${veltrano_unit_code}")

@@ -209,8 +209,14 @@ int ProgramMan(const QString &program, const QString &out) {
 
 // What the completion offers for a value or an argument named so: one of the
 // words of "a|b" ("words:a,b"), folders, item files, CSV files (and - for stdin or stdout),
-// any file, ports, item names, or nothing.
-QString Kind(const QString &name, const char *values = nullptr) {
+// any file, ports, item names, the names of the register list (of the option
+// `option`), or nothing.
+QString Kind(const QString &name, const char *values = nullptr, const char *option = nullptr) {
+    // The names of the register list: one register, or a comma list of
+    // registers and groups.
+    if (option && (QLatin1String(option) == "register" || QLatin1String(option) == "last"))
+        return "register";
+    if (option && QLatin1String(option) == "registers") return "registers";
     if (values) return QString("words:") + QString(values).replace('|', ',');
     if (name.contains('|')) return "words:" + QString(name).replace('|', ',');
     if (name == "DIR") return "dir";
@@ -272,7 +278,7 @@ QString CompletionTables() {
     for (int i = 0; i < CliOptCount; ++i) {
         const TCliOption &o = CliOption(TCliOpt(i));
         if (o.ValueName)
-            t += QString("\n  [--%1]=%2").arg(o.Name, Quoted(Kind(o.ValueName, o.Values)));
+            t += QString("\n  [--%1]=%2").arg(o.Name, Quoted(Kind(o.ValueName, o.Values, o.Name)));
     }
     t += ")\n";
     return t;

@@ -61,8 +61,9 @@ enum class TCliOpt {
     Registers,
     Jobs,
     RetryFailed,
+    Names,
 };
-constexpr int CliOptCount = int(TCliOpt::RetryFailed) + 1;
+constexpr int CliOptCount = int(TCliOpt::Names) + 1;
 
 struct TCliOption {
     TCliOpt Id;
@@ -129,6 +130,9 @@ struct TCliRun {
     // download, or it sent nothing); the summary of --registers shows them.
     int RecordsSent = -1;
     int RecordsRight = -1;
+    // The model the register reported in the run's last session that read
+    // its status; -1 when none did.
+    mutable int ModelSeen = -1;
 };
 
 struct TCliCommand {

@@ -137,6 +137,10 @@ constexpr TCliOption Options[] = {
     {O::RetryFailed, "retry-failed", nullptr,
      "the command on the registers that failed in the last\n"
      "--registers run (of the same command) only"},
+    {O::Names, "names", nullptr,
+     "registers: a line \"register NAME\" or \"group NAME\" for\n"
+     "each register and group, and nothing else (bash\n"
+     "completes --register and --registers with them)"},
 };
 static_assert(std::size(Options) == CliOptCount);
 constexpr bool RowsInOrder() {
@@ -351,6 +355,14 @@ const TCliCommand Commands[] = {
      "Exit status: 0 done; 1 the log could not be read or the list could not be written; 2 "
      "wrong usage.",
      HandleLog},
+    {"registers", "", 0, nullptr, Opts({O::Names}), false,
+     "list the registers of [Registers] and the groups of [RegisterGroups] in SYSTEM.CFG",
+     "One line for each register: its name, its address and the session speed its handshake asks "
+     "for; then one line for each group with its registers. These are the names --register, "
+     "--registers and restore --last take.\n\n"
+     "Exit status: 0 done (an empty list too); 1 the list could not be written; 2 the list "
+     "needs mending (what is wrong is listed).",
+     HandleRegisters},
 };
 
 // The width of the help and the column its texts start at.
@@ -435,12 +447,14 @@ const TCliOption &CliOption(TCliOpt id) {
 }
 
 TSessionResult TCliRun::InWorker(const TWork &work) const {
-    return RunSessionInWorker(State, Link, Operator,
-                              [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
-                                  TSessions sessions(state, link, op);
-                                  RegisterItemTransfers(sessions);
-                                  return work(state, link, op, sessions);
-                              });
+    const TSessionResult result = RunSessionInWorker(
+        State, Link, Operator, [&](TProgramState &state, TLinkEngine &link, IOperator &op) {
+            TSessions sessions(state, link, op);
+            RegisterItemTransfers(sessions);
+            return work(state, link, op, sessions);
+        });
+    if (result.ModelNo >= 0) ModelSeen = result.ModelNo;
+    return result;
 }
 
 bool TCliRun::Has(TCliOpt option) const {

@@ -25,6 +25,7 @@
 #include "session/sessionport.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"
+#include "text/filelock.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ int main(int argc, char *argv[]) {
         state.PortDevice = port.Device;
     }
     if (const int status = ApplyRegisterOptions(p, *command, state)) return status;
+    // One session at a time on a register.
+    TFileLock registerLock;
+    if (const int status = HoldRegister(*command, state, registerLock)) return status;
     if (p.isSet("trace")) {
         state.TraceFile = p.value("trace");
         if (const QString why = TraceFileProblem(state.TraceFile); !why.isEmpty())
@@ -112,12 +116,15 @@ int main(int argc, char *argv[]) {
     // step; whatever it then returns, the run ends as cancelled. A Ctrl+C that
     // comes after the session's last wait is seen when it returns. The
     // commands that take no --port (the CSV files) leave Ctrl+C as it is.
+    // SIGTERM (a service stopped, a --registers run that ended) and SIGHUP
+    // (the terminal closed) cancel the same way: the register is left
+    // disconnected, never in the middle of a session.
     QTimer interruptWatch;
     if (command->Takes(TCliOpt::Port)) {
         struct sigaction action {};
         action.sa_handler = OnSigInt;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
         QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
             if (SigIntPending.exchange(false)) op.Interrupt();
         });
@@ -162,6 +169,7 @@ int main(int argc, char *argv[]) {
     LogTransfer(run, status);
     // For the summary of the --registers run that started this one.
     if (qEnvironmentVariableIsSet(RegisterChildVariable))
-        std::fprintf(stderr, "%s%d %d\n", SummaryLinePrefix, run.RecordsSent, run.RecordsRight);
+        std::fprintf(stderr, "%s%d %d %d\n", SummaryLinePrefix, run.RecordsSent, run.RecordsRight,
+                     run.ModelSeen);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -19,10 +20,13 @@
 #include <memory>
 
 #include "clicommand.h"
+#include "model/model.h"
 #include "registerlistcommands.h"
 #include "session/programstate.h"
+#include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
+#include "text/filelock.h"
 #include "text/savefile.h"
 
 namespace {
@@ -45,6 +49,7 @@ struct TRegisterRun {
     bool Done = false;
     int Status = -1;
     int Sent = -1, Right = -1;
+    int Model = -1;  // the model the register reported; -1 when it did not
     int Current = 0, Total = 0;
     QString LastLine;
     QStringList Lines;  // what it said on stderr
@@ -117,6 +122,24 @@ QStringList CommonArgs(const QCommandLineParser &p) {
     return out;
 }
 
+// The registers that failed, by command: "COMMAND<tab>NAME" a line.
+using TFailedList = QList<QPair<QString, QString>>;
+
+TFailedList ReadFailedList(const QByteArray &bytes) {
+    TFailedList list;
+    QString command;  // a line without a tab names the command of the lines after it
+    for (const QString &line : QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0 && command.isEmpty())
+            command = line.trimmed();
+        else if (tab < 0)
+            list << qMakePair(command, line.trimmed());
+        else
+            list << qMakePair(line.left(tab).trimmed(), line.mid(tab + 1).trimmed());
+    }
+    return list;
+}
+
 QString Row(const QStringList &cells, const QList<qsizetype> &width) {
     QString line;
     for (int i = 0; i < cells.size(); ++i)
@@ -178,34 +201,31 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
     const QString failedPath = FailedRegistersPath(state.ProgramDir);
     if (retry) {
         QFile f(failedPath);
-        QStringList lines;
+        TFailedList lines;
         if (f.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+            lines = ReadFailedList(f.readAll());
         else if (f.exists())
             return FileError("cannot read", failedPath, f.errorString(), 2);
-        if (lines.size() < 2) {
-            if (!p.isSet("quiet")) Say("no register failed in the last --registers run");
-            return 0;
-        }
-        if (lines[0].trimmed() != QLatin1String(command.Name))
-            return Usage(QString("the registers that failed last time failed a %1, not a %2")
-                             .arg(lines[0].trimmed(), command.Name));
         QList<TRegisterEntry> failed;
-        for (const QString &name : lines.mid(1)) {
-            const TRegisterEntry *entry = list.Find(name.trimmed());
+        for (const auto &[failedCommand, name] : lines) {
+            if (failedCommand != QLatin1String(command.Name)) continue;
+            const TRegisterEntry *entry = list.Find(name);
             if (!entry)
-                return Usage(name.trimmed() +
+                return Usage(name +
                              " failed last time and is no longer in [Registers] of SYSTEM.CFG");
             const bool listed = !p.isSet("registers") ||
                                 std::any_of(registers.begin(), registers.end(),
                                             [&](const TRegisterEntry &e) { return e == *entry; });
-            if (listed) failed << *entry;
+            if (listed && !failed.contains(*entry)) failed << *entry;
         }
-        registers = failed;
-        if (registers.isEmpty()) {
-            if (!p.isSet("quiet")) Say("none of these registers failed in the last run");
+        if (failed.isEmpty()) {
+            if (!p.isSet("quiet"))
+                Say(QString("%1 failed a %2 in the last --registers runs")
+                        .arg(p.isSet("registers") ? "none of these registers" : "no register",
+                             command.Name));
             return 0;
         }
+        registers = failed;
     }
 
     const bool quiet = p.isSet("quiet");
@@ -233,19 +253,21 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
     qsizetype nameWidth = 8;
     for (const auto &r : runs) nameWidth = std::max(nameWidth, r->Register.Name.size());
 
-    // A line of the session's own two numbers after `prefix` ("@@progress 12 300").
-    const auto takePair = [](const QString &line, const char *prefix, int &a, int &b) {
+    // A line of the session's own numbers after `prefix` ("@@progress 12 300",
+    // "@@summary 5 0 3").
+    const auto takeNumbers = [](const QString &line, const char *prefix,
+                                std::initializer_list<int *> to) {
         if (!line.startsWith(prefix)) return false;
         const QStringList n = line.mid(qsizetype(strlen(prefix))).split(' ');
-        if (n.size() == 2) {
-            a = n[0].toInt();
-            b = n[1].toInt();
+        if (n.size() == qsizetype(to.size())) {
+            int i = 0;
+            for (int *number : to) *number = n[i++].toInt();
         }
         return true;
     };
     const auto takeLine = [&](TRegisterRun &r, const QString &line) {
-        if (takePair(line, ProgressLinePrefix, r.Current, r.Total)) return;
-        if (takePair(line, SummaryLinePrefix, r.Sent, r.Right)) return;
+        if (takeNumbers(line, ProgressLinePrefix, {&r.Current, &r.Total})) return;
+        if (takeNumbers(line, SummaryLinePrefix, {&r.Sent, &r.Right, &r.Model})) return;
         if (line.trimmed().isEmpty()) return;
         r.LastLine = line;
         r.Lines << line;
@@ -313,6 +335,14 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(RegisterChildVariable, "1");
             r.Process->setProcessEnvironment(env);
+            // A run killed outright (SIGKILL, which it cannot hand on) takes
+            // its sessions with it: each gets SIGTERM and cancels as on
+            // Ctrl+C. One whose run died before this took hold goes at once.
+            const pid_t parent = ::getpid();
+            r.Process->setChildProcessModifier([parent] {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent) ::_exit(ExitCancelled);
+            });
             QObject::connect(r.Process.get(), &QProcess::readyReadStandardError, [&r, &takeBytes] {
                 takeBytes(r, r.ErrBuf, r.Process->readAllStandardError(), true, false);
             });
@@ -344,13 +374,16 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
         if (running == 0 && (cancelled || next >= runs.size())) loop.quit();
     };
 
-    // Ctrl+C: every session is cancelled as a single one is (each ends at
-    // its next step and disconnects); the registers not yet started are not.
+    // Ctrl+C, SIGTERM (the service stopped) or SIGHUP (the terminal went):
+    // every session is cancelled as a single one is (each ends at its next
+    // step and disconnects); the registers not yet started are not.
+    constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction action {
-    }, before{};
+    }, before[std::size(stopSignals)]{};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &before);
+    for (size_t i = 0; i < std::size(stopSignals); ++i)
+        sigaction(stopSignals[i], &action, &before[i]);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (InterruptPending.exchange(false) && !cancelled) {
@@ -368,7 +401,8 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
     QTimer::singleShot(0, [&] { startNext(); });
     loop.exec();
     watch.stop();
-    sigaction(SIGINT, &before, nullptr);
+    for (size_t i = 0; i < std::size(stopSignals); ++i)
+        sigaction(stopSignals[i], &before[i], nullptr);
     draw();
 
     // On a terminal the rows showed only the last line of each: what the
@@ -380,34 +414,76 @@ int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, cons
                     std::fprintf(stderr, "%s: %s\n", qPrintable(r->Register.Name),
                                  qPrintable(line));
 
+    // The model SYSTEM.CFG holds now (a test stored what its register
+    // reported): the transfers go by it, and a register of another model
+    // refuses them.
+    const int stored =
+        TIniFile(state.SettingsPath()).ReadInteger(appkeys::Other, appkeys::Service, 0);
+    const QStringList modelNames = ModelDisplayNames();
+    const auto modelText = [&](int model) {
+        return QString("model %1 (%2)").arg(model).arg(modelNames.value(model, "?"));
+    };
     int status = 0;
-    QList<QStringList> rows{{"REGISTER", "RESULT", "SENT", "ALREADY RIGHT", "TIME", "DETAIL"}};
+    QList<QStringList> rows{
+        {"REGISTER", "RESULT", "SENT", "ALREADY RIGHT", "TIME", "MODEL", "DETAIL"}};
     QStringList failed;
+    QMap<int, QStringList> byModel;
     for (const auto &r : runs) {
         const int s = r->Started ? r->Status : ExitCancelled;
         status = std::max(status, s);
         const bool bad = Failed(command, *r);
         if (bad) failed << r->Register.Name;
+        if (r->Model >= 0) byModel[r->Model] << r->Register.Name;
+        QString detail = bad ? r->LastLine.section(". ", 0, 0).left(100) : QString();
+        if (r->Model >= 0 && r->Model != stored)
+            detail = QString("its %1 is not %2 of SYSTEM.CFG")
+                         .arg(modelText(r->Model), modelText(stored)) +
+                     (detail.isEmpty() ? QString() : ": " + detail);
         rows << QStringList{r->Register.Name,
                             ResultText(command, *r),
                             r->Sent < 0 ? "-" : QString::number(r->Sent),
                             r->Right < 0 ? "-" : QString::number(r->Right),
                             r->Started ? QString::number(double(r->Ms) / 1000, 'f', 1) + " s" : "-",
-                            bad ? r->LastLine.section(". ", 0, 0).left(100) : QString()};
+                            r->Model < 0 ? "-" : QString::number(r->Model),
+                            detail};
     }
     QList<qsizetype> width(rows[0].size(), 0);
     for (const QStringList &r : rows)
         for (int i = 0; i < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
     for (const QStringList &r : rows)
         std::fprintf(stderr, "%s\n", qPrintable(Row(r, width).trimmed()));
+    // One program folder holds one model: registers of others refuse what
+    // it sends. Said once, with who is which.
+    if (byModel.size() > 1) {
+        QStringList models;
+        for (auto m = byModel.begin(); m != byModel.end(); ++m)
+            models << modelText(m.key()) + ": " + m.value().join(", ");
+        Say("these registers are not all of one model: " + models.join("; ") +
+            ". SYSTEM.CFG holds " + modelText(stored) +
+            "; the transfers go by it, and a register of another model refuses them (\"" +
+            state.Texts.MessageTexts.sRegisterTypeWrong +
+            "\"). Keep the registers of each model in a program folder (--dir) of their own.");
+    }
     std::fflush(stderr);
 
-    // What --retry-failed runs next time: the command and the registers that
-    // did not succeed now (none: nothing to retry).
+    // What --retry-failed runs next time: the registers of this run that did
+    // not succeed, kept beside those that failed other commands and beside the
+    // registers other runs of this command ran (runs at once take turns).
     QString why;
-    const QByteArray failedList =
-        (failed.isEmpty() ? QString() : QString(command.Name) + '\n' + failed.join('\n') + '\n')
-            .toUtf8();
+    TFileLock listLock;
+    listLock.Lock(failedPath + ".lock", TFileLock::TWait::Yes);
+    TFailedList kept;
+    if (QFile f(failedPath); f.open(QIODevice::ReadOnly)) kept = ReadFailedList(f.readAll());
+    kept.removeIf([&](const QPair<QString, QString> &e) {
+        return e.first == QLatin1String(command.Name) &&
+               std::any_of(runs.begin(), runs.end(), [&](const auto &r) {
+                   return r->Register.Name.compare(e.second, Qt::CaseInsensitive) == 0;
+               });
+    });
+    for (const QString &name : failed) kept << qMakePair(QString(command.Name), name);
+    QByteArray failedList;
+    for (const auto &[failedCommand, name] : kept)
+        failedList += (failedCommand + '\t' + name + '\n').toUtf8();
     if (!QDir().mkpath(QFileInfo(failedPath).absolutePath()) ||
         !SaveFileAtomically(failedPath, failedList, &why))
         Say("warning: " + QDir::toNativeSeparators(failedPath) + " was not written (" + why +

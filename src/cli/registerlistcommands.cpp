@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <cstdio>
 
 #include "clicommand.h"
@@ -15,6 +17,7 @@
 #include "session/transferlog.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
+#include "text/filelock.h"
 
 namespace {
 
@@ -74,6 +77,32 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
     state.RegisterName = entry->Name;
     TakeOverPortImage(state);
     return 0;
+}
+
+int HoldRegister(const TCliCommand &command, const TProgramState &state, TFileLock &lock) {
+    if (!command.Register) return 0;
+    // The line the session opens: COM3 and the device [Comm] maps it to are
+    // one, and so are a by-id link and the device it points to.
+    const QString name = SessionPortName(state);
+    QString line = state.PortDevice.isEmpty() ? MapPortName(name, state.SettingsPath()) : name;
+    if (line.startsWith("tcp://", Qt::CaseInsensitive))
+        line = line.toLower();
+    else if (const QString device = QFileInfo(line).canonicalFilePath(); !device.isEmpty())
+        line = device;
+    const QString path = state.KnownImagesDir() +
+                         QString::fromLatin1(QUrl::toPercentEncoding(line, QByteArray(), "~")) +
+                         ".lock";
+    if (lock.Lock(path, TFileLock::TWait::No)) {
+        lock.LeaveProcessId();
+        return 0;
+    }
+    if (!lock.Busy()) return 0;
+    const QString who =
+        state.RegisterName.isEmpty() ? SessionAddress(state) : "Register " + state.RegisterName;
+    std::fprintf(stderr, "%s is busy with another session%s; nothing was done.\n",
+                 who.toLocal8Bit().constData(),
+                 lock.Holder() > 0 ? qPrintable(QString(" (pid %1)").arg(lock.Holder())) : "");
+    return 1;
 }
 
 QString NewestBackupOf(const TProgramState &state, const QString &root, QString &why) {
@@ -173,6 +202,45 @@ int HandleLog(TCliRun &run) {
                 .arg(log.Damaged)
                 .arg(QDir::toNativeSeparators(path)));
     if (const QString why = WriteStdout(table.toLocal8Bit()); !why.isEmpty())
+        return FileError("cannot write to", "stdout", why, 1);
+    return 0;
+}
+
+int HandleRegisters(TCliRun &run) {
+    QString text;
+    if (run.Has(TCliOpt::Names)) {
+        // For the shell's completion: whatever names the file holds, even
+        // in a list that needs mending, and no word on stderr.
+        const TRegisterList list = TRegisterList::Read(TIniFile(run.State.SettingsPath()));
+        for (const TRegisterEntry &e : list.Registers) text += "register " + e.Name + '\n';
+        for (const TRegisterGroup &g : list.Groups) text += "group " + g.Name + '\n';
+    } else {
+        TRegisterList list;
+        if (const int status = ReadRegisterList(run.State, list)) return status;
+        if (list.Registers.isEmpty() && !run.Quiet())
+            Say("SYSTEM.CFG of " + QDir::toNativeSeparators(run.State.ProgramDir) +
+                " names no register ([Registers] NAME=ADDRESS)");
+        QList<QStringList> rows;
+        if (!list.Registers.isEmpty()) rows << QStringList{"REGISTER", "ADDRESS", "SESSION SPEED"};
+        for (const TRegisterEntry &e : list.Registers)
+            rows << QStringList{e.Name, e.Address, QString::number(e.SessionSpeed)};
+        QList<qsizetype> width(3, 0);
+        for (const QStringList &r : rows)
+            for (int i = 0; i < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
+        for (const QStringList &r : rows)
+            text += (r[0].leftJustified(width[0] + 2) + r[1].leftJustified(width[1] + 2) + r[2])
+                        .trimmed() +
+                    '\n';
+        qsizetype groupWidth = 5;
+        for (const TRegisterGroup &g : list.Groups)
+            groupWidth = std::max(groupWidth, g.Name.size());
+        if (!list.Groups.isEmpty())
+            text += (rows.isEmpty() ? "" : "\n") + QString("GROUP").leftJustified(groupWidth + 2) +
+                    "REGISTERS\n";
+        for (const TRegisterGroup &g : list.Groups)
+            text += g.Name.leftJustified(groupWidth + 2) + g.Members.join(',') + '\n';
+    }
+    if (const QString why = WriteStdout(text.toLocal8Bit()); !why.isEmpty())
         return FileError("cannot write to", "stdout", why, 1);
     return 0;
 }

@@ -48,6 +48,7 @@ const struct CommandCase {
     {{"passwd", "service"},
      {"--port", "--trace", "--register", "--access-code-file", "--password-file", "--new-file"}},
     {{"log"}, {"--register", "--since"}},
+    {{"registers"}, {"--names"}},
 };
 
 // The options that some commands do not take: a value they would take, and
@@ -90,6 +91,7 @@ const struct OptionCase {
     {"--jobs", "2", false, "--jobs is only for test, download, diff, upload, restore and backups"},
     {"--retry-failed", nullptr, false,
      "--retry-failed is only for test, download, diff, upload, restore and backups"},
+    {"--names", nullptr, false, "--names is only for registers"},
 };
 
 struct CliCommands : ::testing::Test {

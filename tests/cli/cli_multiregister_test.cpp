@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <functional>
 
 #include "session/registercopy.h"
 #include "session/transferlog.h"
+#include "settings/inifile.h"
 #include "sim/ecrsim.h"
 #include "sim/simtables.h"
 #include "tempprogramdir.h"
@@ -70,6 +73,14 @@ struct FiveTills : ::testing::Test {
         return {};
     }
     QByteArray Table(int i) { return SimTable(sims[i].Register(), TSimTable::PLU); }
+    // Whether register i heard the PLU download's block (PLUs are sent one
+    // a block: block 2 is PLU 3).
+    bool HeardPLUBlock(int i, int block) {
+        for (const TSimLogEntry &e : sims[i].Register().Log())
+            if (e.Command == 13 && e.BlockNo == block) return true;
+        return false;
+    }
+    void StopWhileEveryRegisterWaits(const std::function<void(QProcess &)> &stop);
     TTransferLog Log() const { return ReadTransferLog(TransferLogPath(dir.State.ProgramDir)); }
 };
 
@@ -108,9 +119,15 @@ TEST_F(FiveTills, ADownloadToAllReachesEveryRegisterThatAnswersAndRetryFinishesT
         EXPECT_EQ(e.Acknowledged, fifth ? "" : "1-5") << e.Register.toStdString();
     }
 
-    // --retry-failed goes with the command that failed.
-    EXPECT_EQ(Cli({"test", "--retry-failed"}), 2);
-    EXPECT_TRUE(err.contains("failed a download, not a test")) << err.toStdString();
+    // --retry-failed goes with the command that failed: no test failed.
+    EXPECT_EQ(Cli({"test", "--retry-failed"}), 0);
+    EXPECT_TRUE(err.contains("no register failed a test")) << err.toStdString();
+    EXPECT_EQ(sims[0].Register().FramesHeard(), sims[1].Register().FramesHeard());
+    // Later runs on other registers, of this command or another, keep the
+    // fifth in the list.
+    ASSERT_EQ(Cli({"download", "--items", "plu", "--registers", "Till1", dir.Path("shop.PLU")}), 0)
+        << err.toStdString();
+    ASSERT_EQ(Cli({"test", "--registers", "Till2"}), 0) << err.toStdString();
 
     // The fifth comes back: the retry runs on it alone.
     sims[4].Register().SetSilent(false);
@@ -123,7 +140,7 @@ TEST_F(FiveTills, ADownloadToAllReachesEveryRegisterThatAnswersAndRetryFinishesT
     EXPECT_EQ(Row("Till5").value(1), "ok") << err.toStdString();
     // Nothing is left to retry.
     EXPECT_EQ(Cli({"download", "--items", "plu", "--retry-failed", dir.Path("shop.PLU")}), 0);
-    EXPECT_TRUE(err.contains("no register failed in the last --registers run"))
+    EXPECT_TRUE(err.contains("no register failed a download in the last --registers runs"))
         << err.toStdString();
     EXPECT_EQ(sims[4].Register().Disconnects(), 1);
 }
@@ -165,9 +182,9 @@ TEST_F(FiveTills, ParallelBackupsKeepEachRegistersOwnRecords) {
     EXPECT_EQ(logged, 5);
 }
 
-// Ctrl+C while every register waits for an answer to PLU 3: each session is
-// cancelled and disconnects, and the log says PLUs 1-2 reached each.
-TEST_F(FiveTills, CtrlCCancelsEverySessionAndTheLogSaysWhatEachAcknowledged) {
+// Every register waits for an answer to PLU 3 that never comes (each heard
+// it, polled from the simulators' logs) when `stop` reaches the run.
+void FiveTills::StopWhileEveryRegisterWaits(const std::function<void(QProcess &)> &stop) {
     QList<TSimFault> silence;
     ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
     for (int i = 0; i < 5; ++i) sims[i].Register().AddFault(silence[0]);
@@ -175,15 +192,9 @@ TEST_F(FiveTills, CtrlCCancelsEverySessionAndTheLogSaysWhatEachAcknowledged) {
     Prepare(p, {"download", "--items", "plu", "--registers", "all", dir.Path("shop.PLU")}, false);
     p.start();
     ASSERT_TRUE(p.waitForStarted());
-    // PLU 3 (block 2) heard by every register: each session waits for its
-    // answer, which never comes.
     const auto waiting = [&] {
-        for (int i = 0; i < 5; ++i) {
-            bool heard = false;
-            for (const TSimLogEntry &e : sims[i].Register().Log())
-                heard = heard || (e.Command == 13 && e.BlockNo == 2);
-            if (!heard) return false;
-        }
+        for (int i = 0; i < 5; ++i)
+            if (!HeardPLUBlock(i, 2)) return false;
         return true;
     };
     QElapsedTimer clock;
@@ -191,8 +202,21 @@ TEST_F(FiveTills, CtrlCCancelsEverySessionAndTheLogSaysWhatEachAcknowledged) {
     while (!waiting() && p.state() == QProcess::Running && clock.elapsed() < 60000)
         p.waitForFinished(10);
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-    ::kill(pid_t(p.processId()), SIGINT);
-    EXPECT_EQ(Finish(p), 130) << err.toStdString();
+    stop(p);
+}
+
+// Ctrl+C, a service stopped (SIGTERM) or a terminal closed (SIGHUP) while
+// every register waits: each session is cancelled and disconnects, and the
+// log says PLUs 1-2 reached each.
+struct StopSignal : FiveTills, ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(FiveTills, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto &p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_P(StopSignal, CancelsEverySessionAndTheLogSaysWhatEachAcknowledged) {
+    StopWhileEveryRegisterWaits([&](QProcess &p) {
+        ::kill(pid_t(p.processId()), GetParam());
+        EXPECT_EQ(Finish(p), 130) << err.toStdString();
+    });
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(sims[i].Register().InSession()) << "Till" << i + 1;
         EXPECT_GT(sims[i].Register().Disconnects(), 0) << "Till" << i + 1;
@@ -208,6 +232,95 @@ TEST_F(FiveTills, CtrlCCancelsEverySessionAndTheLogSaysWhatEachAcknowledged) {
     // The log command shows it.
     ASSERT_EQ(Cli({"log", "--register", "Till2"}), 0);
     EXPECT_TRUE(out.contains("1-5 (acknowledged: 1-2)")) << out.toStdString();
+}
+
+// A run killed outright (SIGKILL: nothing to hand on) takes its sessions with
+// it: each is cancelled, disconnects and logs so, instead of going on alone.
+TEST_F(FiveTills, AKilledRunLeavesNoSessionRunning) {
+    StopWhileEveryRegisterWaits([&](QProcess &p) {
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (Log().Entries.size() < 5 && clock.elapsed() < 60000) QThread::msleep(10);
+    const TTransferLog log = Log();
+    ASSERT_EQ(log.Entries.size(), 5);
+    for (const TTransferLogEntry &e : log.Entries) {
+        EXPECT_EQ(e.Result, "cancelled") << e.Register.toStdString();
+        EXPECT_EQ(e.Acknowledged, "1-2") << e.Register.toStdString();
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_GT(sims[i].Register().Disconnects(), 0) << "Till" << i + 1;
+}
+
+// A register one session talks to is busy for every other session from
+// this program folder, whether it names the register or its address: the
+// second fails at once, saying which process holds it, and sends nothing.
+TEST_F(FiveTills, ASecondSessionToABusyRegisterFailsAtOnce) {
+    QList<TSimFault> silence;
+    ASSERT_TRUE(TSimFault::ParseList("13:2", TSimFault::Silence, silence));
+    sims[0].Register().AddFault(silence[0]);
+    QProcess first;
+    Prepare(first, {"download", "--items", "plu", "--register", "Till1", dir.Path("shop.PLU")},
+            false);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!HeardPLUBlock(0, 2) && first.state() == QProcess::Running && clock.elapsed() < 60000)
+        first.waitForFinished(10);
+    const int heard = sims[0].Register().FramesHeard();
+    const QString busy = QString("is busy with another session (pid %1)").arg(first.processId());
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{"download", "--items", "plu", "--registers", "Till1,Till2", dir.Path("shop.PLU")},
+         "Till1: Register Till1 "},
+        {{"test", "--register", "Till1"}, "Register Till1 "},
+        {{"test", "--port", sims[0].TcpAddress()}, sims[0].TcpAddress() + ' '},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Cli(c.args), 1) << c.args.join(' ').toStdString() << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says + busy)) << err.toStdString();
+        // The run on two: the busy one failed, the other went on.
+        if (c.args.contains("--registers")) {
+            EXPECT_EQ(Row("Till1").value(1), "failed") << err.toStdString();
+            EXPECT_EQ(Row("Till2").value(1), "ok") << err.toStdString();
+        }
+    }
+    EXPECT_EQ(sims[0].Register().FramesHeard(), heard);
+    ASSERT_EQ(first.state(), QProcess::Running) << "the first session ended before the others";
+    ::kill(pid_t(first.processId()), SIGINT);
+    EXPECT_EQ(Finish(first), 130) << err.toStdString();
+    // Free again once it ended.
+    EXPECT_EQ(Cli({"test", "--register", "Till1"}), 0) << err.toStdString();
+}
+
+// Registers of two models in one run: the summary shows each register's
+// model and says that they differ; a download then reaches the registers of
+// the model SYSTEM.CFG holds, and the others refuse it, the table says why.
+TEST_F(FiveTills, RegistersOfAnotherModelAreNamedInTheSummary) {
+    sims[2].Register().SetModel(3);
+    ASSERT_EQ(Cli({"test", "--registers", "Till1,Till2,Till3"}), 0) << err.toStdString();
+    const int stored = TIniFile(dir.Path("SYSTEM.CFG")).ReadInteger("Other", "Service", -1);
+    ASSERT_TRUE(stored == 0 || stored == 3) << stored;
+    for (const auto &[name, model] : {std::pair{"Till1", "0"}, {"Till2", "0"}, {"Till3", "3"}})
+        EXPECT_EQ(Row(name).value(5), model) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains("these registers are not all of one model: model 0 (Kalmiron "
+                     "Plus): Till1, Till2; model 3 (Tessik E): Till3"))
+        << err.toStdString();
+
+    EXPECT_EQ(
+        Cli({"download", "--items", "plu", "--registers", "Till1,Till3", dir.Path("shop.PLU")}), 1);
+    const QString other = stored == 0 ? "Till3" : "Till1";
+    const QString same = stored == 0 ? "Till1" : "Till3";
+    EXPECT_EQ(Row(same).value(1), "ok") << err.toStdString();
+    EXPECT_EQ(Row(other).value(1), "failed") << err.toStdString();
+    EXPECT_TRUE(Row(other).last().contains(QString("is not model %1").arg(stored)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(other + ": ECR Type is error.")) << err.toStdString();
 }
 
 // What the command line refuses before any register is called, and the file
@@ -244,6 +357,28 @@ TEST_F(FiveTills, WrongLinesAreRefusedAndEachUploadGetsItsOwnFiles) {
     }
     EXPECT_FALSE(QFile::exists(dir.Path("back.PLU")));
     EXPECT_EQ(sims[0].Register().FramesHeard(), 0);
+}
+
+// The register list as the command line reads it: a table for people, a
+// line per name for the shell's completion.
+TEST_F(FiveTills, TheRegistersCommandListsTheRegistersAndGroups) {
+    ASSERT_EQ(Cli({"registers"}), 0) << err.toStdString();
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << out.toStdString();
+    EXPECT_EQ(lines[3].split(QRegularExpression(" +")),
+              (QStringList{"Till3", sims[2].TcpAddress(), "115200"}));
+    EXPECT_EQ(lines[7].split(QRegularExpression(" +")), (QStringList{"Back", "Till4,Till5"}));
+    ASSERT_EQ(Cli({"registers", "--names"}), 0) << err.toStdString();
+    EXPECT_EQ(out,
+              "register Till1\nregister Till2\nregister Till3\nregister Till4\nregister "
+              "Till5\ngroup Back\n");
+    // A list that needs mending: the table says what is wrong, the names
+    // are still offered.
+    dir.WriteSettings("[Registers]\r\nTill1=COM1\r\n[RegisterGroups]\r\nBack=Till9\r\n");
+    EXPECT_EQ(Cli({"registers"}), 2);
+    EXPECT_TRUE(err.contains("Till9")) << err.toStdString();
+    EXPECT_EQ(Cli({"registers", "--names"}), 0);
+    EXPECT_EQ(out, "register Till1\ngroup Back\n");
 }
 
 // A register named for the first time takes over the image kept under its

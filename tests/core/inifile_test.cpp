@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "filesizelimit.h"
 #include "settings/inifile.h"
@@ -293,6 +296,48 @@ TEST_F(IniFixture, TwoUsersKeepEachOthersWrites) {
     a.WriteInteger("Comm", "Port", 5);
     EXPECT_FALSE(batch.Commit());
     EXPECT_FALSE(a.LastError().isEmpty());
+}
+
+// A batch saves its own writes on what the file holds when it ends: a key
+// another user wrote while the batch was open stays, and so does a key the
+// batch deleted that the other user did not write.
+TEST_F(IniFixture, ABatchKeepsWhatOthersWroteWhileItWasOpen) {
+    dir.WriteSettings("[Comm]\r\nPort=1\r\nCOM2=/dev/ttyS9\r\n[Other]\r\nService=0\r\n");
+    TIniFile editor(path());
+    {
+        TIniFile::Batch batch(editor);
+        editor.WriteInteger("Comm", "Port", 2);
+        editor.DeleteKey("Comm", "COM2");
+        TIniFile session(path());
+        ASSERT_TRUE(session.WriteInteger("Other", "Service", 5));
+        ASSERT_TRUE(session.WriteString("Registers", "Till1", "tcp://10.0.0.1:4001"));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(dir.Settings(),
+              "[Comm]\r\nPort=2\r\n[Other]\r\nService=5\r\n[Registers]\r\n"
+              "Till1=tcp://10.0.0.1:4001\r\n");
+}
+
+// Writers at once (a --registers run's sessions each storing what they
+// found): every key each wrote is in the file at the end.
+TEST_F(IniFixture, WritersAtOnceLoseNoLine) {
+    dir.WriteSettings("[Comm]\r\nPort=1\r\n");
+    constexpr int writers = 4, keys = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            TIniFile ini(path());
+            for (int k = 0; k < keys; ++k)
+                if (!ini.WriteInteger(QString("Writer%1").arg(w), QString("Key%1").arg(k), k))
+                    ++failed;
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(failed, 0);
+    const TIniFile after(path());
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ(after.ReadSection(QString("Writer%1").arg(w)).size(), keys) << "writer " << w;
+    EXPECT_EQ(after.ReadInteger("Comm", "Port", 0), 1);
 }
 
 // Lines end in CR LF, LF or a lone CR; a read finds every key whatever the

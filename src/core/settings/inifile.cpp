@@ -1,9 +1,11 @@
 #include "inifile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "text/cp1250.h"
+#include "text/filelock.h"
 #include "text/savefile.h"
 #include "text/sharedtexts.h"
 
@@ -198,25 +200,57 @@ QStringList TIniFile::ReadSection(const QString &section) const {
     return keys;
 }
 
-bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
-    // Another user of the file may have written since: start from what it holds.
-    if (BatchDepth == 0) Load();
-    const QByteArray line = cp1250::Encode(key) + '=' + StoredValue(value);
-    const Found f = Find(section, key);
+// The lock that writers of the file take turns by: its folder (as the
+// file's links resolve), so no lock file stands beside the settings.
+static bool LockFolderOf(const QString &path, TFileLock &lock) {
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    return lock.Lock(QFileInfo(target).absolutePath(), TFileLock::TWait::Yes);
+}
+
+bool TIniFile::Apply(const TEdit &e, bool note) {
+    const Found f = Find(e.Section, e.Key);
+    if (e.Delete) {
+        if (f.KeyLine < 0) return false;
+        Lines.removeAt(f.KeyLine);
+        Ends.removeAt(f.KeyLine);
+        return true;
+    }
     if (f.KeyLine >= 0) {
-        if (Lines[f.KeyLine] == line) return true;
-        NoteChange(section, key, true, LineValue(Lines[f.KeyLine]), LineValue(line));
-        Lines[f.KeyLine] = line;
+        if (Lines[f.KeyLine] == e.Line) return false;
+        if (note)
+            NoteChange(e.Section, e.Key, true, LineValue(Lines[f.KeyLine]), LineValue(e.Line));
+        Lines[f.KeyLine] = e.Line;
+        return true;
+    }
+    if (note) NoteChange(e.Section, e.Key, false, QString(), LineValue(e.Line));
+    if (f.SectionLine >= 0) {
+        InsertLine(f.LastKeyLine + 1, e.Line);
+    } else {
+        InsertLine(int(Lines.size()), '[' + cp1250::Encode(e.Section) + ']');
+        InsertLine(int(Lines.size()), e.Line);
+    }
+    return true;
+}
+
+bool TIniFile::Edit(const TEdit &e) {
+    if (BatchDepth > 0 || MemoryOnly) {
+        if (!Apply(e, true)) return true;
+        if (BatchDepth > 0) Pending << e;
         return Changed();
     }
-    NoteChange(section, key, false, QString(), LineValue(line));
-    if (f.SectionLine >= 0) {
-        InsertLine(f.LastKeyLine + 1, line);
-    } else {
-        InsertLine(int(Lines.size()), '[' + cp1250::Encode(section) + ']');
-        InsertLine(int(Lines.size()), line);
-    }
-    return Changed();
+    // Another user of the file may have written since: start from what it
+    // holds, and let no other write come between the read and the save.
+    TFileLock lock;
+    LockFolderOf(Path, lock);
+    Load();
+    if (!Apply(e, true)) return true;
+    Dirty = true;
+    return SaveLines();
+}
+
+bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
+    return Edit({false, section, key, cp1250::Encode(key) + '=' + StoredValue(value)});
 }
 
 void TIniFile::NoteChange(const QString &section, const QString &key, bool existed,
@@ -244,12 +278,7 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 }
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key) {
-    if (BatchDepth == 0) Load();
-    const Found f = Find(section, key);
-    if (f.KeyLine < 0) return true;
-    Lines.removeAt(f.KeyLine);
-    Ends.removeAt(f.KeyLine);
-    return Changed();
+    return Edit({true, section, key, QByteArray()});
 }
 
 QStringList TIniFile::ScanHeaderLines() const {
@@ -278,6 +307,18 @@ bool TIniFile::Save() {
         Dirty = false;
         return true;
     }
+    // What the file holds now, with this batch's edits made again on it: a
+    // key another user wrote since the batch began stays.
+    TFileLock lock;
+    LockFolderOf(Path, lock);
+    if (!Pending.isEmpty()) {
+        Load();
+        for (const TEdit &e : Pending) Apply(e, false);
+    }
+    return SaveLines();
+}
+
+bool TIniFile::SaveLines() {
     // A file too large to have been read is never replaced by what little
     // the store holds of it.
     if (TooLarge) {
@@ -287,6 +328,7 @@ bool TIniFile::Save() {
     }
     if (!SaveFileAtomically(Path, Content(), &Error)) return false;
     Dirty = false;
+    Pending.clear();
     Error.clear();
     return true;
 }

@@ -6,11 +6,14 @@
 // does not touch stays byte for byte as it was. Texts are Windows-1250.
 //
 // The file is read when the object is made and again before every write (or
-// batch of writes), so two users of the file never lose each other's keys;
-// every write reaches the disk at once through an atomic replace (a temporary
-// file renamed over the old one), unless a TIniFile::Batch is open, which saves
-// once at its end. A file that does not parse cleanly is read as far as it
-// makes sense. A value never spans lines (a line break is written as a blank).
+// batch of writes), and a save reads it once more and puts this object's
+// writes (of the batch) on what it holds then, so two users of the file never
+// lose each other's keys. Programs writing the file at once (the sessions of a
+// --registers run) take turns: the read, the change and the save hold a lock
+// on the file's folder (TFileLock). Every write reaches the disk at once
+// through an atomic replace (a temporary file renamed over the old one),
+// unless a TIniFile::Batch is open, which saves once at its end. A file that does not parse cleanly
+// is read as far as it makes sense. A value never spans lines (a line break is written as a blank).
 // Lines end in CR LF, LF or CR, each line keeping its own.
 //
 // A file larger than MaxFileSize is not read: every value reads as its
@@ -81,6 +84,7 @@ class TIniFile {
             if (Ini.BatchDepth++ == 0) {
                 Ini.Load();
                 Ini.ChangeList.clear();
+                Ini.Pending.clear();
             }
         }
         ~Batch() {
@@ -93,6 +97,7 @@ class TIniFile {
         // holds the file as it is again.
         void Discard() {
             Ini.Dirty = false;
+            Ini.Pending.clear();
             Ini.Load();
         }
         Batch(const Batch &) = delete;
@@ -102,7 +107,9 @@ class TIniFile {
         TIniFile &Ini;
     };
 
-    // Writes the lines to disk now; false (and LastError) when that failed.
+    // Writes the lines to disk now, on what the file holds by then (the
+    // writes of the open batch made again on it); false (and LastError) when
+    // that failed.
     bool Save();
 
   private:
@@ -114,6 +121,17 @@ class TIniFile {
     Found Find(const QString &section, const QString &key) const;
     void Load();
     bool Changed();
+    // A write or a deletion of a key; applied to the lines it tells whether
+    // they changed.
+    struct TEdit {
+        bool Delete = false;
+        QString Section, Key;
+        QByteArray Line;  // "key=value" as stored
+    };
+    bool Apply(const TEdit &edit, bool note);
+    bool Edit(const TEdit &edit);
+    bool SaveLines();
+    QList<TEdit> Pending;  // the open batch's edits not yet saved
 
     QString Path;
     void InsertLine(int at, const QByteArray &line);
