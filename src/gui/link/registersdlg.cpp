@@ -46,8 +46,7 @@ TRegistersDlg::TRegistersDlg(TProgramState &state, QWidget *parent)
     RegisterList->setRootIsDecorated(false);
     RegisterList->setUniformRowHeights(true);
     RegisterList->setAllColumnsShowFocus(true);
-    RegisterList->setHeaderLabels(
-        {"Name", "Address", "Session speed", "Model", "Last reached"});
+    RegisterList->setHeaderLabels({"Name", "Address", "Session speed", "Model", "Last reached"});
     RegisterList->header()->setStretchLastSection(false);
     RegisterList->header()->setSectionResizeMode(ColAddress, QHeaderView::Stretch);
     RegisterList->setColumnWidth(ColName, 110);
@@ -178,8 +177,7 @@ int TRegistersDlg::CurrentRow() const {
 }
 
 void TRegistersDlg::SelectRow(int row) {
-    if (QTreeWidgetItem *item = RegisterList->topLevelItem(row))
-        RegisterList->setCurrentItem(item);
+    if (QTreeWidgetItem *item = RegisterList->topLevelItem(row)) RegisterList->setCurrentItem(item);
 }
 
 void TRegistersDlg::ShowRow(int row) {
@@ -197,8 +195,9 @@ void TRegistersDlg::RowChanged() {
     NameProblem.clear();
     const int row = CurrentRow();
     const bool any = row >= 0 && row < Registers.Registers.size();
-    for (QWidget *w : std::initializer_list<QWidget *>{NameEdit, AddressEdit, SpeedCB, RemoveBtn,
-                                                      TestBtn, NameLabel, AddressLabel, SpeedLabel})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{NameEdit, AddressEdit, SpeedCB, RemoveBtn, TestBtn,
+                                          NameLabel, AddressLabel, SpeedLabel})
         w->setEnabled(any);
     Filling = true;
     const TRegisterEntry e = any ? Registers.Registers[row] : TRegisterEntry{};
@@ -266,7 +265,8 @@ void TRegistersDlg::AddClick() {
 void TRegistersDlg::RemoveClick() {
     const int row = CurrentRow();
     if (row < 0) return;
-    Registers.Remove(Registers.Registers[row].Name);
+    const QString name = Registers.Registers[row].Name;  // a copy: the entry goes
+    Registers.Remove(name);
     FileNames.removeAt(row);
     Filling = true;
     delete RegisterList->takeTopLevelItem(row);
@@ -315,8 +315,7 @@ void TRegistersDlg::ShowProblems(const QString &extra, bool error) {
     QStringList lines = Problems();
     if (!extra.isEmpty()) lines.prepend(extra);
     MessageLabel->setText(lines.join('\n'));
-    MessageLabel->setStyleSheet(error || lines.size() > 1 ? "color: #b00000;"
-                                                          : "color: #006000;");
+    MessageLabel->setStyleSheet(error || lines.size() > 1 ? "color: #b00000;" : "color: #006000;");
     OKBtn->setEnabled(Problems().isEmpty());
 }
 
