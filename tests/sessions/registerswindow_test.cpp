@@ -93,11 +93,10 @@ TEST(RegistersDialog, EditsTheListAndKeepsEveryOtherLine) {
     dlg.OKBtn->click();
 
     const QByteArray saved = dir.Settings();
-    EXPECT_EQ(LinesBesideTheList(saved),
-              LinesBesideTheList(QByteArray(Shop).replace("WindowRegister=Till1",
-                                                          "WindowRegister=Kasa1")));
-    for (const char *line : {"\r\nKasa1=COM3\r\n", "\r\nTill2=tcp://10.0.0.22:4001\r\n",
-                             "\r\nRegister3=COM5\r\n"})
+    EXPECT_EQ(LinesBesideTheList(saved), LinesBesideTheList(QByteArray(Shop).replace(
+                                             "WindowRegister=Till1", "WindowRegister=Kasa1")));
+    for (const char *line :
+         {"\r\nKasa1=COM3\r\n", "\r\nTill2=tcp://10.0.0.22:4001\r\n", "\r\nRegister3=COM5\r\n"})
         EXPECT_TRUE(saved.contains(line)) << line << "\n" << saved.toStdString();
     EXPECT_FALSE(saved.contains("Till1"));
     EXPECT_TRUE(saved.contains("[RegisterGroups]\r\nFront=Kasa1,Till2\r\n"));
@@ -171,8 +170,8 @@ struct TwoRegisters {
         comSim.Register().SetTypeCode(10);
         listSim.Register().SetTypeCode(12);
         started = comSim.Start() && listSim.Start();
-        dir.WriteSettings("[Comm]\r\nPort=1\r\n[Registers]\r\nTill1=" +
-                          listSim.Device().toUtf8() + "\r\n[Other]\r\nService=0\r\n");
+        dir.WriteSettings("[Comm]\r\nPort=1\r\n[Registers]\r\nTill1=" + listSim.Device().toUtf8() +
+                          "\r\n[Other]\r\nService=0\r\n");
         dir.State.LoadStartSettings();
         form = std::make_unique<TMainForm>(dir.State);
         dir.State.PortDevice = comSim.Device();
@@ -260,8 +259,8 @@ TEST(RegistersWindow, ChosenRegisterTakesTheWindowsSessions) {
     EXPECT_TRUE(w.comSim.WaitUntilHeard());
     EXPECT_TRUE(Frames(w.comSim.Register(), false).isEmpty());
     EXPECT_TRUE(QFile::exists(w.dir.Path("registers/@Till1/model2/") + imagefiles::Manifest));
-    EXPECT_FALSE(QFileInfo::exists(w.dir.Path("registers/") + QUrl::toPercentEncoding(
-                                                                  w.listSim.Device(), {}, "~")));
+    EXPECT_FALSE(QFileInfo::exists(w.dir.Path("registers/") +
+                                   QUrl::toPercentEncoding(w.listSim.Device(), {}, "~")));
 
     // Back to the COM setting: the next Test goes there.
     w.Choice("Port of the Communication settings")->trigger();

@@ -47,12 +47,12 @@ TRegistersDlg::TRegistersDlg(TProgramState &state, QWidget *parent)
     RegisterList->setUniformRowHeights(true);
     RegisterList->setAllColumnsShowFocus(true);
     RegisterList->setHeaderLabels({"Name", "Address", "Session speed", "Model", "Last reached"});
-    RegisterList->header()->setStretchLastSection(false);
-    RegisterList->header()->setSectionResizeMode(ColAddress, QHeaderView::Stretch);
-    RegisterList->setColumnWidth(ColName, 110);
-    RegisterList->setColumnWidth(ColSpeed, 100);
-    RegisterList->setColumnWidth(ColModel, 110);
-    RegisterList->setColumnWidth(ColReached, 140);
+    // The address takes what the others leave; each other column is as wide
+    // as its widest cell.
+    QHeaderView *header = RegisterList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColAddress, QHeaderView::Stretch);
     RegisterList->setMinimumSize(640, 180);
     connect(RegisterList, &QTreeWidget::currentItemChanged, this, &TRegistersDlg::RowChanged);
 
@@ -186,6 +186,7 @@ void TRegistersDlg::ShowRow(int row) {
     const TRegisterEntry &e = Registers.Registers[row];
     item->setText(ColName, e.Name);
     item->setText(ColAddress, e.Address);
+    item->setToolTip(ColAddress, e.Address);
     item->setText(ColSpeed, e.SessionSpeed > 0 ? QString::number(e.SessionSpeed) : QString("?"));
 }
 
