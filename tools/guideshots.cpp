@@ -25,6 +25,7 @@
 #include "items/itemgrid.h"
 #include "items/pricechangedlg.h"
 #include "items/pricelistdlg.h"
+#include "link/registersdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "session/programstate.h"
@@ -183,8 +184,19 @@ int main(int argc, char *argv[]) {
     cfg.open(QIODevice::WriteOnly);
     cfg.write(
         "[Other]\r\nService=1\r\n[Comm]\r\nPort=1\r\nCOM1=/dev/serial/by-id/"
-        "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\r\n");
+        "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\r\n"
+        "[Registers]\r\nTill1=tcp://10.0.0.21:4001\r\nTill2=/dev/serial/by-id/"
+        "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\r\nOffice=COM3\r\n"
+        "[RegisterGroups]\r\nFront=Till1,Till2\r\n[RegisterSpeeds]\r\nTill1=9600\r\n");
     cfg.close();
+    // Two registers that answered a session before.
+    for (const auto &[name, reached] : {std::pair{"Till1", "2026-12-13T09:41:07Z 1"},
+                                        std::pair{"Office", "2026-12-12T17:05:52Z 1"}}) {
+        QDir().mkpath(state.ProgramDir + "registers/@" + name);
+        QFile f(state.ProgramDir + "registers/@" + name + "/reached.txt");
+        f.open(QIODevice::WriteOnly);
+        f.write(reached);
+    }
     state.LoadStartSettings();
 
     TMainForm form(state);
@@ -196,6 +208,14 @@ int main(int argc, char *argv[]) {
     bool ok = Save(&form, "mainwindow.png");
 
     GrabModal("commdlg.png", [&] { form.CommsetItemClick(); });
+    GrabModal(
+        "registers.png", [&] { form.RegistersItemClick(); },
+        [&](QWidget *) { form.RegistersDialog()->SelectRow(0); });
+    // The window's sessions going to a register of the list.
+    form.ChooseRegister("Till1");
+    QApplication::processEvents();
+    ok &= Save(&form, "mainwindow-register.png");
+    form.ChooseRegister(QString());
 
     TDownloadDlg *download = form.Sessions().DownloadDialog();
     GrabModal(

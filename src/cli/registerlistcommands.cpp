@@ -9,9 +9,8 @@
 #include "clicommand.h"
 #include "clifiles.h"
 #include "link/portmap.h"
-#include "link/portopener.h"
-#include "session/knownimage.h"
 #include "session/programstate.h"
+#include "session/registerchoice.h"
 #include "session/registercopy.h"
 #include "session/sessionport.h"
 #include "session/transferlog.h"
@@ -70,12 +69,7 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
                   (last ? "last" : "register") + " names one register";
         return Usage(why);
     }
-    const TPortArgument port = ParsePortArgument(entry->Address);
-    state.PortNo = port.PortNo;
-    state.PortDevice = port.Device;
-    state.SessionSpeed = entry->SessionSpeed;
-    state.RegisterName = entry->Name;
-    TakeOverPortImage(state);
+    UseRegister(state, *entry);
     return 0;
 }
 

@@ -209,6 +209,7 @@ void TMainForm::FormCreate() {
     State.LoadCommSettings();
     CreateServiceCommands();
     WireCommands();
+    CreateRegisterCommands();
 }
 
 // The menu items and buttons to their handlers: the window's own, the

@@ -44,6 +44,7 @@ class TPriceChangeDlg;
 class TPasswordDlg;
 class TProgressForm;
 class TRecyForm;
+class TRegistersDlg;
 class TServiceInfo;
 class TStatus;
 class TVatRateEditor;
@@ -140,6 +141,7 @@ class TMainForm : public QMainWindow {
 
     // The dialogs made at their first use, made (and translated) if not yet.
     TCommDlg *CommDialog();
+    TRegistersDlg *RegistersDialog();
     TPriceChangeDlg *PriceChangeDialog();
     TFastKeyEditor *FastKeyEditor();
     TJournalFastKeyEditor *FastKeyEditorEJ();
@@ -149,6 +151,12 @@ class TMainForm : public QMainWindow {
     TDriverMessageEditor *DriverMessageDialog();
     TTariffEditor *TariffDialog();
     TCarsEditor *CarsDialog();
+
+    // The register the window's sessions talk to: one of the register list
+    // by its name, or (empty) the port of the Communication settings. The
+    // choice is kept in [Comm] WindowRegister; the status bar shows it.
+    void ChooseRegister(const QString &name);
+    QMenu *RegisterChoiceMenu() const { return TalkToMenu; }
 
   public slots:
     void ReportSaveAsItemClick();
@@ -171,6 +179,7 @@ class TMainForm : public QMainWindow {
     void FastKeysItemClick();
     void ExitItemClick();
     void CommsetItemClick();
+    void RegistersItemClick();
     void AboutItemClick();
 
   protected:
@@ -220,6 +229,13 @@ class TMainForm : public QMainWindow {
     // Settings editors (mainform_settings.cpp).
     void CreateSettingsForms();
     void OpenServiceInfo(const QString &caption, const QString &prompt);
+
+    // The register list and the register the sessions talk to
+    // (mainform_link.cpp): the menu items, and the choice of [Comm]
+    // WindowRegister applied to the program state, its menu and the status
+    // bar.
+    void CreateRegisterCommands();
+    void ApplyRegisterChoice();
 
     // Service functions (mainform_service.cpp).
     void CreateServiceCommands();
@@ -320,6 +336,14 @@ class TMainForm : public QMainWindow {
     TJournalFastKeyEditor *FastSaleButtonsfrm_EJ = nullptr;
     // The port settings, made at its first use (mainform_link.cpp).
     TCommDlg *CommDlg = nullptr;
+    // The register list, made at its first use; the choice of register (the
+    // device of the Communication settings' choice, as the front end set it,
+    // kept while a register of the list is in use).
+    TRegistersDlg *RegistersDlg = nullptr;
+    QAction *RegistersItem = nullptr;
+    QMenu *TalkToMenu = nullptr;
+    QString CommPortDevice;
+    bool RegisterInUse = false;
     // Service functions (mainform_service.cpp): the memory dump's range, and
     // the change of the service password and the access code.
     QAction *ChangePasswordItem = nullptr;

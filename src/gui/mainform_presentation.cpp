@@ -148,6 +148,7 @@ void TMainForm::CreatePresentation() {
 void TMainForm::FormShow() {
     // 1. The language file, 2. the model.
     ApplyLanguage();
+    ApplyRegisterChoice();
     ApplyModel();
     // 3. The grids' font, their rows and columns fitted to it; the report
     // view shows its columns of figures in a fixed-pitch font.
@@ -230,6 +231,7 @@ void TMainForm::Translate(QWidget *window) {
 QList<QWidget *> TMainForm::Windows(bool onDemand) {
     if (onDemand) {
         CommDialog();
+        RegistersDialog();
         SessionCtl->DetectDialog();
         FastKeyEditor();
         FastKeyEditorEJ();

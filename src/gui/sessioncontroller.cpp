@@ -19,6 +19,7 @@
 #include "session/changeddownload.h"
 #include "session/logotransfer.h"
 #include "session/programstate.h"
+#include "session/registerchoice.h"
 #include "session/registercopy.h"
 #include "session/registertransfer.h"
 #include "session/registry.h"
@@ -456,6 +457,25 @@ void TSessionController::ConnectEditors(TServiceInfo *serviceInfo) {
 void TSessionController::ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item) {
     editor->SetDownload([this, item] { return SendAndSay(item); });
     editor->RunSession = [this](const std::function<bool()> &work) { return RunSession(work); };
+}
+
+TSessionResult TSessionController::TestRegister(const TRegisterEntry &entry) {
+    TSessionResult result;
+    result.Failure = TSessionFailure::PCSide;  // until the Test has run
+    RunSession([&] {
+        return AboveModalEditor(&ProgressForm, [&] {
+            const std::unique_ptr<TProgramState> probe = State.CopyForSession();
+            UseRegister(*probe, entry);
+            result = RunSessionInWorker(*probe, *Engine, ProgressForm,
+                                        [](TProgramState &state, TLinkEngine &link, IOperator &op) {
+                                            TSessions sessions(state, link, op);
+                                            sessions.KeepTestedModel = false;
+                                            return sessions.Test();
+                                        });
+            return result.Ok();
+        });
+    });
+    return result;
 }
 
 // Service functions

@@ -36,6 +36,7 @@ struct TBackup;
 struct TDumpFiles;
 struct TDumpRange;
 struct TProgramState;
+struct TRegisterEntry;
 
 // The status bar's line after a download that sent PLU rows first .. last:
 // how many records went and the rows the register refused among them.
@@ -97,6 +98,12 @@ class TSessionController : public QObject {
     void ConnectTableEditor(TRegisterTableEditor *editor, TDownloadItem item);
     // Sends one item and, when it went, says so in the status bar.
     bool SendAndSay(TDownloadItem item);
+    // A Test of one register of the list (Communication > Registers...): as
+    // the Test command runs it, one at a time, but on a copy of the program
+    // state that talks to `entry`, so that the window's model, its register
+    // and [Other] Service stay as they were. The result names the model the
+    // register reported.
+    TSessionResult TestRegister(const TRegisterEntry &entry);
 
     // Service functions: the parameters sent at once (after the parameter
     // dialog), the memory dump into `files`, and a program file sent to the

@@ -33,9 +33,12 @@ QString PortDir(const TProgramState &state) {
 
 // A register of the list is known by its name, wherever it is reached: "@"
 // is percent-encoded in every address, so no address shares the folder.
+QString NamedDir(const TProgramState &state, const QString &name) {
+    return state.KnownImagesDir() + '@' + name + '/';
+}
+
 QString AddressDir(const TProgramState &state) {
-    if (!state.RegisterName.isEmpty())
-        return state.KnownImagesDir() + '@' + state.RegisterName + '/';
+    if (!state.RegisterName.isEmpty()) return NamedDir(state, state.RegisterName);
     return PortDir(state);
 }
 
@@ -112,6 +115,32 @@ void RememberSpeed(const TProgramState &state, int speedIndex) {
     // first try, nothing else.
     SaveFileAtomically(dir + knownfiles::Speed,
                        QByteArray::number(BaudTable[size_t(speedIndex)]) + "\r\n", nullptr);
+}
+
+bool RememberReached(const TProgramState &state, int modelNo) {
+    const QString dir = AddressDir(state);
+    if (!QDir().mkpath(dir)) return false;
+    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + ' ' +
+                            QByteArray::number(modelNo) + "\r\n";
+    return SaveFileAtomically(dir + knownfiles::Reached, line, nullptr);
+}
+
+TReached RegisterReached(const TProgramState &state, const QString &name) {
+    QFile f(NamedDir(state, name) + knownfiles::Reached);
+    if (f.size() > 64 || !f.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    TReached r;
+    r.Time = QDateTime::fromString(QString::fromLatin1(fields.value(0)), Qt::ISODate);
+    bool ok = false;
+    const int model = fields.value(1).toInt(&ok);
+    if (r.Time.isValid() && ok && model >= 0) r.ModelNo = model;
+    return r;
+}
+
+bool RenameKnownRegister(const TProgramState &state, const QString &from, const QString &to) {
+    const QString old = NamedDir(state, from), renamed = NamedDir(state, to);
+    if (from == to || !QFileInfo::exists(old) || QFileInfo::exists(renamed)) return false;
+    return QDir().rename(old, renamed);
 }
 
 bool SameRecord(const QByteArray &a, const QByteArray &b) {

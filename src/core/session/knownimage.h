@@ -14,7 +14,8 @@
 // claims too much.
 //
 // Beside the images the folder of an address keeps the speed at which the
-// register there last answered; the next speed search tries it first.
+// register there last answered; the next speed search tries it first; and
+// the time it last answered a session (the Registers dialog shows it).
 
 #include <QDateTime>
 #include <QList>
@@ -30,6 +31,7 @@ struct TMessageTexts;
 namespace knownfiles {
 inline const QString Folder = "registers/";
 inline const QString Speed = "speed.txt";
+inline const QString Reached = "reached.txt";
 }  // namespace knownfiles
 
 // The address a register is known by: the port a session over `state` opens.
@@ -61,6 +63,23 @@ void RemoveKnownImage(const TProgramState &state, int modelNo);
 // answered; -1 when none is kept.
 int RememberedSpeed(const TProgramState &state);
 void RememberSpeed(const TProgramState &state, int speedIndex);
+
+// When a register last answered a session (its connect and status read),
+// and the model it reported then (-1: a type code of no model).
+struct TReached {
+    QDateTime Time;  // invalid: not known
+    int ModelNo = -1;
+};
+// Keeps now and `modelNo` as that of the register at `state`'s address; false
+// when it could not be written (a hint for the operator, nothing depends on
+// it).
+bool RememberReached(const TProgramState &state, int modelNo);
+// That of the register of the list named `name` (registers/@NAME/).
+TReached RegisterReached(const TProgramState &state, const QString &name);
+// A register of the list renamed: its known image, its remembered speed and
+// time go with it (not when the new name has a folder already). True when
+// they moved.
+bool RenameKnownRegister(const TProgramState &state, const QString &from, const QString &to);
 
 // Whether two records of a table are the same as the register sees them: a
 // record whose first byte is 0xFF is empty, whatever its other bytes.

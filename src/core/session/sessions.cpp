@@ -192,6 +192,7 @@ bool TSessions::OpenSession(TKind kind) {
     if (Link.AnsweredBaud >= 0 && Link.AnsweredBaud != remembered)
         RememberSpeed(StateRef, Link.AnsweredBaud);
     if (!StatusCheck()) return false;
+    RememberReached(StateRef, ModelOfTypeCode(EcrStatus.TypeCode));
     // Prices travel as 32-bit numbers times 10^d: beyond four decimals a price
     // field cannot carry them, and such a register cannot be right.
     if (EcrStatus.PriceDecimals > MaxPriceDecimals) {
@@ -255,6 +256,11 @@ TSessionResult TSessions::Test() {
     if (const TLinkResult r = Link.Disconnect(TerminalId, false); r == TLinkResult::Aborted) {
         AbandonFourTimes();
         FailWith(t.Disconnect + t.sError, TSessionFailure::Cancelled, r);
+        return failed();
+    }
+    if (!KeepTestedModel) {
+        Operator.CloseProgress();
+        EndSession();
         return failed();
     }
     // The model must be kept in SYSTEM.CFG, or every later transfer would meet

@@ -50,6 +50,11 @@ class TSessions {
     // default applies its data half only) and to unlock its commands.
     std::function<void()> ApplyModel;
     std::function<void()> UnlockCommands;
+    // False: a Test that only looks at a register (the Registers dialog's
+    // Test of one of the list). The result names the model it reported; the
+    // program's model, [Other] Service and the window's commands stay as
+    // they were.
+    bool KeepTestedModel = true;
     // A download's own check of the register once its status has been read
     // (a restore holds it against its backup): a non-empty answer is the
     // error line, and nothing is sent.

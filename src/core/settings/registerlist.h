@@ -30,6 +30,10 @@ inline const QString Registers = "Registers";
 inline const QString Groups = "RegisterGroups";
 inline const QString Speeds = "RegisterSpeeds";
 inline const QString SessionSpeed = "SessionSpeed";  // in section Comm: bits per second
+// In section Comm: the register of the list the window's sessions talk to
+// (empty or absent: the port of [Comm] Port). The command line keeps to
+// --port and --register.
+inline const QString WindowRegister = "WindowRegister";
 // The word that stands for every register of the list.
 inline const QString All = "all";
 }  // namespace registerkeys

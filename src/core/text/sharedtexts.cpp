@@ -259,6 +259,14 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sCellNotAccepted", &M::sCellNotAccepted},
         {"sReportEmpty", &M::sReportEmpty},
         {"sCellTooLong", &M::sCellTooLong},
+        {"sCommPortChoice", &M::sCommPortChoice},
+        {"sSessionsGoTo", &M::sSessionsGoTo},
+        {"sRegisterChoiceGone", &M::sRegisterChoiceGone},
+        {"sNewRegisterName", &M::sNewRegisterName},
+        {"sRegisterAnswered", &M::sRegisterAnswered},
+        {"sRegisterNotAnswered", &M::sRegisterNotAnswered},
+        {"sRegisterNeverReached", &M::sRegisterNeverReached},
+        {"sRegisterListRefused", &M::sRegisterListRefused},
     };
     return keys;
 }

@@ -362,6 +362,18 @@ struct TMessageTexts {
     QString sCellNotAccepted = "\"%1\" is not accepted";
     QString sReportEmpty = "The PLU report is empty: the register has no PLU sales to report";
     QString sCellTooLong = "\"%1\" is longer than %2 characters";
+    // The register list: Communication > Registers... and the register the
+    // window's sessions talk to.
+    QString sCommPortChoice = "Port of the Communication settings (%1)";
+    QString sSessionsGoTo = "Register: %1";
+    QString sRegisterChoiceGone =
+        "%1 is no register of a usable list in SYSTEM.CFG any more; the sessions go to the port "
+        "of the Communication settings (%2)";
+    QString sNewRegisterName = "Register%1";
+    QString sRegisterAnswered = "%1 answered: %2";
+    QString sRegisterNotAnswered = "%1 did not pass the Test";
+    QString sRegisterNeverReached = "never";
+    QString sRegisterListRefused = "Not saved: the list needs mending first";
 };
 
 // The built-in English texts, for code that words a message without a program
