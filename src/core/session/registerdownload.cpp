@@ -215,6 +215,17 @@ void FillTransferLogEntry(TTransferLogEntry &e, const TProgramState &state,
     e.Result = TransferResultText(status);
 }
 
+int SessionEndStatus(const TSessionResult &result) {
+    if (result.Cancelled()) return int(TDownloadEnd::Cancelled);
+    if (!result.Ok()) return int(TDownloadEnd::Failed);
+    return result.Refused > 0 ? int(TDownloadEnd::Refused) : int(TDownloadEnd::Ok);
+}
+
+QString SessionEndDetail(const TSessionResult &result, const TMessageTexts &texts) {
+    if (!result.Ok()) return DescribeFailure(result, texts);
+    return result.Refused > 0 ? Fill(QString("%1 records refused"), result.Refused) : QString();
+}
+
 QString DownloadEndText(TDownloadEnd end) {
     switch (end) {
         case TDownloadEnd::Ok:

@@ -18,6 +18,7 @@
 class TItemTable;
 class TSessions;
 struct TProgramState;
+struct TMessageTexts;
 
 // How a register's download ended; the numbers are veltrano-cli's exit
 // statuses for them.
@@ -86,6 +87,13 @@ QString TransferResultText(int status);
 // the result its end `status` stands for.
 void FillTransferLogEntry(TTransferLogEntry &entry, const TProgramState &state,
                           const QString &command, int status);
+// The end status of one session that wrote to the register: 0 when it ran to
+// its end, 3 when the register refused records, 130 when cancelled, else 1.
+int SessionEndStatus(const TSessionResult &result);
+// The log's detail of such a session: how it failed, or how many records the
+// register refused; empty when neither.
+QString SessionEndDetail(const TSessionResult &result, const TMessageTexts &texts);
+
 // The summary's words for how a register's download ended ("records
 // refused", "register changed", ...).
 QString DownloadEndText(TDownloadEnd end);
