@@ -453,7 +453,8 @@ int HandleDownload(TCliRun &run) {
             std::fprintf(stderr,
                          "Backup: none of these items can be read back from the register\n");
         else if (!d.Backup.Dir.isEmpty())
-            std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(d.Backup.Dir)));
+            std::fprintf(stderr, "Backup: %s\n",
+                         qPrintable(QDir::toNativeSeparators(d.Backup.Dir)));
     }
     TTransferFiles sent = t;
     sent.Range = d.Range;

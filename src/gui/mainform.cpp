@@ -131,8 +131,7 @@ void TMainForm::CreateMenus() {
     UploadRPItem = MenuItem(CommMenu, "UploadRPItem", "Upload PLU Report");
     UploadRPItem->setShortcut(Qt::Key_F7);
     RestoreBackupItem = MenuItem(CommMenu, "RestoreBackupItem", "Restore backup...");
-    DownloadRegistersItem =
-        MenuItem(CommMenu, "DownloadRegistersItem", "Download to registers...");
+    DownloadRegistersItem = MenuItem(CommMenu, "DownloadRegistersItem", "Download to registers...");
 
     HelpMenu = menuBar()->addMenu("&Help");
     HelpMenu->setObjectName("HelpMenu");

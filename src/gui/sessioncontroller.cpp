@@ -18,7 +18,9 @@
 #include "progressform.h"
 #include "session/backupdlg.h"
 #include "session/changeddownload.h"
+#include "session/fleetdownload.h"
 #include "session/logotransfer.h"
+#include "session/multidownloaddlg.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
 #include "session/registerdownload.h"
@@ -29,8 +31,6 @@
 #include "session/servicesessions.h"
 #include "session/sessions.h"
 #include "session/sessionworker.h"
-#include "session/fleetdownload.h"
-#include "session/multidownloaddlg.h"
 #include "session/transferdlgs.h"
 #include "settings/driverfrm.h"
 #include "settings/logopreviewdlg.h"
@@ -350,10 +350,10 @@ void TSessionController::DownloadItemClick() {
             Call([&](TSessionSide &side) {
                 v = VerifyDownload(side.State, side.Link, side.Operator, sentItems, first, last);
             });
-            log.Verification =
-                v.ReadOk ? Fill(QString("%1 records compared, %2 sent again, %3 differ"), v.Checked,
-                                v.Resent, int(v.Differences.size()))
-                         : QStringLiteral("the read-back failed");
+            log.Verification = v.ReadOk
+                                   ? Fill(QString("%1 records compared, %2 sent again, %3 differ"),
+                                          v.Checked, v.Resent, int(v.Differences.size()))
+                                   : QStringLiteral("the read-back failed");
             if (!v.ReadOk)
                 status = int(TDownloadEnd::Failed);
             else if (!v.Differences.isEmpty())
@@ -425,9 +425,9 @@ void TSessionController::RestoreBackupItemClick() {
         log.Backup = backup.Dir;
         log.Verification = t.sNotVerified;
         log.Detail = sent.Refusal.isEmpty() ? SessionEndDetail(sent.Session, t) : sent.Refusal;
-        LogTransfer(log, "restore",
-                    sent.Refusal.isEmpty() ? SessionEndStatus(sent.Session)
-                                           : int(TDownloadEnd::NotSent));
+        LogTransfer(
+            log, "restore",
+            sent.Refusal.isEmpty() ? SessionEndStatus(sent.Session) : int(TDownloadEnd::NotSent));
         if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
         // The line that said why nothing was sent has been shown.
         if (sent.Refusal.isEmpty()) PresentFailure(sent.Session);
@@ -511,8 +511,7 @@ void TSessionController::ConnectTableEditor(TRegisterTableEditor *editor, TDownl
 // Service functions
 
 bool TSessionController::DownloadParameters() {
-    return RunSession(
-        [this] { return DownloadAndLog({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
+    return RunSession([this] { return DownloadAndLog({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
 }
 
 bool TSessionController::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {

@@ -57,7 +57,8 @@ struct Fleet : ::testing::Test {
         return fleet.Done();
     }
     TTransferLogEntry LogOf(const QString &name) const {
-        for (const TTransferLogEntry &e : ReadTransferLog(TransferLogPath(state.ProgramDir)).Entries)
+        for (const TTransferLogEntry &e :
+             ReadTransferLog(TransferLogPath(state.ProgramDir)).Entries)
             if (e.Register == name) return e;
         return {};
     }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QListWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -27,10 +27,10 @@
 #include "session/multidownloaddlg.h"
 #include "session/transferdlgs.h"
 #include "session/transferlog.h"
-#include "settings/inifile.h"
-#include "sim/ecrsim.h"
 #include "settings/driverfrm.h"
+#include "settings/inifile.h"
 #include "settings/registertablefrms.h"
+#include "sim/ecrsim.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "status.h"

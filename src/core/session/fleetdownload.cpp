@@ -172,12 +172,11 @@ void TFleetDownload::StartNext() {
     state.PortDevice = port.Device;
     state.SessionSpeed = entry.SessionSpeed;
     state.RegisterName = entry.Name;
-    const QString trace =
-        !Snapshot->TraceFile.isEmpty()
-            ? Snapshot->TraceFile
-            : TIniFile(state.SettingsPath()).ReadString(appkeys::Comm, linkkeys::TraceFile, QString());
-    if (!trace.isEmpty())
-        state.TraceFile = WithName(trace, entry.Name);
+    const QString trace = !Snapshot->TraceFile.isEmpty()
+                              ? Snapshot->TraceFile
+                              : TIniFile(state.SettingsPath())
+                                    .ReadString(appkeys::Comm, linkkeys::TraceFile, QString());
+    if (!trace.isEmpty()) state.TraceFile = WithName(trace, entry.Name);
     run.Info.Phase = TFleetRegister::TPhase::Running;
     run.Info.Started = true;
     run.Clock.start();
@@ -194,8 +193,8 @@ void TFleetDownload::StartNext() {
         TSessions sessions(s, link, *r->Operator);
         RegisterItemTransfers(sessions);
         RegisterTableTransfers(sessions, s.RegisterTables);
-        r->Result = DownloadToRegister(sessions, options,
-                                       [r] { return r->Operator->WasCancelled(); });
+        r->Result =
+            DownloadToRegister(sessions, options, [r] { return r->Operator->WasCancelled(); });
         link.ClosePort();
         // Each session appends its own line, as a single one does.
         if (r->Result.Started) {
@@ -230,7 +229,8 @@ QStringList TFleetDownload::SummaryTitles() {
 QStringList TFleetDownload::SummaryRow(int i) const {
     const TRun &run = *Runs[size_t(i)];
     const TFleetRegister &r = run.Info;
-    if (r.Phase != TFleetRegister::TPhase::Ended) return {r.Register.Name, "", "", "", "", r.Status};
+    if (r.Phase != TFleetRegister::TPhase::Ended)
+        return {r.Register.Name, "", "", "", "", r.Status};
     if (!r.Started) return {r.Register.Name, "not started", "-", "-", "-", ""};
     const TRegisterDownload &d = r.Result;
     const TMessageTexts &t = run.State->Texts.MessageTexts;

@@ -41,8 +41,8 @@ bool AnyRefused(const TProgramState &state, const TPLURange &range, const TDownl
 TDownloadEnd VerifySent(TSessions &sessions, TRegisterDownload &d, const TDownloadItems &sent,
                         const TPLURange &range, const std::function<bool()> &cancelled) {
     d.Verified = true;
-    d.Verify = VerifyDownload(sessions.State(), sessions.LinkEngine(), sessions.SessionOperator(), sent,
-                              range.First, range.Last);
+    d.Verify = VerifyDownload(sessions.State(), sessions.LinkEngine(), sessions.SessionOperator(),
+                              sent, range.First, range.Last);
     if (cancelled()) return TDownloadEnd::Cancelled;
     if (!d.Verify.ReadOk) {
         d.Log.Verification = "the read-back failed";
@@ -171,7 +171,8 @@ TRegisterDownload DownloadToRegister(TSessions &sessions, const TRegisterDownloa
             return d;
         }
     }
-    if (d.Session.Refused > 0) d.Log.Detail = Fill(QString("%1 records refused"), d.Session.Refused);
+    if (d.Session.Refused > 0)
+        d.Log.Detail = Fill(QString("%1 records refused"), d.Session.Refused);
     // What the register refused is counted before the verification marks the
     // rows that still differ.
     const bool refused = AnyRefused(state, d.Range, d.Session.DownloadedItems);
@@ -205,8 +206,8 @@ QString TransferResultText(int status) {
     }
 }
 
-void FillTransferLogEntry(TTransferLogEntry &e, const TProgramState &state,
-                          const QString &command, int status) {
+void FillTransferLogEntry(TTransferLogEntry &e, const TProgramState &state, const QString &command,
+                          int status) {
     e.Time = QDateTime::currentDateTime();
     e.User = CurrentUserName();
     e.Register = state.RegisterName;
@@ -280,7 +281,7 @@ QStringList LogItemNames(const TDownloadRequest &request) {
     QStringList names;
     for (const TDownloadItemInfo &info : DownloadItemTable)
         if (request.Items.contains(info.Item))
-            names << (info.Item != TDownloadItem::Logo ? QString(info.CliName)
+            names << (info.Item != TDownloadItem::Logo  ? QString(info.CliName)
                       : request.Logo == TLogoKind::Tail ? QStringLiteral("taillogo")
                                                         : QStringLiteral("headlogo"));
     return names;

@@ -363,7 +363,8 @@ struct TMessageTexts {
     QString sReportEmpty = "The PLU report is empty: the register has no PLU sales to report";
     QString sCellTooLong = "\"%1\" is longer than %2 characters";
     // The window's download to several registers, and the transfer log.
-    QString sLogNotWritten = "Warning: the transfer log could not be written (%1); this transfer is not in it";
+    QString sLogNotWritten =
+        "Warning: the transfer log could not be written (%1); this transfer is not in it";
     QString sMultiCaption = "Download to registers";
     QString sMultiRegisters = "Registers";
     QString sMultiGroups = "Groups (ticking one ticks its registers)";
@@ -371,10 +372,13 @@ struct TMessageTexts {
     QString sMultiStart = "Start";
     QString sMultiClose = "Close";
     QString sMultiColumns = "Register|Progress|Result|Sent|Already right|Time|Detail";
-    QString sMultiResults = "ok|failed|not sent|records refused|differs after verify|register changed|cancelled|not started";
+    QString sMultiResults =
+        "ok|failed|not sent|records refused|differs after verify|register changed|cancelled|not "
+        "started";
     QString sMultiWaiting = "waiting";
     QString sMultiSummary = "%1 of %2 registers succeeded";
-    QString sMultiNoRegisters = "No register is listed in [Registers] of %1 (Communication > Registers...)";
+    QString sMultiNoRegisters =
+        "No register is listed in [Registers] of %1 (Communication > Registers...)";
     QString sMultiNoneTicked = "Tick the registers to send to.";
     QString sMultiNoItems = "Tick the items to send.";
 };

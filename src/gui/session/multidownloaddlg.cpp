@@ -106,7 +106,11 @@ TMultiDownloadDlg::TMultiDownloadDlg(TProgramState &state, TDownloadDlg &downloa
     ProgressTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ProgressTable->setSelectionMode(QAbstractItemView::NoSelection);
     ProgressTable->horizontalHeader()->setStretchLastSection(true);
-    ProgressTable->setColumnWidth(ColProgress, 140);
+    ProgressTable->setWordWrap(false);
+    for (const auto &[column, width] :
+         {std::pair{ColRegister, 90}, std::pair{ColProgress, 140}, std::pair{ColResult, 140},
+          std::pair{ColSent, 60}, std::pair{ColRight, 100}, std::pair{ColTime, 60}})
+        ProgressTable->setColumnWidth(column, width);
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName("SummaryLabel");
     MarkFilledText(SummaryLabel);
@@ -143,7 +147,7 @@ TMultiDownloadDlg::TMultiDownloadDlg(TProgramState &state, TDownloadDlg &downloa
     outer->addLayout(top, 1);
     outer->addWidget(ProgressTable, 1);
     outer->addLayout(buttons);
-    resize(820, 620);
+    resize(1000, 640);
 }
 
 TMultiDownloadDlg::~TMultiDownloadDlg() {
@@ -256,8 +260,7 @@ void TMultiDownloadDlg::ShowRegister(int i) {
                                          "not started"};
         const QStringList words = State.Texts.MessageTexts.sMultiResults.split('|');
         const qsizetype w = english.indexOf(row[1]);
-        ProgressTable->item(i, ColResult)
-            ->setText(w >= 0 && w < words.size() ? words[w] : row[1]);
+        ProgressTable->item(i, ColResult)->setText(w >= 0 && w < words.size() ? words[w] : row[1]);
         ProgressTable->item(i, ColSent)->setText(row[2]);
         ProgressTable->item(i, ColRight)->setText(row[3]);
         ProgressTable->item(i, ColTime)->setText(row[4]);
