@@ -238,7 +238,12 @@ QStringList TFleetDownload::SummaryRow(int i) const {
     switch (d.End) {
         case TDownloadEnd::Ok:
         case TDownloadEnd::Differs:
-            detail = d.Verified ? d.Log.Verification : QString();
+            // What the read-back found, in the window's words.
+            if (d.Verified)
+                detail = d.Verify.Differences.isEmpty() ? Fill(t.sRecordsVerified, d.Verify.Checked)
+                         : d.Verify.Differences.size() == 1
+                             ? t.sRecordDiffers
+                             : Fill(t.sRecordsDiffer, int(d.Verify.Differences.size()));
             break;
         case TDownloadEnd::Refused:
             detail = d.Log.Detail;
@@ -254,7 +259,7 @@ QStringList TFleetDownload::SummaryRow(int i) const {
             else if (d.Session.Failure == TSessionFailure::NoAnswer)
                 detail = Fill(t.sNoAnswer, SessionAddress(*run.State));
             else if (d.Verified && !d.Verify.ReadOk)
-                detail = d.Log.Verification;
+                detail = t.sVerifyNotRead;
             else
                 detail = DescribeFailure(d.Session, t);
             break;
