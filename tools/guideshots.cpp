@@ -6,15 +6,23 @@
 // file stands beside the program (veltrano.pl.LNG):
 //   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb
 //     veltrano-guideshots --window pl window-pl-1024.png
+// With --multi, Communication > Download to registers... after a run to five
+// simulated registers (one silent, one whose image is not known):
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
+//     veltrano-guideshots --multi en multidownload.png
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,9 +36,14 @@
 #include "link/registersdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
+#include "session/fleetdownload.h"
+#include "session/multidownloaddlg.h"
 #include "session/programstate.h"
 #include "session/transferdlgs.h"
+#include "settings/inifile.h"
 #include "settings/logopreviewdlg.h"
+#include "sim/ecrsim.h"
+#include "sim/simfixture.h"
 
 namespace {
 
@@ -160,6 +173,82 @@ int WindowShot(const QString &code, const QString &path, bool prices) {
     return QApplication::exec();
 }
 
+// Communication > Download to registers... after a run of the changes alone
+// to five simulated registers over TCP: four whose images are known from an
+// earlier run (one of them silent now), one never sent to.
+int MultiShot(const QString &code, const QString &path) {
+    QTemporaryDir dir;
+    TProgramState state;
+    state.ProgramDir = WithTrailingSeparator(dir.path());
+    TEcrSimGroup sims(5);
+    QString error;
+    if (!sims.ListenTcp("127.0.0.1", 0, &error) || !sims.Start(&error)) {
+        std::fprintf(stderr, "the simulated registers did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QStringList names{"Till1", "Till2", "Till3", "Till4", "Office"};
+    {
+        TIniFile ini(state.SettingsPath());
+        ini.WriteString("Other", "Language", code);
+        for (int i = 0; i < 5; ++i) ini.WriteString("Registers", names[i], sims[i].TcpAddress());
+        ini.WriteString("RegisterGroups", "Front", "Till1,Till2");
+        ini.WriteString("RegisterGroups", "Back", "Till3,Till4");
+    }
+    state.LoadStartSettings();
+    for (int i = 0; i < 5; ++i) sims[i].Register().SetModel(state.Model.ModelNo);
+    TMainForm form(state);
+    form.SetProgramFile(QDir(QCoreApplication::applicationDirPath()).filePath("veltrano"));
+    form.show();
+    FillSampleTables(state);
+    state.Tables.PLU.SetRefused(8, false);
+    form.LockCommands(true);
+    form.Sessions().Link().SetTiming(TSimFixture::ShortTiming());
+    const TPLURange range{1, 8};
+    const TDownloadItems items{TDownloadItem::PLU, TDownloadItem::Department};
+    {
+        // An earlier full download to the first four: their images are known.
+        TRegisterDownloadOptions full;
+        full.Request = {items, range, {}};
+        TFleetDownload earlier(
+            state, TRegisterList::Read(TIniFile(state.SettingsPath())).Registers.mid(0, 4), full);
+        earlier.Timing = TSimFixture::ShortTiming();
+        QEventLoop loop;
+        QObject::connect(&earlier, &TFleetDownload::Finished, &loop, &QEventLoop::quit);
+        earlier.Start();
+        loop.exec();
+    }
+    sims[3].Register().SetSilent(true);
+    state.Tables.PLU.SetCell(3, pcPrice, "3.99");
+    state.Tables.PLU.SetCell(5, pcPrice, "2.29");
+    bool ok = false;
+    QTimer::singleShot(300, [&] {
+        TMultiDownloadDlg *dialog = form.Sessions().MultiDownloadDialog();
+        if (!dialog) return QApplication::exit(1);
+        dialog->SetGroupTicked(0, true);
+        dialog->SetGroupTicked(1, true);
+        dialog->SetRegisterTicked(4, true);
+        for (int i = 0; i < dialog->ItemList->count(); ++i)
+            dialog->ItemList->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+        dialog->RangeBeginEdit->setValue(range.First);
+        dialog->RangeEndEdit->setValue(range.Last);
+        dialog->OnlyChangesBox->setChecked(true);
+        dialog->BackupBox->setChecked(false);
+        dialog->VerifyBox->setChecked(true);
+        if (!dialog->StartRun()) return QApplication::exit(1);
+        QObject::connect(dialog->Run(), &TFleetDownload::Finished, dialog, [&, dialog] {
+            QTimer::singleShot(300, [&, dialog] {
+                const bool saved = dialog->grab().save(path);
+                std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "wrote" : "could not write",
+                             qPrintable(path), dialog->width(), dialog->height());
+                ok = saved;
+                dialog->CancelBtn->click();
+            });
+        });
+    });
+    form.Sessions().DownloadRegistersItemClick();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -169,6 +258,10 @@ int main(int argc, char *argv[]) {
         OutDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absolutePath();
         return WindowShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           QByteArray(argv[1]) == "--prices");
+    }
+    if (argc == 4 && QByteArray(argv[1]) == "--multi") {
+        OutDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absolutePath();
+        return MultiShot(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: veltrano-guideshots FOLDER\n");

@@ -1,5 +1,6 @@
 #include "registercommands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "session/changeddownload.h"
 #include "session/programstate.h"
 #include "session/registercopy.h"
+#include "session/registerdownload.h"
 #include "session/reportupload.h"
 #include "session/sessions.h"
 #include "settings/registertables.h"
@@ -79,46 +81,6 @@ bool ListRefused(const TItemTable &table, const char *what, int first, int last)
     std::fprintf(stderr, "The register refused %s: %s\n", what,
                  rows.join(", ").toLocal8Bit().constData());
     return true;
-}
-
-// The PLU numbers of `rows` (in the order sent) that the register
-// acknowledged, as ranges "1-2,4"; those it refused are left out. The session
-// sent them in order: all when the PLU item ran to its end, the first ones
-// when it ended in it.
-QString AcknowledgedPLUs(const TItemTable &table, const TSessionResult &result,
-                         const QList<int> &rows) {
-    qsizetype count = 0;
-    if (result.DownloadedItems.contains(TDownloadItem::PLU))
-        count = rows.size();
-    else if (result.Item == int(TDownloadItem::PLU))
-        count = std::min(rows.size(), qsizetype(result.Progress.Sent));
-    QStringList ranges;
-    int from = 0, to = 0;
-    const auto flush = [&] {
-        if (from) ranges << (from == to ? QString::number(from) : Fill(QString("%1-%2"), from, to));
-        from = to = 0;
-    };
-    for (qsizetype i = 0; i < count; ++i) {
-        const int no = rows[i];
-        if (table.IsRefused(no)) {
-            flush();
-            continue;
-        }
-        if (from && no == to + 1)
-            to = no;
-        else {
-            flush();
-            from = to = no;
-        }
-    }
-    flush();
-    return ranges.join(',');
-}
-
-QList<int> RowsOf(const TPLURange &range) {
-    QList<int> rows;
-    for (int no = range.First; no <= range.Last; ++no) rows << no;
-    return rows;
 }
 
 QString ItemList(const TCliRun &run) {
@@ -287,61 +249,49 @@ QString ChangedItemsProblem(const TDownloadItems &items) {
     return none.join(", ") + ": the register's image holds none of it; send it without --changed";
 }
 
-// Verifies what a download sent (PLU rows first..last); 0, 4, or the exit
-// status of a read-back that failed.
-int VerifySent(TCliRun &run, const TDownloadItems &sent, const TPLURange &range) {
-    TVerifyResult v;
-    run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-        v = VerifyDownload(s, link, op, sent, range.First, range.Last);
-        return TSessionResult{};
-    });
-    if (run.Cancelled()) return ExitCancelled;
-    if (!v.ReadOk) {
+// The verification's lines; 0, or the exit status of a read-back that failed
+// or was cancelled.
+int SayVerified(TCliRun &run, const TRegisterDownload &d) {
+    if (d.End == TDownloadEnd::Cancelled) return ExitCancelled;
+    if (!d.Verify.ReadOk) {
         std::fprintf(stderr, "veltrano-cli: the read-back for the verification failed\n");
-        run.Transfer.Verification = "the read-back failed";
         return 1;
     }
-    run.Transfer.Verification = Fill(QString("%1 records compared, %2 sent again, %3 differ"),
-                                     v.Checked, v.Resent, int(v.Differences.size()));
     if (!run.Quiet())
-        std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", v.Checked, v.Resent);
-    for (const TRecordDifference &d : v.Differences)
-        std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(d.Item),
-                     d.Record, qPrintable(d.Field));
-    return v.Differences.isEmpty() ? 0 : 4;
+        std::fprintf(stderr, "Verified: %d records, %d sent a second time\n", d.Verify.Checked,
+                     d.Verify.Resent);
+    for (const TRecordDifference &diff : d.Verify.Differences)
+        std::fprintf(stderr, "Differs after a second sending: %s %d, %s\n", qPrintable(diff.Item),
+                     diff.Record, qPrintable(diff.Field));
+    return 0;
 }
 
-// The download of the changes alone, after the checks and the backup.
-int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFiles &t) {
+// run.Cancelled, asked from the session's worker in the thread it belongs to.
+std::function<bool()> CancelledFromWorker(const TCliRun &run) {
+    return [&run] {
+        bool cancelled = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { cancelled = run.Cancelled(); },
+            Qt::BlockingQueuedConnection);
+        return cancelled;
+    };
+}
+
+// What a download of the changes alone did, once it came as far as writing.
+int SayChangesSent(TCliRun &run, const TRegisterDownload &d, const TPLURange &range) {
     TProgramState &state = run.State;
-    TChangedDownload d;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
-        d = DownloadChanges(s, request, seed);
-        return d.Session;
-    });
-    if (d.Session.Ok() && run.Cancelled()) return ExitCancelled;
-    if (!d.Differs.isEmpty()) {
+    if (d.End == TDownloadEnd::RegisterChanged) {
         // The session's error line said it; the exit status tells a script.
         std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(d.Refusal));
         return 5;
     }
-    if (d.NoImage()) {
+    if (d.End == TDownloadEnd::NotSent) {
         std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(d.Refusal));
         return 2;
     }
     const TChangePlan &plan = d.Changes.Plan;
-    const int rows = int(plan.PLU.size());
-    // The log names the PLUs this download changes, not the range around them.
-    QStringList changed;
-    for (const int no : plan.PLU) changed << QString::number(no);
-    run.Transfer.PLUs = changed.join(',');
-    run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, d.Session, plan.PLU);
-    run.Transfer.AcknowledgedKnown = true;
-    run.RecordsSent = d.Session.Sent;
-    run.RecordsRight = plan.PLUAlreadyRight + plan.DepartmentsAlreadyRight;
     if (!d.Session.Ok()) {
-        ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last);
+        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
         ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
         const int status = run.Failed(d.Session, {});
         if (!d.Session.Cancelled())
@@ -351,28 +301,55 @@ int SendChanges(TCliRun &run, const TDownloadRequest &request, const TTransferFi
                          d.Session.Sent, plan.Records());
         return status;
     }
+    if (d.End == TDownloadEnd::Cancelled && !d.Verified) return ExitCancelled;
     if (!run.Quiet()) {
         std::fprintf(stderr,
                      "Sent: %d PLU records, %d departments%s (%d records read back first); "
                      "already right: %d PLU records, %d departments\n",
-                     rows, int(plan.Departments.size()),
+                     int(plan.PLU.size()), int(plan.Departments.size()),
                      qPrintable(QString(plan.Recycling ? ", recycling" : "") +
                                 (plan.Parameters ? ", parameters" : "") +
                                 (plan.FastKeys ? ", fast keys" : "")),
                      d.SpotChecked, plan.PLUAlreadyRight, plan.DepartmentsAlreadyRight);
     }
-    const bool refused =
-        ListRefused(state.Tables.PLU, "PLU", t.Range.First, t.Range.Last) |
-        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
-    int status = 0;
-    if (run.Has(TCliOpt::Verify) && !d.Session.DownloadedItems.isEmpty()) {
-        const TPLURange covered = rows ? TPLURange{plan.PLU.first(), plan.PLU.last()} : t.Range;
-        status = VerifySent(run, d.Session.DownloadedItems, covered);
-        if (status == ExitCancelled || status == 1) return status;
+    ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
+    ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+    if (d.Verified) {
+        if (const int status = SayVerified(run, d)) return status;
     } else if (!d.Session.DownloadedItems.isEmpty() && !run.Quiet()) {
         std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
     }
-    return status != 0 ? status : refused ? 3 : 0;
+    return int(d.End);
+}
+
+// What a full download did, once it came as far as writing.
+int SayDownloadSent(TCliRun &run, const TRegisterDownload &d, const TDownloadRequest &request,
+                    const TTransferFiles &t) {
+    TProgramState &state = run.State;
+    const TSessionResult &result = d.Session;
+    const TPLURange &range = t.Range;
+    // A Cancel after the session's last step leaves nothing to say.
+    if (result.Ok() && d.End == TDownloadEnd::Cancelled && !d.Verified) return ExitCancelled;
+    if (!result.Ok()) {
+        // What the register refused before it stopped.
+        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
+        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+        return run.Failed(result, request.Items.contains(TDownloadItem::PLU) ? range : TPLURange{});
+    }
+    if (!run.Quiet()) SayWhatWasSent(run, request, result.DownloadedItems);
+    // What was left out is said even when nothing else is.
+    SayWhatWasNotSent(result.SkippedItems, t.File);
+    // What the register refused is listed before the verification marks the
+    // rows that still differ; so are cars it was never given.
+    ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
+    ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
+    if (result.DownloadedItems.contains(TDownloadItem::Cars)) ListCarsNotSent(state.RegisterTables);
+    if (d.Verified) {
+        if (const int status = SayVerified(run, d)) return status;
+    } else if (!result.DownloadedItems.isEmpty() && !run.Quiet()) {
+        std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
+    }
+    return int(d.End);
 }
 
 }  // namespace
@@ -430,102 +407,58 @@ int HandleDownload(TCliRun &run) {
                         .arg(n)));
 
     TDownloadRequest request{items, t.Range, logoKind.value_or(TLogoKind::Head)};
-    for (const TDownloadItemInfo &info : DownloadItemTable)
-        if (items.contains(info.Item))
-            run.Transfer.Items << (info.Item == TDownloadItem::Logo ? LogoItemName(request.Logo)
-                                                                    : info.CliName);
-    if (items.contains(TDownloadItem::PLU))
-        run.Transfer.PLUs = Fill(QString("%1-%2"), t.Range.First, t.Range.Last);
-    // What the download leaves out needs no backup.
-    TDownloadItems overwritten = items.Without(ItemsWithoutData(state, items));
-    // A download of the changes alone: only what differs from the known image.
     const bool changedOnly = run.Has(TCliOpt::Changed);
-    TKnownChanges changes;
-    if (changedOnly) {
+    if (changedOnly)
         if (const QString why = ChangedItemsProblem(items); !why.isEmpty()) return Usage(why);
-        changes = KnownChanges(state, {overwritten, t.Range, request.Logo});
-        if (!changes.Known) {
-            std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(changes.Why));
+    const TRegisterDownloadOptions options{request,
+                                           changedOnly,
+                                           run.Has(TCliOpt::Backup),
+                                           BackupRoot(run),
+                                           run.Has(TCliOpt::Verify),
+                                           QRandomGenerator::global()->generate()};
+    TRegisterDownload d;
+    run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &, TSessions &s) {
+        d = DownloadToRegister(s, options, CancelledFromWorker(run));
+        return d.Session;
+    });
+    const TTransferLogEntry &log = d.Log;
+    run.Transfer.Items = log.Items;
+    run.Transfer.PLUs = log.PLUs;
+    run.Transfer.Acknowledged = log.Acknowledged;
+    run.Transfer.AcknowledgedKnown = log.AcknowledgedKnown;
+    run.Transfer.Backup = log.Backup;
+    run.Transfer.Verification = log.Verification;
+    run.Transfer.Detail = log.Detail;
+    run.TransferStarted = d.Started;
+    run.RecordsSent = d.Sent;
+    run.RecordsRight = d.AlreadyRight;
+    if (d.NothingToSend) {
+        if (!run.Quiet())
+            std::fprintf(stderr, "Nothing to send: %d records already right (known since %s)\n",
+                         d.AlreadyRight, qPrintable(d.Changes.Since.toString("yyyy-MM-dd HH:mm")));
+        return 0;
+    }
+    if (!d.Started) {
+        if (d.End == TDownloadEnd::NotSent) {
+            std::fprintf(stderr, "veltrano-cli: %s\n", qPrintable(d.Refusal));
             return 2;
         }
-        if (changes.Plan.Empty()) {
-            if (!run.Quiet())
-                std::fprintf(stderr, "Nothing to send: %d records already right (known since %s)\n",
-                             changes.Plan.KnownRecords,
-                             qPrintable(changes.Since.toString("yyyy-MM-dd HH:mm")));
-            run.RecordsSent = 0;
-            run.RecordsRight = changes.Plan.KnownRecords;
-            return 0;
-        }
-        // The backup holds the records about to change (the PLUs of the
-        // range that covers them).
-        overwritten = changes.Plan.Items;
-        if (!changes.Plan.PLU.isEmpty())
-            t.Range = {changes.Plan.PLU.first(), changes.Plan.PLU.last()};
+        if (d.End == TDownloadEnd::Cancelled) return ExitCancelled;
+        std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
+                     qPrintable(d.Backup.Error));
+        return 1;
     }
-    if (run.Has(TCliOpt::Backup) && ItemsToBackUp(overwritten).isEmpty()) {
-        if (!run.Quiet())
+    if (!run.Quiet()) {
+        if (d.BackupNothingToRead)
             std::fprintf(stderr,
                          "Backup: none of these items can be read back from the register\n");
-    } else if (run.Has(TCliOpt::Backup)) {
-        TBackup backup;
-        run.InWorker([&](TProgramState &s, TLinkEngine &link, IOperator &op, TSessions &) {
-            backup = BackupRegister(s, link, op, {overwritten, t.Range, {}}, BackupRoot(run));
-            return TSessionResult{};
-        });
-        if (run.Cancelled()) return ExitCancelled;
-        if (!backup.Ok()) {
-            std::fprintf(stderr, "veltrano-cli: the backup failed (%s); nothing was sent\n",
-                         qPrintable(backup.Error));
-            return 1;
-        }
-        if (!run.Quiet())
-            std::fprintf(stderr, "Backup: %s\n", qPrintable(QDir::toNativeSeparators(backup.Dir)));
-        run.Transfer.Backup = backup.Dir;
+        else if (!d.Backup.Dir.isEmpty())
+            std::fprintf(stderr, "Backup: %s\n",
+                         qPrintable(QDir::toNativeSeparators(d.Backup.Dir)));
     }
-    run.TransferStarted = true;
-    run.Transfer.Verification = run.State.Texts.MessageTexts.sNotVerified;
-    if (changedOnly) return SendChanges(run, request, t);
-    const TSessionResult result = run.InWorker([&](TProgramState &, TLinkEngine &, IOperator &,
-                                                   TSessions &s) { return s.Download(request); });
-    const TPLURange &range = t.Range;
-    if (items.contains(TDownloadItem::PLU)) {
-        run.Transfer.Acknowledged = AcknowledgedPLUs(state.Tables.PLU, result, RowsOf(range));
-        run.Transfer.AcknowledgedKnown = true;
-    }
-    run.RecordsSent = result.Sent;
-    run.RecordsRight = 0;
-    // A Cancel after the session's last step leaves nothing to say.
-    if (result.Ok() && run.Cancelled()) return ExitCancelled;
-    if (!result.Ok()) {
-        // What the register refused before it stopped.
-        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last);
-        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow());
-        run.Transfer.Detail = DescribeFailure(result, state.Texts.MessageTexts);
-        return run.Failed(result, items.contains(TDownloadItem::PLU) ? range : TPLURange{});
-    }
-    if (!run.Quiet()) SayWhatWasSent(run, request, result.DownloadedItems);
-    if (result.Refused > 0)
-        run.Transfer.Detail = Fill(QString("%1 records refused"), result.Refused);
-    // What was left out is said even when nothing else is.
-    SayWhatWasNotSent(result.SkippedItems, t.File);
-    // What the register refused is listed before the verification marks the
-    // rows that still differ; so are cars it was never given.
-    const bool refused =
-        ListRefused(state.Tables.PLU, "PLU", range.First, range.Last) |
-        ListRefused(state.Tables.Dept, "departments", 1, state.Tables.Dept.LastRow()) |
-        (result.DownloadedItems.contains(TDownloadItem::Cars) &&
-         ListCarsNotSent(state.RegisterTables));
-    int status = 0;
-    // Only what was sent can be compared.
-    const TDownloadItems sent = result.DownloadedItems;
-    if (run.Has(TCliOpt::Verify) && !sent.isEmpty()) {
-        status = VerifySent(run, sent, range);
-        if (status == ExitCancelled || status == 1) return status;
-    } else if (!sent.isEmpty() && !run.Quiet()) {
-        std::fprintf(stderr, "%s\n", qPrintable(NotVerifiedLine(run, "download")));
-    }
-    return status != 0 ? status : refused ? 3 : 0;
+    TTransferFiles sent = t;
+    sent.Range = d.Range;
+    return changedOnly ? SayChangesSent(run, d, d.Range) : SayDownloadSent(run, d, request, sent);
 }
 
 int HandleUpload(TCliRun &run) {

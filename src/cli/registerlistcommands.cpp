@@ -12,6 +12,7 @@
 #include "session/programstate.h"
 #include "session/registerchoice.h"
 #include "session/registercopy.h"
+#include "session/registerdownload.h"
 #include "session/sessionport.h"
 #include "session/transferlog.h"
 #include "settings/inifile.h"
@@ -19,15 +20,6 @@
 #include "text/filelock.h"
 
 namespace {
-
-// The port a session over `state` opens, as the backups record it: the name
-// the operator gave, with the device it maps to when that differs.
-QString SessionAddress(const TProgramState &state) {
-    const QString name = SessionPortName(state);
-    if (!state.PortDevice.isEmpty()) return name;
-    const QString device = MapPortName(name, state.SettingsPath());
-    return device == name ? name : QString("%1 (%2)").arg(name, device);
-}
 
 void Say(const QString &line) {
     std::fprintf(stderr, "veltrano-cli: %s\n", line.toLocal8Bit().constData());
@@ -111,31 +103,7 @@ QString NewestBackupOf(const TProgramState &state, const QString &root, QString 
 void LogTransfer(TCliRun &run, int status) {
     if (!run.TransferStarted) return;
     TTransferLogEntry e = run.Transfer;
-    e.Time = QDateTime::currentDateTime();
-    e.User = CurrentUserName();
-    e.Register = run.State.RegisterName;
-    e.Address = SessionAddress(run.State);
-    e.Command = run.Command.Name;
-    switch (status) {
-        case 0:
-            e.Result = "ok";
-            break;
-        case 2:
-            e.Result = "not sent";
-            break;
-        case 3:
-            e.Result = "refused";
-            break;
-        case 4:
-            e.Result = "differs";
-            break;
-        case ExitCancelled:
-            e.Result = "cancelled";
-            break;
-        default:
-            e.Result = "failed";
-            break;
-    }
+    FillTransferLogEntry(e, run.State, run.Command.Name, status);
     const QString path = TransferLogPath(run.State.ProgramDir);
     if (QString why; !AppendTransferLog(path, e, &why))
         Say("warning: the transfer log " + QDir::toNativeSeparators(path) + " was not written (" +

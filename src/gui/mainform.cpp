@@ -131,6 +131,7 @@ void TMainForm::CreateMenus() {
     UploadRPItem = MenuItem(CommMenu, "UploadRPItem", "Upload PLU Report");
     UploadRPItem->setShortcut(Qt::Key_F7);
     RestoreBackupItem = MenuItem(CommMenu, "RestoreBackupItem", "Restore backup...");
+    DownloadRegistersItem = MenuItem(CommMenu, "DownloadRegistersItem", "Download to registers...");
 
     HelpMenu = menuBar()->addMenu("&Help");
     HelpMenu->setObjectName("HelpMenu");
@@ -280,6 +281,7 @@ void TMainForm::WireCommands() {
         {UploadItem, &TSessionController::UploadItemClick},
         {UploadRPItem, &TSessionController::UploadRPItemClick},
         {RestoreBackupItem, &TSessionController::RestoreBackupItemClick},
+        {DownloadRegistersItem, &TSessionController::DownloadRegistersItemClick},
         {TestBtn, &TSessionController::TestItemClick},
         {DetectBtn, &TSessionController::DetectportItemClick},
         {DownLoadBtn, &TSessionController::DownloadItemClick},

@@ -282,6 +282,7 @@ class TMainForm : public QMainWindow {
     QMenu *CommMenu;
     QAction *CommsetItem, *DetectportItem, *TestItem, *DownloadItem, *UploadItem, *UploadRPItem,
         *RestoreBackupItem;
+    QAction *DownloadRegistersItem;  // Download to registers...
     // Help menu
     QMenu *HelpMenu;
     QAction *AboutItem;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -17,10 +18,13 @@
 #include "progressform.h"
 #include "session/backupdlg.h"
 #include "session/changeddownload.h"
+#include "session/fleetdownload.h"
 #include "session/logotransfer.h"
+#include "session/multidownloaddlg.h"
 #include "session/programstate.h"
 #include "session/registerchoice.h"
 #include "session/registercopy.h"
+#include "session/registerdownload.h"
 #include "session/registertransfer.h"
 #include "session/registry.h"
 #include "session/reportupload.h"
@@ -124,6 +128,8 @@ bool TSessionController::RunSession(const std::function<bool()> &command) {
         TRunning running(*this);
         ok = command();
     }
+    // A log line that could not be written is said last.
+    if (!LogWarning.isEmpty()) emit StatusLine(std::exchange(LogWarning, QString()));
     // What a session wrote into the tables (refusal marks) is no step of the
     // operator's; an upload has made its own step already.
     Document.AbsorbChanges();
@@ -155,6 +161,7 @@ void TSessionController::CloseWhenEnded() {
     CloseAfterSession = true;
     if (ProgressForm.isVisible()) ProgressForm.CloseAsOperator();
     if (DetectPortDlg && DetectPortDlg->isVisible()) DetectPortDlg->reject();
+    if (MultiDlg) MultiDlg->CancelAndClose();
 }
 
 TSessionResult TSessionController::Download(const TDownloadRequest &request) {
@@ -250,6 +257,10 @@ void TSessionController::DownloadItemClick() {
         const TDownloadItems items = request.Items;
         const bool withPLU = items.contains(TDownloadItem::PLU);
         QStringList result;
+        TTransferLogEntry log;
+        log.Items = LogItemNames(request);
+        if (withPLU) log.PLUs = Fill(QString("%1-%2"), request.Range.First, request.Range.Last);
+        log.Verification = t.sNotVerified;
         // What the download leaves out needs no backup.
         TDownloadRequest overwritten = request;
         overwritten.Items = items.Without(ItemsWithoutData(State, items));
@@ -273,9 +284,11 @@ void TSessionController::DownloadItemClick() {
                 return false;
             }
             result << t.sBackupIn.arg(QDir::toNativeSeparators(backup.Dir));
+            log.Backup = backup.Dir;
         }
         TSessionResult sent;
         int first = request.Range.First, last = request.Range.Last;
+        int status = 0;  // as the command line's exit status
         if (changedOnly) {
             TChangedDownload changed;
             const quint32 seed = QRandomGenerator::global()->generate();
@@ -285,6 +298,15 @@ void TSessionController::DownloadItemClick() {
             sent = changed.Session;
             PresentFailure(sent);
             const TChangePlan &plan = changed.Changes.Plan;
+            QStringList numbers;
+            for (const int no : plan.PLU) numbers << QString::number(no);
+            log.PLUs = numbers.join(',');
+            log.Acknowledged = AcknowledgedPLUs(State.Tables.PLU, sent, plan.PLU);
+            log.AcknowledgedKnown = true;
+            status = !changed.Differs.isEmpty() ? int(TDownloadEnd::RegisterChanged)
+                     : changed.NoImage()        ? int(TDownloadEnd::NotSent)
+                                                : SessionEndStatus(sent);
+            if (!changed.Refusal.isEmpty()) log.Detail = changed.Refusal;
             if (!plan.PLU.isEmpty()) {
                 first = plan.PLU.first();
                 last = plan.PLU.last();
@@ -296,7 +318,15 @@ void TSessionController::DownloadItemClick() {
                                changed.AlreadyRight());
         } else {
             sent = Download(request);
+            if (withPLU) {
+                QList<int> rows;
+                for (int no = first; no <= last; ++no) rows << no;
+                log.Acknowledged = AcknowledgedPLUs(State.Tables.PLU, sent, rows);
+                log.AcknowledgedKnown = true;
+            }
+            status = SessionEndStatus(sent);
         }
+        if (log.Detail.isEmpty()) log.Detail = SessionEndDetail(sent, t);
         const bool ok = sent.Ok();
         // A PLU range broken off part way: the register holds the new records
         // up to where it got and its old ones after.
@@ -321,6 +351,14 @@ void TSessionController::DownloadItemClick() {
             Call([&](TSessionSide &side) {
                 v = VerifyDownload(side.State, side.Link, side.Operator, sentItems, first, last);
             });
+            log.Verification = v.ReadOk
+                                   ? Fill(QString("%1 records compared, %2 sent again, %3 differ"),
+                                          v.Checked, v.Resent, int(v.Differences.size()))
+                                   : QStringLiteral("the read-back failed");
+            if (!v.ReadOk)
+                status = int(TDownloadEnd::Failed);
+            else if (!v.Differences.isEmpty())
+                status = int(TDownloadEnd::Differs);
             if (!v.ReadOk) {
                 result << t.sVerifyNotRead;
             } else if (v.Differences.isEmpty()) {
@@ -346,6 +384,7 @@ void TSessionController::DownloadItemClick() {
         }
         if (ok && !names.isEmpty()) result.prepend(Fill(t.sItemsSent, names.join(", ")));
         if (ok && !result.isEmpty()) emit StatusLine(result.join("; "));
+        LogTransfer(log, "download", status);
         return ok;
     });
 }
@@ -379,6 +418,17 @@ void TSessionController::RestoreBackupItemClick() {
         Call([&](TSessionSide &side) {
             sent = RestoreBackup(side.State, side.Link, side.Operator, backup);
         });
+        TTransferLogEntry log;
+        for (const TUploadItemInfo &info : UploadItemTable)
+            if (backup.Items.contains(info.Item)) log.Items << info.CliName;
+        if (backup.RangeLast >= backup.RangeFirst)
+            log.PLUs = Fill(QString("%1-%2"), backup.RangeFirst, backup.RangeLast);
+        log.Backup = backup.Dir;
+        log.Verification = t.sNotVerified;
+        log.Detail = sent.Refusal.isEmpty() ? SessionEndDetail(sent.Session, t) : sent.Refusal;
+        LogTransfer(
+            log, "restore",
+            sent.Refusal.isEmpty() ? SessionEndStatus(sent.Session) : int(TDownloadEnd::NotSent));
         if (sent.Ok()) emit StatusLine(t.sBackupSent.arg(backup.Taken));
         // The line that said why nothing was sent has been shown.
         if (sent.Refusal.isEmpty()) PresentFailure(sent.Session);
@@ -429,7 +479,7 @@ void TSessionController::UploadRPItemClick() {
 // The settings editors
 
 bool TSessionController::SendAndSay(TDownloadItem item) {
-    const bool ok = Download({{item}, {}, {}}).Ok();
+    const bool ok = DownloadAndLog({{item}, {}, {}}).Ok();
     if (ok)
         emit StatusLine(
             Fill(State.Texts.MessageTexts.sItemsSent, Sessions->DownloadItemName(item)));
@@ -481,7 +531,7 @@ TSessionResult TSessionController::TestRegister(const TRegisterEntry &entry) {
 // Service functions
 
 bool TSessionController::DownloadParameters() {
-    return RunSession([this] { return Download({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
+    return RunSession([this] { return DownloadAndLog({{TDownloadItem::Parameter}, {}, {}}).Ok(); });
 }
 
 bool TSessionController::MemoryDump(const TDumpRange &range, const TDumpFiles &files) {
@@ -498,6 +548,12 @@ bool TSessionController::ProgramDownload(const QString &path) {
         TSessionResult result;
         Call([&](TSessionSide &side) { result = side.Service.ProgramDownload(path); });
         PresentFailure(result);
+        TTransferLogEntry log;
+        log.Items << "program";
+        log.Detail = QFileInfo(path).fileName();
+        if (const QString why = SessionEndDetail(result, State.Texts.MessageTexts); !why.isEmpty())
+            log.Detail += ": " + why;
+        LogTransfer(log, "program", SessionEndStatus(result));
         return result.Ok();
     });
 }
@@ -515,7 +571,7 @@ bool TSessionController::SendLogo(TLogoKind kind) {
         const QString caption = Sessions->DownloadItemName(TDownloadItem::Logo, kind);
         if (!LogoDialogs().ConfirmLogo(Window, record, caption)) return false;
         if (!StageLogo(State, record, Document.Messages())) return false;
-        const bool ok = Download(LogoDownload(kind)).Ok();
+        const bool ok = DownloadAndLog(LogoDownload(kind)).Ok();
         if (ok) {
             const QImage logo = LogoImage(record);
             emit StatusLine(
@@ -548,4 +604,46 @@ void TSessionController::LoadSDDataItemClick() {
 
 int TSessionController::PriceDecimals() const {
     return Sessions->EcrStatus.PriceDecimals;
+}
+
+// Communication > Download to registers...
+
+void TSessionController::DownloadRegistersItemClick() {
+    RunSession([this] {
+        // The cells being edited must pass their checks before anything is sent.
+        if (!Document.CheckAllEdits()) return false;
+        TMultiDownloadDlg dialog(State, *DownloadDlg, Engine->Timing, Window);
+        Translate(&dialog);
+        MultiDlg = &dialog;
+        dialog.exec();
+        MultiDlg = nullptr;
+        const TFleetDownload *run = dialog.Run();
+        if (!run || !run->Done()) return false;
+        emit StatusLine(
+            Fill(State.Texts.MessageTexts.sMultiSummary, run->Succeeded(), run->Count()));
+        return run->Succeeded() == run->Count();
+    });
+}
+
+// The transfer log
+
+void TSessionController::LogTransfer(TTransferLogEntry entry, const QString &command, int status) {
+    FillTransferLogEntry(entry, State, command, status);
+    const QString path = TransferLogPath(State.ProgramDir);
+    if (QString why; !AppendTransferLog(path, entry, &why)) {
+        LogWarning = Fill(State.Texts.MessageTexts.sLogNotWritten,
+                          QDir::toNativeSeparators(path) + ": " + why);
+        // Outside a command nothing says it later.
+        if (!InSession) emit StatusLine(std::exchange(LogWarning, QString()));
+    }
+}
+
+TSessionResult TSessionController::DownloadAndLog(const TDownloadRequest &request) {
+    const TSessionResult result = Download(request);
+    TTransferLogEntry log;
+    log.Items = LogItemNames(request);
+    log.Verification = State.Texts.MessageTexts.sNotVerified;
+    log.Detail = SessionEndDetail(result, State.Texts.MessageTexts);
+    LogTransfer(log, "download", SessionEndStatus(result));
+    return result;
 }

@@ -14,6 +14,7 @@
 
 #include "model/transferitems.h"
 #include "session/sessionresult.h"
+#include "session/transferlog.h"
 #include "text/sharedtexts.h"
 
 class IOperator;
@@ -22,6 +23,7 @@ class TBackupDlg;
 class TDetectPortDlg;
 class TDocumentController;
 class TDownloadDlg;
+class TMultiDownloadDlg;
 class TItemTable;
 class TLogoPreviewDlg;
 class TLogoSdDialogs;
@@ -129,6 +131,9 @@ class TSessionController : public QObject {
     void HeadLogoItemClick();
     void TailLogoItemClick();
     void LoadSDDataItemClick();
+    // Communication > Download to registers...: one download to several
+    // registers of the list at once.
+    void DownloadRegistersItemClick();
 
   signals:
     // The status bar's line about what a command did.
@@ -183,4 +188,19 @@ class TSessionController : public QObject {
 
     bool InSession = false;
     bool CloseAfterSession = false;
+
+  public:
+    // The dialog of Download to registers while it is open (tests).
+    TMultiDownloadDlg *MultiDownloadDialog() const { return MultiDlg; }
+
+  private:
+    TMultiDownloadDlg *MultiDlg = nullptr;
+    // Appends the transfer log's line of a session that wrote to the
+    // register, as the command line does; a line that cannot be written
+    // leaves a warning for the status bar (LogWarning), never a failure.
+    void LogTransfer(TTransferLogEntry entry, const QString &command, int status);
+    // A download of one item as the settings editors, the logos and the
+    // parameters send it, with its log line.
+    TSessionResult DownloadAndLog(const TDownloadRequest &request);
+    QString LogWarning;
 };

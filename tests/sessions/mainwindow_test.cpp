@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -21,9 +22,15 @@
 #include "mainform.h"
 #include "progressform.h"
 #include "recordingoperator.h"
+#include "session/fleetdownload.h"
+#include "session/knownimage.h"
+#include "session/multidownloaddlg.h"
 #include "session/transferdlgs.h"
+#include "session/transferlog.h"
 #include "settings/driverfrm.h"
+#include "settings/inifile.h"
 #include "settings/registertablefrms.h"
+#include "sim/ecrsim.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "status.h"
@@ -607,4 +614,133 @@ TEST(MainWindowSessions, DownloadDialogOffersTheChangesAlone) {
     ASSERT_TRUE(w.sim.WaitUntilHeard());
     EXPECT_EQ(Frames(w.sim.Register(), false).filter(QRegularExpression("^13/")),
               QStringList{"13/1"});
+}
+
+// Communication > Download to registers...: three registers of the list
+// ticked (two through their group) get the PLUs at once, each its own log
+// line; while they run the window is locked and a single session does not
+// start.
+TEST(MainWindowSessions, DownloadToRegistersSendsToTheTickedOnesAtOnce) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    w.closeModals = false;
+    TMainForm &form = *w.form;
+    TEcrSimGroup sims(3);
+    QString error;
+    ASSERT_TRUE(sims.ListenTcp("127.0.0.1", 0, &error)) << error.toStdString();
+    ASSERT_TRUE(sims.Start(&error)) << error.toStdString();
+    for (int i = 0; i < 3; ++i) sims[i].Register().SetTypeCode(10);
+    {
+        TIniFile ini(w.dir.State.SettingsPath());
+        for (int i = 0; i < 3; ++i)
+            ini.WriteString("Registers", QString("Till%1").arg(i + 1), sims[i].TcpAddress());
+        ini.WriteString("RegisterGroups", "Front", "Till1,Till2");
+        ASSERT_TRUE(ini.Save());
+    }
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int p = 1; p <= 5; ++p) {
+        plu.SetCell(p, pcName, QString("ITEM %1").arg(p));
+        plu.SetCell(p, pcBarcode, QString::number(100 + p));
+        plu.SetCell(p, pcDept, "1");
+    }
+    const int heardBySingle = w.sim.Register().FramesHeard();
+    bool lockedWhileRunning = false, singleRefused = false;
+    QTimer::singleShot(0, [&] {
+        TMultiDownloadDlg *dialog = form.Sessions().MultiDownloadDialog();
+        ASSERT_TRUE(dialog);
+        dialog->SetGroupTicked(0, true);
+        dialog->SetRegisterTicked(2, true);
+        EXPECT_EQ(dialog->TickedRegisters().size(), 3);
+        for (int i = 0; i < dialog->ItemList->count(); ++i)
+            dialog->ItemList->item(i)->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+        dialog->RangeBeginEdit->setValue(1);
+        dialog->RangeEndEdit->setValue(5);
+        dialog->BackupBox->setChecked(false);
+        dialog->OnlyChangesBox->setChecked(false);
+        dialog->StartBtn->click();
+        if (!dialog->Running()) {
+            ADD_FAILURE() << dialog->SummaryLabel->text().toStdString();
+            dialog->CancelBtn->click();
+            return;
+        }
+        // The sessions run in their workers; this is the window's thread.
+        lockedWhileRunning = !form.isEnabled() && form.Sessions().SessionRunning();
+        Part(form, "TestItem")->trigger();
+        Part(form, "DownloadItem")->trigger();
+        singleRefused = w.sim.Register().FramesHeard() == heardBySingle;
+        QObject::connect(dialog->Run(), &TFleetDownload::Finished, dialog,
+                         [dialog] { dialog->CancelBtn->click(); });
+    });
+    Part(form, "DownloadRegistersItem")->trigger();
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(singleRefused);
+    EXPECT_EQ(w.sim.Register().FramesHeard(), heardBySingle);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(form.Sessions().SessionRunning());
+    EXPECT_EQ(form.Status()->CaptionArea->text(), "3 of 3 registers succeeded");
+    const TTransferLog log = ReadTransferLog(TransferLogPath(w.dir.State.ProgramDir));
+    ASSERT_EQ(log.Entries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        for (int p = 1; p <= 5; ++p)
+            EXPECT_EQ(SimPLURecord(sims[i].Register(), p), PLURecordToSend(w.dir.State, p, 0));
+        EXPECT_FALSE(sims[i].Register().InSession());
+        const auto e = std::find_if(log.Entries.begin(), log.Entries.end(), [&](const auto &x) {
+            return x.Register == QString("Till%1").arg(i + 1);
+        });
+        ASSERT_NE(e, log.Entries.end());
+        EXPECT_EQ(e->Acknowledged, "1-5");
+        EXPECT_EQ(e->Result, "ok");
+    }
+}
+
+// A download from the window appends its line to the transfer log as the
+// command line does; a log that cannot be written is a warning in the status
+// bar, and the download stays done.
+TEST(MainWindowSessions, WindowDownloadsWriteTheTransferLog) {
+    SimWindow w;
+    ASSERT_TRUE(w.started) << w.sim.Error.toStdString();
+    w.closeModals = false;
+    TMainForm &form = *w.form;
+    TItemTable &plu = w.dir.State.Tables.PLU;
+    for (int p = 1; p <= 3; ++p) {
+        plu.SetCell(p, pcName, QString("ITEM %1").arg(p));
+        plu.SetCell(p, pcBarcode, QString::number(100 + p));
+        plu.SetCell(p, pcDept, "1");
+    }
+    TDownloadDlg *download = form.Sessions().DownloadDialog();
+    const auto send = [&] {
+        QTimer::singleShot(0, [&] {
+            download->SetTicked(0, true);
+            download->BackupBox->setChecked(false);
+            download->RangeBeginEdit->setValue(1);
+            download->RangeEndEdit->setValue(3);
+            download->OKBtn->click();
+            if (download->isVisible()) download->CancelBtn->click();
+        });
+        Part(form, "DownloadItem")->trigger();
+    };
+    send();
+    const QString path = TransferLogPath(w.dir.State.ProgramDir);
+    TTransferLog log = ReadTransferLog(path);
+    ASSERT_EQ(log.Entries.size(), 1);
+    const TTransferLogEntry &e = log.Entries[0];
+    EXPECT_EQ(e.Command, "download");
+    EXPECT_EQ(e.Register, "");
+    EXPECT_EQ(e.Address, w.sim.Device());
+    EXPECT_EQ(e.Items, QStringList{"plu"});
+    EXPECT_EQ(e.PLUs, "1-3");
+    EXPECT_EQ(e.Acknowledged, "1-3");
+    EXPECT_EQ(e.Result, "ok");
+    EXPECT_EQ(e.Verification, "not verified");
+
+    // The log's file cannot be written: the download goes, the status bar warns.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    plu.SetCell(2, pcName, "CHANGED");
+    send();
+    EXPECT_EQ(SimPLURecord(w.sim.Register(), 2).mid(7, 7), QByteArray("CHANGED"));
+    EXPECT_TRUE(form.Status()->CaptionArea->text().startsWith(
+        "Warning: the transfer log could not be written"))
+        << form.Status()->CaptionArea->text().toStdString();
 }

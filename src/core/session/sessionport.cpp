@@ -1,6 +1,7 @@
 #include "sessionport.h"
 
 #include "link/linkengine.h"
+#include "link/portmap.h"
 #include "link/portopener.h"
 #include "session/programstate.h"
 #include "settings/registerlist.h"
@@ -11,6 +12,13 @@ static_assert(SessionSpeeds == BaudTable, "the handshake's speed index is the li
 
 QString SessionPortName(const TProgramState &state) {
     return state.PortDevice.isEmpty() ? PortName(state.PortNo) : state.PortDevice;
+}
+
+QString SessionAddress(const TProgramState &state) {
+    const QString name = SessionPortName(state);
+    if (!state.PortDevice.isEmpty()) return name;
+    const QString device = MapPortName(name, state.SettingsPath());
+    return device == name ? name : QString("%1 (%2)").arg(name, device);
 }
 
 bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op) {

@@ -14,6 +14,11 @@ struct TProgramState;
 // The name the port is opened by.
 QString SessionPortName(const TProgramState &state);
 
+// The port a session over `state` opens, as the backups and the transfer log
+// record it: the name the operator gave, with the device it maps to when that
+// differs.
+QString SessionAddress(const TProgramState &state);
+
 // Opens the session's port at the session speed (index 4). When it cannot be
 // opened the operator sees why in an error box, and the result is false. A
 // trace file named for the session (TraceFile) that cannot be opened fails it

@@ -76,6 +76,7 @@ class TSessions {
     TEcrStatus EcrStatus;
     TProgramState &State() { return StateRef; }
     TLinkEngine &LinkEngine() { return Link; }
+    IOperator &SessionOperator() { return Operator; }
 
     // The status check that follows a connect, for the service sessions: on
     // failure it has sent the abandoning disconnects, shown the error line,

@@ -267,6 +267,20 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sRegisterNotAnswered", &M::sRegisterNotAnswered},
         {"sRegisterNeverReached", &M::sRegisterNeverReached},
         {"sRegisterListRefused", &M::sRegisterListRefused},
+        {"sLogNotWritten", &M::sLogNotWritten},
+        {"sMultiCaption", &M::sMultiCaption},
+        {"sMultiRegisters", &M::sMultiRegisters},
+        {"sMultiGroups", &M::sMultiGroups},
+        {"sMultiItems", &M::sMultiItems},
+        {"sMultiStart", &M::sMultiStart},
+        {"sMultiClose", &M::sMultiClose},
+        {"sMultiColumns", &M::sMultiColumns},
+        {"sMultiResults", &M::sMultiResults},
+        {"sMultiWaiting", &M::sMultiWaiting},
+        {"sMultiSummary", &M::sMultiSummary},
+        {"sMultiNoRegisters", &M::sMultiNoRegisters},
+        {"sMultiNoneTicked", &M::sMultiNoneTicked},
+        {"sMultiNoItems", &M::sMultiNoItems},
     };
     return keys;
 }

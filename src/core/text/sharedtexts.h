@@ -374,6 +374,25 @@ struct TMessageTexts {
     QString sRegisterNotAnswered = "%1 did not pass the Test";
     QString sRegisterNeverReached = "never";
     QString sRegisterListRefused = "Not saved: the list needs mending first";
+    // The window's download to several registers, and the transfer log.
+    QString sLogNotWritten =
+        "Warning: the transfer log could not be written (%1); this transfer is not in it";
+    QString sMultiCaption = "Download to registers";
+    QString sMultiRegisters = "Registers";
+    QString sMultiGroups = "Groups (ticking one ticks its registers)";
+    QString sMultiItems = "Items";
+    QString sMultiStart = "Start";
+    QString sMultiClose = "Close";
+    QString sMultiColumns = "Register|Progress|Result|Sent|Already right|Time|Detail";
+    QString sMultiResults =
+        "ok|failed|not sent|records refused|differs after verify|register changed|cancelled|not "
+        "started";
+    QString sMultiWaiting = "waiting";
+    QString sMultiSummary = "%1 of %2 registers succeeded";
+    QString sMultiNoRegisters =
+        "No register is listed in [Registers] of %1 (Communication > Registers...)";
+    QString sMultiNoneTicked = "Tick the registers to send to.";
+    QString sMultiNoItems = "Tick the items to send.";
 };
 
 // The built-in English texts, for code that words a message without a program
