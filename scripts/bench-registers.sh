@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Many registers at once (scripts/bench.sh --registers): veltrano-cli
 # --registers against veltrano-ecr-sim --count over TCP, paced at 115200 with
-# the register's own reply windows.
+# the register's own reply windows; then the same change sent by one program
+# (bench_fleet, the window's Download to registers).
 #
 #   scripts/bench-registers.sh BINDIR
 set -euo pipefail
@@ -114,5 +115,13 @@ row "10 registers / one alone" "$(ratio "$all_wall" "$one_wall")" ratio '<=' 1.1
 row "CPU of veltrano-cli, one session" "$one_cpu" s
 row "CPU of veltrano-cli per session of the 10" "$(ratio "$all_cpu" 10)" s
 stop_sims
+
+# The same change in one program, as the window's Download to registers sends
+# it: every session a thread of one process over one reading of the tables.
+if [ -x "$bin/bench_fleet" ]; then
+  "$bin/bench_fleet" >fleet.txt || { echo "bench_fleet failed" >&2; exit 1; }
+  cat fleet.txt
+  fails=$((fails + $(grep -c MISSED fleet.txt || true)))
+fi
 echo
 if [ "$fails" -eq 0 ]; then echo "Every goal met."; else echo "$fails goal(s) missed."; fi

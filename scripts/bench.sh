@@ -65,7 +65,7 @@ if [ "$settle" -eq 1 ]; then
   exec "$build/bin/bench_soak" --plu 2000 --seeds 1 --rate 0.001 --download-only
 fi
 if [ "$registers" -eq 1 ]; then
-  cmake --build "$build" -j"$(nproc)" --target veltrano-cli veltrano-ecr-sim >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target veltrano-cli veltrano-ecr-sim bench_fleet >/dev/null
   exec scripts/bench-registers.sh "$build/bin"
 fi
 if [ "$noisy" -eq 1 ]; then

@@ -25,7 +25,6 @@
 #include "session/sessionport.h"
 #include "session/sessions.h"
 #include "terminaloperator.h"
-#include "text/filelock.h"
 
 namespace {
 
@@ -100,8 +99,8 @@ int main(int argc, char *argv[]) {
     }
     if (const int status = ApplyRegisterOptions(p, *command, state)) return status;
     // One session at a time on a register.
-    TFileLock registerLock;
-    if (const int status = HoldRegister(*command, state, registerLock)) return status;
+    TLineHold registerLine;
+    if (const int status = HoldRegister(*command, state, registerLine)) return status;
     if (p.isSet("trace")) {
         state.TraceFile = p.value("trace");
         if (const QString why = TraceFileProblem(state.TraceFile); !why.isEmpty())

@@ -2,13 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
-#include <QUrl>
 #include <cstdio>
 
 #include "clicommand.h"
 #include "clifiles.h"
-#include "link/portmap.h"
 #include "session/programstate.h"
 #include "session/registerchoice.h"
 #include "session/registercopy.h"
@@ -17,7 +14,6 @@
 #include "session/transferlog.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
-#include "text/filelock.h"
 
 namespace {
 
@@ -65,29 +61,9 @@ int ApplyRegisterOptions(const QCommandLineParser &p, const TCliCommand &command
     return 0;
 }
 
-int HoldRegister(const TCliCommand &command, const TProgramState &state, TFileLock &lock) {
-    if (!command.Register) return 0;
-    // The line the session opens: COM3 and the device [Comm] maps it to are
-    // one, and so are a by-id link and the device it points to.
-    const QString name = SessionPortName(state);
-    QString line = state.PortDevice.isEmpty() ? MapPortName(name, state.SettingsPath()) : name;
-    if (line.startsWith("tcp://", Qt::CaseInsensitive))
-        line = line.toLower();
-    else if (const QString device = QFileInfo(line).canonicalFilePath(); !device.isEmpty())
-        line = device;
-    const QString path = state.KnownImagesDir() +
-                         QString::fromLatin1(QUrl::toPercentEncoding(line, QByteArray(), "~")) +
-                         ".lock";
-    if (lock.Lock(path, TFileLock::TWait::No)) {
-        lock.LeaveProcessId();
-        return 0;
-    }
-    if (!lock.Busy()) return 0;
-    const QString who =
-        state.RegisterName.isEmpty() ? SessionAddress(state) : "Register " + state.RegisterName;
-    std::fprintf(stderr, "%s is busy with another session%s; nothing was done.\n",
-                 who.toLocal8Bit().constData(),
-                 lock.Holder() > 0 ? qPrintable(QString(" (pid %1)").arg(lock.Holder())) : "");
+int HoldRegister(const TCliCommand &command, const TProgramState &state, TLineHold &hold) {
+    if (!command.Register || hold.Take(state)) return 0;
+    std::fprintf(stderr, "%s\n", LineBusyText(state, hold.Holder()).toLocal8Bit().constData());
     return 1;
 }
 

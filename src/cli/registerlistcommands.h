@@ -5,7 +5,7 @@
 
 class QCommandLineParser;
 class QString;
-class TFileLock;
+class TLineHold;
 class TRegisterList;
 struct TCliCommand;
 struct TCliRun;
@@ -22,13 +22,13 @@ int ReadRegisterList(const TProgramState &state, TRegisterList &list);
 int ApplyRegisterOptions(const QCommandLineParser &parser, const TCliCommand &command,
                          TProgramState &state);
 
-// Holds `lock` on the register a command that talks to it is about to call
+// Holds the line of the register a command that talks to it is about to call
 // (by the device or address its session opens, whatever names it), so that
 // a second session to that register, from this program folder, fails at
 // once instead of talking on the line of the first. 0, or 1 after saying
 // that the register is busy. A lock file that cannot be made (a read-only
 // folder) holds nothing and stops nothing.
-int HoldRegister(const TCliCommand &command, const TProgramState &state, TFileLock &lock);
+int HoldRegister(const TCliCommand &command, const TProgramState &state, TLineHold &hold);
 
 // The folder of the newest backup of the register the state names (its
 // address as backups record it) in `root`; empty, with the reason in `why`,

@@ -2,6 +2,7 @@
 // against the simulated register on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -20,10 +21,12 @@
 #include "session/itemtransfers.h"
 #include "session/registercopy.h"
 #include "session/reportupload.h"
+#include "session/sessionport.h"
 #include "sessionfixture.h"
 #include "settings/inifile.h"
 #include "sim/simtables.h"
 #include "text/cp1250.h"
+#include "text/filelock.h"
 
 namespace {
 
@@ -848,4 +851,37 @@ TEST_F(SessionFixture, ResultSaysWhereTheSessionStopped) {
     EXPECT_EQ(DescribeFailure(results[2], state.Texts.MessageTexts),
               "The register stopped answering during Download:department; finished before it: "
               "Download:PLU");
+}
+
+// One session at a time on a line: while another holds the line's lock (here
+// a lock of its own on the same file, as another program's would be), a
+// session fails before a byte goes and names the register; a command that
+// holds the line for its sessions lets them through; the lock goes with the
+// port, so the next session gets it.
+TEST_F(SessionFixture, ASessionToALineAnotherHoldsFailsAtOnceAndNamesIt) {
+    state.RegisterName = "Till1";
+    {
+        TFileLock other;
+        ASSERT_TRUE(other.Lock(LineLockPath(state), TFileLock::TWait::No));
+        other.LeaveProcessId();
+        const TSessionResult r = sessions->Test();
+        EXPECT_FALSE(r.Ok());
+        EXPECT_EQ(op.Boxes.value(0), "error: Register Till1 is busy with another session (pid " +
+                                         QString::number(QCoreApplication::applicationPid()) +
+                                         "); nothing was done.");
+        EXPECT_TRUE(Frames().isEmpty());
+    }
+    op.Boxes.clear();
+    {
+        TLineHold command;
+        ASSERT_TRUE(command.Take(state));
+        EXPECT_TRUE(sessions->Test().Ok()) << op.Boxes.join('\n').toStdString();
+        // A second program meanwhile finds the line busy.
+        TFileLock other;
+        EXPECT_FALSE(other.Lock(LineLockPath(state), TFileLock::TWait::No));
+        EXPECT_TRUE(other.Busy());
+    }
+    EXPECT_TRUE(sessions->Test().Ok()) << op.Boxes.join('\n').toStdString();
+    TFileLock after;
+    EXPECT_TRUE(after.Lock(LineLockPath(state), TFileLock::TWait::No));
 }

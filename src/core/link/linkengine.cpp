@@ -104,6 +104,7 @@ void TLinkEngine::ClosePort() {
     SendFinished = true;
     if (TraceLog.IsOn()) TraceLog.Note(Port->BaudRate(), -1, -1, "close");
     TraceLog.Close();
+    OpenHold.reset();
 }
 
 void TLinkEngine::SetBaudIndex(int index) {

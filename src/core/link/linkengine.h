@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QByteArrayView>
 
@@ -149,6 +150,10 @@ class TLinkEngine : public QObject {
     // say why.
     bool OpenDevice(const QString &device);
     void ClosePort();
+    // Something the session keeps while the port is open (the lock of the
+    // line, which keeps another program's session off it); ClosePort lets
+    // it go.
+    void KeepWhileOpen(std::shared_ptr<void> hold) { OpenHold = std::move(hold); }
     void SetBaudIndex(int index);
     // The protocol trace: the port opener starts it, the engine writes to it.
     TLinkTrace &Trace() { return TraceLog; }
@@ -253,6 +258,7 @@ class TLinkEngine : public QObject {
 
     TComm *Port = nullptr;
     TLinkTrace TraceLog;
+    std::shared_ptr<void> OpenHold;
 
     // Children, so that they move with the engine into a session's worker
     // thread and back.

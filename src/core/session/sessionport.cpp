@@ -1,5 +1,10 @@
 #include "sessionport.h"
 
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QUrl>
+
 #include "link/linkengine.h"
 #include "link/portmap.h"
 #include "link/portopener.h"
@@ -21,7 +26,67 @@ QString SessionAddress(const TProgramState &state) {
     return device == name ? name : QString("%1 (%2)").arg(name, device);
 }
 
+namespace {
+
+// The lines whose lock a command of this process holds for its sessions.
+QMutex CommandLinesLock;
+QSet<QString> CommandLines;
+
+bool HeldByCommand(const QString &path) {
+    QMutexLocker locker(&CommandLinesLock);
+    return CommandLines.contains(path);
+}
+
+}  // namespace
+
+QString LineLockPath(const TProgramState &state) {
+    const QString name = SessionPortName(state);
+    QString line = state.PortDevice.isEmpty() ? MapPortName(name, state.SettingsPath()) : name;
+    if (line.startsWith("tcp://", Qt::CaseInsensitive))
+        line = line.toLower();
+    else if (const QString device = QFileInfo(line).canonicalFilePath(); !device.isEmpty())
+        line = device;
+    return state.KnownImagesDir() +
+           QString::fromLatin1(QUrl::toPercentEncoding(line, QByteArray(), "~")) + ".lock";
+}
+
+QString LineBusyText(const TProgramState &state, qint64 holder) {
+    const TMessageTexts &t = state.Texts.MessageTexts;
+    const QString who = state.RegisterName.isEmpty() ? SessionAddress(state)
+                                                     : Fill(t.sRegisterNamed, state.RegisterName);
+    return holder > 0 ? Fill(t.sLineBusy, who, holder) : Fill(t.sLineBusyNoHolder, who);
+}
+
+TLineHold::~TLineHold() {
+    if (Path.isEmpty()) return;
+    QMutexLocker locker(&CommandLinesLock);
+    CommandLines.remove(Path);
+}
+
+bool TLineHold::Take(const TProgramState &state) {
+    const QString path = LineLockPath(state);
+    if (!Lock.Lock(path, TFileLock::TWait::No)) return !Lock.Busy();
+    Lock.LeaveProcessId();
+    Path = path;
+    QMutexLocker locker(&CommandLinesLock);
+    CommandLines.insert(Path);
+    return true;
+}
+
 bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op) {
+    // The line's lock first: a busy line is not touched at all.
+    std::shared_ptr<TFileLock> hold;
+    if (const QString path = LineLockPath(state); !HeldByCommand(path)) {
+        hold = std::make_shared<TFileLock>();
+        if (hold->Lock(path, TFileLock::TWait::No)) {
+            hold->LeaveProcessId();
+        } else if (hold->Busy()) {
+            op.Error(LineBusyText(state, hold->Holder()));
+            return false;
+        } else {
+            hold.reset();
+        }
+    }
     TPortOpener opener(state.SettingsPath(), state.Texts.MessageTexts);
     opener.SetTraceFile(state.TraceFile);
     const int speed = SessionSpeedIndex(state.SessionSpeed);
@@ -36,6 +101,7 @@ bool OpenSessionPort(TProgramState &state, TLinkEngine &link, IOperator &op) {
         op.Error(outcome.Error);
         return false;
     }
+    link.KeepWhileOpen(hold);
     if (!outcome.TraceError.isEmpty()) {
         if (!state.TraceFile.isEmpty()) {
             link.ClosePort();

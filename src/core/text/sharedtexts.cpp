@@ -281,6 +281,9 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sMultiNoRegisters", &M::sMultiNoRegisters},
         {"sMultiNoneTicked", &M::sMultiNoneTicked},
         {"sMultiNoItems", &M::sMultiNoItems},
+        {"sRegisterNamed", &M::sRegisterNamed},
+        {"sLineBusy", &M::sLineBusy},
+        {"sLineBusyNoHolder", &M::sLineBusyNoHolder},
     };
     return keys;
 }

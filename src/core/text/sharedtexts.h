@@ -393,6 +393,10 @@ struct TMessageTexts {
         "No register is listed in [Registers] of %1 (Communication > Registers...)";
     QString sMultiNoneTicked = "Tick the registers to send to.";
     QString sMultiNoItems = "Tick the items to send.";
+    // One session at a time on a line.
+    QString sRegisterNamed = "Register %1";
+    QString sLineBusy = "%1 is busy with another session (pid %2); nothing was done.";
+    QString sLineBusyNoHolder = "%1 is busy with another session; nothing was done.";
 };
 
 // The built-in English texts, for code that words a message without a program
