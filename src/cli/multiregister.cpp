@@ -23,6 +23,8 @@
 #include "model/model.h"
 #include "registerlistcommands.h"
 #include "session/programstate.h"
+#include "session/registerchoice.h"
+#include "session/registerdownload.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "settings/registerlist.h"
@@ -60,27 +62,16 @@ struct TRegisterRun {
 
 // What a command's exit status means for the summary.
 QString ResultText(const TCliCommand &command, const TRegisterRun &r) {
-    const bool diff = QLatin1String(command.Name) == QLatin1String("diff");
     if (!r.Started) return "not started";
-    switch (r.Status) {
-        case 0:
-            return diff ? "no changes" : "ok";
-        case 1:
-            return diff ? "changes" : "failed";
-        case 2:
-            return diff ? "no image" : "not sent";
-        case 3:
-            return "records refused";
-        case 4:
-            return "differs after verify";
-        case 5:
-            return "register changed";
-        case ExitCancelled:
-            return "cancelled";
-        default:
-            return QString("failed (%1)").arg(r.Status);
-    }
+    if (QLatin1String(command.Name) == QLatin1String("diff") && r.Status >= 0 && r.Status <= 2)
+        return QStringList{"no changes", "changes", "no image"}[r.Status];
+    // Every command ends with the statuses of a download.
+    if ((r.Status >= 0 && r.Status <= 5) || r.Status == ExitCancelled)
+        return DownloadEndText(TDownloadEnd(r.Status));
+    return QString("failed (%1)").arg(r.Status);
 }
+
+static_assert(int(TDownloadEnd::Cancelled) == ExitCancelled);
 
 // Whether the register goes into the list of --retry-failed.
 bool Failed(const TCliCommand &command, const TRegisterRun &r) {
@@ -151,16 +142,6 @@ QString Row(const QStringList &cells, const QList<qsizetype> &width) {
 
 QString FailedRegistersPath(const QString &programDir) {
     return QDir(programDir).filePath("log/failed-registers.txt");
-}
-
-QString WithRegisterName(const QString &path, const QString &name) {
-    const QFileInfo info(path);
-    const QString file = info.fileName();
-    const qsizetype dot = file.lastIndexOf('.');
-    const QString named =
-        dot <= 0 ? file + '-' + name : file.left(dot) + '-' + name + file.mid(dot);
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? named : path.left(slash + 1) + named;
 }
 
 int RunOnRegisters(const QCommandLineParser &p, const TCliCommand &command, const QStringList &args,

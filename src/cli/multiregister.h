@@ -29,10 +29,6 @@ inline constexpr const char *SummaryLinePrefix = "@@summary ";
 // log/failed-registers.txt of `programDir`.
 QString FailedRegistersPath(const QString &programDir);
 
-// FILE with "-NAME" before its extension: FILE.PLU -> FILE-NAME.PLU,
-// trace.txt -> trace-NAME.txt, FILE -> FILE-NAME.
-QString WithRegisterName(const QString &path, const QString &name);
-
 // Runs `command` on the registers of --registers (or of --retry-failed); the
 // exit status: 0 when every register succeeded, otherwise the highest status
 // any of them ended with (2 for a wrong command line, nothing started).

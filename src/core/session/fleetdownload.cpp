@@ -1,6 +1,5 @@
 #include "fleetdownload.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -11,6 +10,7 @@
 #include "link/portopener.h"
 #include "session/knownimage.h"
 #include "session/programstate.h"
+#include "session/registerchoice.h"
 #include "session/registertransfer.h"
 #include "session/registry.h"
 #include "session/sessionport.h"
@@ -20,17 +20,6 @@
 #include "settings/inifile.h"
 #include "text/helpers.h"
 #include "text/operator.h"
-
-namespace {
-
-// FILE with "-NAME" before its extension: trace.txt -> trace-Till1.txt.
-QString WithName(const QString &path, const QString &name) {
-    const QFileInfo f(path);
-    const QString base = f.path() + '/' + f.completeBaseName() + '-' + name;
-    return f.suffix().isEmpty() ? base : base + '.' + f.suffix();
-}
-
-}  // namespace
 
 // One register's session: its state, its operator and its thread.
 struct TFleetDownload::TRun {
@@ -176,7 +165,7 @@ void TFleetDownload::StartNext() {
                               ? Snapshot->TraceFile
                               : TIniFile(state.SettingsPath())
                                     .ReadString(appkeys::Comm, linkkeys::TraceFile, QString());
-    if (!trace.isEmpty()) state.TraceFile = WithName(trace, entry.Name);
+    if (!trace.isEmpty()) state.TraceFile = WithRegisterName(trace, entry.Name);
     run.Info.Phase = TFleetRegister::TPhase::Running;
     run.Info.Started = true;
     run.Clock.start();

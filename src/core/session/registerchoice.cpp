@@ -23,3 +23,12 @@ void UseCommPort(TProgramState &state, const QString &device) {
     state.PortDevice = device;
     state.RegisterName.clear();
 }
+
+QString WithRegisterName(const QString &path, const QString &name) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString file = path.mid(slash + 1);
+    const qsizetype dot = file.lastIndexOf('.');
+    const QString named =
+        dot <= 0 ? file + '-' + name : file.left(dot) + '-' + name + file.mid(dot);
+    return path.left(slash + 1) + named;
+}

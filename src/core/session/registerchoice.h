@@ -19,3 +19,8 @@ void UseRegister(TProgramState &state, const TRegisterEntry &entry);
 // Back to the port of [Comm]: [Comm] Port and SessionSpeed as the settings
 // have them, and `device` when the front end names one (empty: COM Port).
 void UseCommPort(TProgramState &state, const QString &device);
+
+// A file of one register's own when several registers share a command: FILE
+// with "-NAME" before its extension (FILE.PLU -> FILE-NAME.PLU, trace.txt ->
+// trace-NAME.txt, FILE -> FILE-NAME).
+QString WithRegisterName(const QString &path, const QString &name);

@@ -141,16 +141,6 @@ TRegisterDownload DownloadToRegister(TSessions &sessions, const TRegisterDownloa
         d.Log.AcknowledgedKnown = true;
         d.Sent = d.Session.Sent;
         d.AlreadyRight = changed.AlreadyRight();
-        if (!d.Session.Ok()) {
-            d.Log.Detail = DescribeFailure(d.Session, t);
-            d.End = EndOf(d.Session, cancelled);
-            return d;
-        }
-        if (cancelled()) {
-            d.End = TDownloadEnd::Cancelled;
-            return d;
-        }
-        if (!plan.PLU.isEmpty()) d.Range = {plan.PLU.first(), plan.PLU.last()};
     } else {
         d.Session = sessions.Download(request);
         if (request.Items.contains(TDownloadItem::PLU)) {
@@ -160,17 +150,21 @@ TRegisterDownload DownloadToRegister(TSessions &sessions, const TRegisterDownloa
         }
         d.Sent = d.Session.Sent;
         d.AlreadyRight = 0;
-        if (!d.Session.Ok()) {
-            d.Log.Detail = DescribeFailure(d.Session, t);
-            d.End = EndOf(d.Session, cancelled);
-            return d;
-        }
-        // A Cancel after the session's last step leaves nothing to say.
-        if (cancelled()) {
-            d.End = TDownloadEnd::Cancelled;
-            return d;
-        }
     }
+    if (!d.Session.Ok()) {
+        d.Log.Detail = DescribeFailure(d.Session, t);
+        d.End = EndOf(d.Session, cancelled);
+        return d;
+    }
+    // A Cancel after the session's last step leaves nothing to say.
+    if (cancelled()) {
+        d.End = TDownloadEnd::Cancelled;
+        return d;
+    }
+    // The changes alone cover the rows from the first changed PLU to the last.
+    if (const QList<int> &changedPLUs = d.Changes.Plan.PLU;
+        options.ChangedOnly && !changedPLUs.isEmpty())
+        d.Range = {changedPLUs.first(), changedPLUs.last()};
     if (d.Session.Refused > 0)
         d.Log.Detail = Fill(QString("%1 records refused"), d.Session.Refused);
     // What the register refused is counted before the verification marks the
