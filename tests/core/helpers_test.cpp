@@ -154,7 +154,7 @@ TEST(SharedTexts, DecimalDefaultsFollowTheLocale) {
     EXPECT_EQ(t.PLU.Defaults[pcUpdate], QString());
     EXPECT_EQ(t.PLU.Limits.size(), 11);
     EXPECT_EQ(t.MessageTexts.sPLURecycleInvalid, "The value of Recycle  is no valid");
-    EXPECT_EQ(MessageLanguageKeys().size(), 279u);  // 42 of the register family, 237 of our own
+    EXPECT_EQ(MessageLanguageKeys().size(), 295u);  // 42 of the register family, 253 of our own
 }
 
 TEST(ByteView, NamedByteOrdersAndNoAccessOutsideTheView) {

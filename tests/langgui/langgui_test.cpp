@@ -25,6 +25,7 @@
 #include "lang/languagefile.h"
 #include "lang/languagetexts.h"
 #include "link/commdlg.h"
+#include "link/registersdlg.h"
 #include "logo/logo.h"
 #include "mainform.h"
 #include "progressform.h"
@@ -323,6 +324,30 @@ TEST(PolishLanguageFile, ReasonsWordedByTheCoreComeInPolish) {
     }
     // The PLU file before the folder was read.
     EXPECT_EQ(p.dir.State.Tables.PLU.Name(1), "Chleb");
+}
+
+// What is wrong with the register list reaches the Polish window in Polish:
+// a register's address, a group naming a register that is not there, and a
+// rename to a name that cannot be one.
+TEST(PolishLanguageFile, TheRegisterListsFaultsComeInPolish) {
+    TProgram p(
+        "[Other]\r\nLanguage=pl\r\n[Registers]\r\nTill1=tcp://shop\r\n"
+        "[RegisterGroups]\r\nFront=Till1,Till9\r\n",
+        {{"veltrano.pl.LNG", ReadBytes(PolishFile)}});
+    TRegistersDlg &dlg = *p.form->RegistersDialog();
+    dlg.Load();
+    const QStringList shown = dlg.Problems();
+    EXPECT_TRUE(shown.contains(
+        QString::fromUtf8("[Registers] Till1: to nie jest adres tcp://HOST:PORT (PORT 1..65535)")))
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains("[RegisterGroups] Front: brak kasy Till9 w [Registers]"))
+        << shown.join('\n').toStdString();
+    dlg.SelectRow(0);
+    dlg.NameEdit->setText("all");
+    emit dlg.NameEdit->textEdited("all");
+    EXPECT_TRUE(dlg.MessageLabel->text().contains(
+        QString::fromUtf8("\"all\" oznacza wszystkie kasy i nie może być nazwą")))
+        << dlg.MessageLabel->text().toStdString();
 }
 
 TEST(LanguageWindows, MissingKeyKeepsAndEmptyValueEmpties) {

@@ -33,10 +33,26 @@ int SessionSpeedIndex(int baud) {
     return -1;
 }
 
-QString SessionSpeedList() {
+namespace {
+
+// "9600, 19200, 38400, 57600" and "115200": the speeds before the last one
+// and the last one.
+std::pair<QString, QString> SpeedsAndLast() {
     QStringList speeds;
     for (const int s : SessionSpeeds) speeds << QString::number(s);
-    return speeds.mid(0, speeds.size() - 1).join(", ") + " or " + speeds.last();
+    return {speeds.mid(0, speeds.size() - 1).join(", "), speeds.last()};
+}
+
+}  // namespace
+
+QString SessionSpeedList() {
+    const auto [speeds, last] = SpeedsAndLast();
+    return speeds + " or " + last;
+}
+
+QString SessionSpeedProblem(const TMessageTexts &t) {
+    const auto [speeds, last] = SpeedsAndLast();
+    return Fill(t.sRegSpeed, speeds, last);
 }
 
 TRegisterList TRegisterList::Read(const TIniFile &ini) {
@@ -70,64 +86,54 @@ TRegisterList TRegisterList::Read(const TIniFile &ini) {
     return list;
 }
 
-QString TRegisterList::NameProblem(const QString &name) {
+QString TRegisterList::NameProblem(const QString &name, const TMessageTexts &t) {
     static const QRegularExpression allowed("^[A-Za-z0-9][A-Za-z0-9_.-]*$");
-    if (name.isEmpty()) return QStringLiteral("the name is empty");
-    if (name.size() > MaxNameLength)
-        return Fill(QStringLiteral("the name is longer than %1 characters"), MaxNameLength);
-    if (!allowed.match(name).hasMatch())
-        return QStringLiteral(
-            "a name is made of letters A-Z, digits, _ . and - (and begins with a letter or a "
-            "digit)");
-    if (SameName(name, rk::All))
-        return QStringLiteral("\"all\" stands for every register and cannot be a name");
+    if (name.isEmpty()) return t.sRegNameEmpty;
+    if (name.size() > MaxNameLength) return Fill(t.sRegNameTooLong, MaxNameLength);
+    if (!allowed.match(name).hasMatch()) return t.sRegNameChars;
+    if (SameName(name, rk::All)) return t.sRegNameAll;
     return QString();
 }
 
-QString TRegisterList::AddressProblem(const QString &address) {
+QString TRegisterList::AddressProblem(const QString &address, const TMessageTexts &t) {
     const QString a = address.trimmed();
-    if (a.isEmpty())
-        return QStringLiteral("no address (a COM number, a device or tcp://HOST:PORT)");
-    if (a.contains(',')) return QStringLiteral("an address holds no comma");
+    if (a.isEmpty()) return t.sRegNoAddress;
+    if (a.contains(',')) return t.sRegAddressComma;
     if (a.startsWith("tcp://", Qt::CaseInsensitive)) {
         const QString rest = a.mid(6);
         const qsizetype colon = rest.lastIndexOf(':');
         bool ok = false;
         const int port = colon > 0 ? rest.mid(colon + 1).toInt(&ok) : 0;
-        if (colon <= 0 || !ok || port < 1 || port > 65535)
-            return QStringLiteral("not an address tcp://HOST:PORT (PORT 1..65535)");
+        if (colon <= 0 || !ok || port < 1 || port > 65535) return t.sRegNotTcpAddress;
     }
     return QString();
 }
 
-QStringList TRegisterList::Problems() const {
+QStringList TRegisterList::Problems(const TMessageTexts &t) const {
     QStringList problems;
     QSet<QString> seen;
     for (const TRegisterEntry &e : Registers) {
         const QString where = "[" + rk::Registers + "] " + e.Name + ": ";
-        if (const QString why = NameProblem(e.Name); !why.isEmpty()) problems << where + why;
-        if (seen.contains(e.Name.toLower()))
-            problems << where + "the name is given twice (names are the same in any case)";
+        if (const QString why = NameProblem(e.Name, t); !why.isEmpty()) problems << where + why;
+        if (seen.contains(e.Name.toLower())) problems << where + t.sRegNameTwice;
         seen.insert(e.Name.toLower());
         if (e.Address.isEmpty())
-            problems << where +
-                            "no address (NAME=ADDRESS: a COM number, a device or tcp://HOST:PORT)";
-        else if (const QString why = AddressProblem(e.Address); !why.isEmpty())
+            problems << where + t.sRegNoAddressLine;
+        else if (const QString why = AddressProblem(e.Address, t); !why.isEmpty())
             problems << where + why;
         if (e.SessionSpeed < 0)
-            problems << "[" + rk::Speeds + "] " + e.Name + ": the session speed is " +
-                            SessionSpeedList();
+            problems << "[" + rk::Speeds + "] " + e.Name + ": " + SessionSpeedProblem(t);
     }
     QSet<QString> groupsSeen;
     for (const TRegisterGroup &g : Groups) {
         const QString where = "[" + rk::Groups + "] " + g.Name + ": ";
-        if (const QString why = NameProblem(g.Name); !why.isEmpty()) problems << where + why;
-        if (Find(g.Name)) problems << where + "a register has that name too";
-        if (groupsSeen.contains(g.Name.toLower())) problems << where + "the group is given twice";
+        if (const QString why = NameProblem(g.Name, t); !why.isEmpty()) problems << where + why;
+        if (Find(g.Name)) problems << where + t.sRegGroupClash;
+        if (groupsSeen.contains(g.Name.toLower())) problems << where + t.sRegGroupTwice;
         groupsSeen.insert(g.Name.toLower());
-        if (g.Members.isEmpty()) problems << where + "the group names no register";
+        if (g.Members.isEmpty()) problems << where + t.sRegGroupEmpty;
         for (const QString &m : g.Members)
-            if (!Find(m)) problems << where + "no register " + m + " in [" + rk::Registers + "]";
+            if (!Find(m)) problems << where + Fill(t.sRegGroupNoMember, m, rk::Registers);
     }
     return problems;
 }
@@ -188,15 +194,15 @@ QList<TRegisterEntry> TRegisterList::Resolve(const QString &spec, QString *error
     return found;
 }
 
-bool TRegisterList::Rename(const QString &from, const QString &to, QString *error) {
+bool TRegisterList::Rename(const QString &from, const QString &to, QString *error,
+                           const TMessageTexts &t) {
     const auto fail = [&](const QString &why) {
         if (error) *error = why;
         return false;
     };
-    if (const QString why = NameProblem(to); !why.isEmpty()) return fail(to + ": " + why);
-    if (!Find(from)) return fail("no register " + from);
-    if (!SameName(from, to) && (Find(to) || FindGroup(to)))
-        return fail(to + ": a register or group has that name already");
+    if (const QString why = NameProblem(to, t); !why.isEmpty()) return fail(to + ": " + why);
+    if (!Find(from)) return fail(Fill(t.sRegNoRegister, from));
+    if (!SameName(from, to) && (Find(to) || FindGroup(to))) return fail(Fill(t.sRegNameTaken, to));
     for (TRegisterEntry &e : Registers)
         if (SameName(e.Name, from)) e.Name = to;
     for (TRegisterGroup &g : Groups)

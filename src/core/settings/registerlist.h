@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <array>
 
+#include "text/sharedtexts.h"
+
 class TIniFile;
 
 namespace registerkeys {
@@ -46,6 +48,9 @@ constexpr int DefaultSessionSpeed = 115200;
 int SessionSpeedIndex(int baud);
 // "9600, 19200, 38400, 57600 or 115200".
 QString SessionSpeedList();
+// "the session speed is 9600, 19200, 38400, 57600 or 115200", in the texts'
+// language.
+QString SessionSpeedProblem(const TMessageTexts &t = EnglishMessageTexts());
 
 struct TRegisterEntry {
     QString Name;
@@ -75,12 +80,13 @@ class TRegisterList {
 
     // What is wrong with the list, one line each, in the words of the file
     // ("[Registers] Till 1: ..."); empty when nothing is.
-    QStringList Problems() const;
+    QStringList Problems(const TMessageTexts &t = EnglishMessageTexts()) const;
     // What is wrong with `name` as the name of a register or a group; empty
     // when it can be one.
-    static QString NameProblem(const QString &name);
+    static QString NameProblem(const QString &name, const TMessageTexts &t = EnglishMessageTexts());
     // What is wrong with `address` as a register's address; empty when nothing.
-    static QString AddressProblem(const QString &address);
+    static QString AddressProblem(const QString &address,
+                                  const TMessageTexts &t = EnglishMessageTexts());
 
     // The register of that name (names compare without regard to case); null
     // when there is none.
@@ -93,7 +99,8 @@ class TRegisterList {
 
     // Renames a register, in the groups too; false with the reason when the
     // new name cannot be used.
-    bool Rename(const QString &from, const QString &to, QString *error = nullptr);
+    bool Rename(const QString &from, const QString &to, QString *error = nullptr,
+                const TMessageTexts &t = EnglishMessageTexts());
     // Removes a register, from the groups too (a group left empty goes).
     void Remove(const QString &name);
 };

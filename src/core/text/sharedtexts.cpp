@@ -284,6 +284,22 @@ const std::vector<TLanguageKey> &MessageLanguageKeys() {
         {"sRegisterNamed", &M::sRegisterNamed},
         {"sLineBusy", &M::sLineBusy},
         {"sLineBusyNoHolder", &M::sLineBusyNoHolder},
+        {"sRegNameEmpty", &M::sRegNameEmpty},
+        {"sRegNameTooLong", &M::sRegNameTooLong},
+        {"sRegNameChars", &M::sRegNameChars},
+        {"sRegNameAll", &M::sRegNameAll},
+        {"sRegNoAddress", &M::sRegNoAddress},
+        {"sRegAddressComma", &M::sRegAddressComma},
+        {"sRegNotTcpAddress", &M::sRegNotTcpAddress},
+        {"sRegNameTwice", &M::sRegNameTwice},
+        {"sRegNoAddressLine", &M::sRegNoAddressLine},
+        {"sRegSpeed", &M::sRegSpeed},
+        {"sRegGroupClash", &M::sRegGroupClash},
+        {"sRegGroupTwice", &M::sRegGroupTwice},
+        {"sRegGroupEmpty", &M::sRegGroupEmpty},
+        {"sRegGroupNoMember", &M::sRegGroupNoMember},
+        {"sRegNoRegister", &M::sRegNoRegister},
+        {"sRegNameTaken", &M::sRegNameTaken},
     };
     return keys;
 }

@@ -397,6 +397,25 @@ struct TMessageTexts {
     QString sRegisterNamed = "Register %1";
     QString sLineBusy = "%1 is busy with another session (pid %2); nothing was done.";
     QString sLineBusyNoHolder = "%1 is busy with another session; nothing was done.";
+    // What is wrong with the register list.
+    QString sRegNameEmpty = "the name is empty";
+    QString sRegNameTooLong = "the name is longer than %1 characters";
+    QString sRegNameChars =
+        "a name is made of letters A-Z, digits, _ . and - (and begins with a letter or a digit)";
+    QString sRegNameAll = "\"all\" stands for every register and cannot be a name";
+    QString sRegNoAddress = "no address (a COM number, a device or tcp://HOST:PORT)";
+    QString sRegAddressComma = "an address holds no comma";
+    QString sRegNotTcpAddress = "not an address tcp://HOST:PORT (PORT 1..65535)";
+    QString sRegNameTwice = "the name is given twice (names are the same in any case)";
+    QString sRegNoAddressLine =
+        "no address (NAME=ADDRESS: a COM number, a device or tcp://HOST:PORT)";
+    QString sRegSpeed = "the session speed is %1 or %2";
+    QString sRegGroupClash = "a register has that name too";
+    QString sRegGroupTwice = "the group is given twice";
+    QString sRegGroupEmpty = "the group names no register";
+    QString sRegGroupNoMember = "no register %1 in [%2]";
+    QString sRegNoRegister = "no register %1";
+    QString sRegNameTaken = "%1: a register or group has that name already";
 };
 
 // The built-in English texts, for code that words a message without a program

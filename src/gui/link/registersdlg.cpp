@@ -24,13 +24,12 @@ namespace {
 
 // What is wrong with one register by itself (the list's own problems name
 // the rest: a name given twice, a group).
-QString EntryProblem(const TRegisterEntry &e) {
-    if (const QString why = TRegisterList::NameProblem(e.Name); !why.isEmpty())
+QString EntryProblem(const TRegisterEntry &e, const TMessageTexts &t) {
+    if (const QString why = TRegisterList::NameProblem(e.Name, t); !why.isEmpty())
         return e.Name + ": " + why;
-    if (const QString why = TRegisterList::AddressProblem(e.Address); !why.isEmpty())
+    if (const QString why = TRegisterList::AddressProblem(e.Address, t); !why.isEmpty())
         return e.Name + ": " + why;
-    if (SessionSpeedIndex(e.SessionSpeed) < 0)
-        return e.Name + ": the session speed is " + SessionSpeedList();
+    if (SessionSpeedIndex(e.SessionSpeed) < 0) return e.Name + ": " + SessionSpeedProblem(t);
     return QString();
 }
 
@@ -215,7 +214,7 @@ void TRegistersDlg::NameEdited(const QString &text) {
     const QString name = text.trimmed();
     const QString current = Registers.Registers[row].Name;
     QString why;
-    if (name == current || Registers.Rename(current, name, &why)) {
+    if (name == current || Registers.Rename(current, name, &why, State.Texts.MessageTexts)) {
         NameProblem.clear();
         ShowRow(row);
     } else {
@@ -280,7 +279,8 @@ void TRegistersDlg::TestClick() {
     const int row = CurrentRow();
     if (row < 0 || !TestRegister) return;
     TRegisterEntry entry = Registers.Registers[row];
-    if (const QString why = EntryProblem(entry); !why.isEmpty()) return ShowProblems(why);
+    if (const QString why = EntryProblem(entry, State.Texts.MessageTexts); !why.isEmpty())
+        return ShowProblems(why);
     // Until OK the register is known by the name it has in the file: its
     // known image, speed and time stay in that folder, and go with a rename
     // when the list is saved.
@@ -308,7 +308,7 @@ void TRegistersDlg::TestClick() {
 QStringList TRegistersDlg::Problems() const {
     QStringList problems;
     if (!NameProblem.isEmpty()) problems << NameProblem;
-    problems << Registers.Problems();
+    problems << Registers.Problems(State.Texts.MessageTexts);
     return problems;
 }
 

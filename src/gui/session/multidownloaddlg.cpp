@@ -179,7 +179,8 @@ bool TMultiDownloadDlg::Running() const {
 
 QString TMultiDownloadDlg::Problem() const {
     const TMessageTexts &t = State.Texts.MessageTexts;
-    if (!List.Problems().isEmpty()) return List.Problems().join('\n');
+    if (const QStringList problems = List.Problems(t); !problems.isEmpty())
+        return problems.join('\n');
     if (List.Registers.isEmpty()) return Fill(t.sMultiNoRegisters, State.SettingsPath());
     if (TickedRegisters().isEmpty()) return t.sMultiNoneTicked;
     bool plu = false, dept = false, any = false;
