@@ -3,10 +3,9 @@
 // restore --last, against simulated registers served by one thread.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 
+#include "clirun.h"
 #include "filesizelimit.h"
 #include "session/transferlog.h"
 #include "settings/inifile.h"
@@ -15,19 +14,6 @@
 #include "tempprogramdir.h"
 
 namespace {
-
-int RunCli(const TTempProgramDir &dir, const QStringList &args, QString &out, QString &err) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELTRANO_TIME_SCALE", "0.1");
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + "/veltrano-cli",
-            QStringList{"--dir", dir.State.ProgramDir, "--quiet"} + args);
-    const bool done = p.waitForFinished(60000);
-    out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    err = QString::fromLocal8Bit(p.readAllStandardError());
-    return done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 // Three registers: Till1 and Till2 behind device servers at 115200, Slow
 // behind one whose line is fixed at 9600.

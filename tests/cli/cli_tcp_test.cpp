@@ -3,32 +3,11 @@
 // listening on TCP.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-
+#include "clirun.h"
 #include "settings/inifile.h"
 #include "sim/simfixture.h"
 #include "sim/simtables.h"
 #include "tempprogramdir.h"
-
-namespace {
-
-// Runs the CLI in `dir` with `args`; its exit code (-1 when it did not end),
-// what it printed in `out` and `err`.
-int RunCli(const TTempProgramDir &dir, const QStringList &args, QString &out, QString &err) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELTRANO_TIME_SCALE", "0.1");
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + "/veltrano-cli",
-            QStringList{"--dir", dir.State.ProgramDir, "--quiet"} + args);
-    const bool done = p.waitForFinished(60000);
-    out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    err = QString::fromLocal8Bit(p.readAllStandardError());
-    return done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-}  // namespace
 
 TEST(CliTcp, DownloadAndUploadThroughADeviceServer) {
     TTempProgramDir dir;

@@ -109,6 +109,24 @@ void WhenProgressShows(TMainForm &form, const std::function<void()> &start,
     EXPECT_TRUE(done);
 }
 
+// The operator's download from the menu: the items ticked, no backup, PLUs
+// first..last, then `before` (a look at the dialog, another choice) and OK; a
+// dialog that stays open (a refusal) is cancelled.
+void DownloadFromMenu(TMainForm &form, std::initializer_list<int> items, int first, int last,
+                      const std::function<void(TDownloadDlg &)> &before = {}) {
+    TDownloadDlg &download = *form.Sessions().DownloadDialog();
+    QTimer::singleShot(0, [&] {
+        for (const int item : items) download.SetTicked(item, true);
+        download.BackupBox->setChecked(false);
+        download.RangeBeginEdit->setValue(first);
+        download.RangeEndEdit->setValue(last);
+        if (before) before(download);
+        download.OKBtn->click();
+        if (download.isVisible()) download.CancelBtn->click();
+    });
+    Part(form, "DownloadItem")->trigger();
+}
+
 }  // namespace
 
 TEST(MainWindowSessions, TestThenDownloadFromTheMenu) {
@@ -398,17 +416,8 @@ TEST(MainWindowSessions, StatusBarSumsUpThePLUDownload) {
     plu.SetRefused(9, true);  // from an earlier run, outside this one's range
     w.closeModals = false;    // the download dialog is answered below
     TRecordingOperator boxes;
-    TDownloadDlg *download = form.Sessions().DownloadDialog();
-    download->Messages = &boxes;
-    QTimer::singleShot(0, [&] {
-        download->SetTicked(0, true);
-        download->BackupBox->setChecked(false);
-        download->RangeBeginEdit->setValue(1);
-        download->RangeEndEdit->setValue(6);
-        download->OKBtn->click();
-        if (download->isVisible()) download->CancelBtn->click();
-    });
-    Part(form, "DownloadItem")->trigger();
+    form.Sessions().DownloadDialog()->Messages = &boxes;
+    DownloadFromMenu(form, {0}, 1, 6);
     EXPECT_TRUE(boxes.Boxes.isEmpty()) << boxes.Boxes.join("; ").toStdString();
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_EQ(form.Status()->CaptionArea->text(),
@@ -431,16 +440,7 @@ TEST(MainWindowSessions, BrokenDownloadSaysHowFarItGot) {
         plu.SetCell(row, pcDept, "1");
     }
     w.closeModals = false;
-    TDownloadDlg *download = form.Sessions().DownloadDialog();
-    QTimer::singleShot(0, [&] {
-        download->SetTicked(0, true);
-        download->BackupBox->setChecked(false);
-        download->RangeBeginEdit->setValue(1);
-        download->RangeEndEdit->setValue(6);
-        download->OKBtn->click();
-        if (download->isVisible()) download->CancelBtn->click();
-    });
-    Part(form, "DownloadItem")->trigger();
+    DownloadFromMenu(form, {0}, 1, 6);
     EXPECT_EQ(w.errorLines.size(), 1);
     const QString said = form.Status()->CaptionArea->text();
     EXPECT_TRUE(said.endsWith("; PLUs 1–3 sent, 4–6 not sent: the register holds a mix"))
@@ -461,16 +461,7 @@ TEST(MainWindowSessions, DownloadLeavesOutTablesThatHoldNothingOfTheOperators) {
     plu.SetCell(1, pcName, "ITEM 1");
     plu.SetCell(1, pcDept, "1");
     w.closeModals = false;
-    TDownloadDlg *download = form.Sessions().DownloadDialog();
-    QTimer::singleShot(0, [&] {
-        for (int item : {0, 1, 2}) download->SetTicked(item, true);
-        download->BackupBox->setChecked(false);
-        download->RangeBeginEdit->setValue(1);
-        download->RangeEndEdit->setValue(1);
-        download->OKBtn->click();
-        if (download->isVisible()) download->CancelBtn->click();
-    });
-    Part(form, "DownloadItem")->trigger();
+    DownloadFromMenu(form, {0, 1, 2}, 1, 1);
     EXPECT_TRUE(w.errorLines.isEmpty()) << w.errorLines.join("; ").toStdString();
     EXPECT_EQ(SimRecyclingArea(w.sim.Register()), area);
     EXPECT_EQ(SimPLURecord(w.sim.Register(), 1).mid(7, 6), QByteArray("ITEM 1"));
@@ -582,16 +573,7 @@ TEST(MainWindowSessions, DownloadDialogOffersTheChangesAlone) {
     TDownloadDlg *download = form.Sessions().DownloadDialog();
     download->Messages = &boxes;
     const auto send = [&](const std::function<void()> &check) {
-        QTimer::singleShot(0, [&] {
-            download->SetTicked(0, true);
-            download->RangeBeginEdit->setValue(1);
-            download->RangeEndEdit->setValue(3);
-            download->BackupBox->setChecked(false);
-            check();
-            download->OKBtn->click();
-            if (download->isVisible()) download->CancelBtn->click();
-        });
-        Part(form, "DownloadItem")->trigger();
+        DownloadFromMenu(form, {0}, 1, 3, [&](TDownloadDlg &) { check(); });
     };
     // Nothing known yet: no line, no choice.
     send([&] { EXPECT_FALSE(download->OnlyChangesBox->isVisibleTo(download)); });
@@ -708,18 +690,7 @@ TEST(MainWindowSessions, WindowDownloadsWriteTheTransferLog) {
         plu.SetCell(p, pcBarcode, QString::number(100 + p));
         plu.SetCell(p, pcDept, "1");
     }
-    TDownloadDlg *download = form.Sessions().DownloadDialog();
-    const auto send = [&] {
-        QTimer::singleShot(0, [&] {
-            download->SetTicked(0, true);
-            download->BackupBox->setChecked(false);
-            download->RangeBeginEdit->setValue(1);
-            download->RangeEndEdit->setValue(3);
-            download->OKBtn->click();
-            if (download->isVisible()) download->CancelBtn->click();
-        });
-        Part(form, "DownloadItem")->trigger();
-    };
+    const auto send = [&] { DownloadFromMenu(form, {0}, 1, 3); };
     send();
     const QString path = TransferLogPath(w.dir.State.ProgramDir);
     TTransferLog log = ReadTransferLog(path);
